@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// A calendar date as one signed integer: year * 10000 + month * 100 + day. Codes compare and
+// sort as plain integers. A code's month and day need not exist (19970230 is valid); the
+// calendar functions carry an impossible day into the next month as the C library does.
+using DateCode = std::int32_t;
+
+// Year below 1000: 0..40 become 2000..2040, other values get 1900 added (once, so -5 is
+// 1995); a month outside 1..12 and a day outside 1..31 become 1.
+DateCode MakeDateCode(std::int32_t year, std::int32_t month, std::int32_t day);
+// Truncating division: a negative code gives parts that are zero or negative.
+void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day);
+
+// Today's local date, or the fixed date set for tests.
+DateCode TodayDateCode();
+// Tests fix "today"; nullopt returns to the clock.
+void SetTodayForTesting(std::optional<DateCode> today);
+
+// Calendar days later (earlier when negative), whatever the time zone does in between.
+DateCode AddDaysToDateCode(DateCode code, std::int32_t days);
+
+// The next anniversary of the code's month and day, counted from today (today itself
+// included).
+DateCode NextOccurrence(DateCode code);
+DateCode NextOccurrence(DateCode code, DateCode today);
+
+// strftime-style patterns with English names whatever the locale; empty when the date
+// cannot be represented.
+std::string FormatDateCode(DateCode code, const char* pattern);
+std::string FormatLongDate(DateCode code);     // "%A - %B %d, %Y"
+std::string FormatWeekdayName(DateCode code);  // "%A"
+std::string FormatMonthName(DateCode code);    // "%B"
+std::string FormatDayAndYear(DateCode code);   // "%d, %Y"

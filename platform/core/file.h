@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "platform/core/fileerror.h"
+
+struct CFileStatus {
+    std::time_t m_mtime = 0;
+    std::uint64_t m_size = 0;
+    unsigned m_mode = 0;        // st_mode
+    bool m_bReadOnly = false;   // the user cannot write it
+    std::string m_szFullName;
+};
+
+// A file on a POSIX descriptor. Sharing is mapped onto flock(): read shared takes a shared
+// lock, write exclusive an exclusive one; a lock held elsewhere is the sharing violation.
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyNone = 0x0040,
+        modeCreate = 0x1000,   // create, or cut an existing file to length 0
+    };
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    ~CFile();  // closes without reporting
+
+    // False with *error filled (when given) if the file cannot be opened or locked.
+    bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+
+    // Up to n bytes; 0 at the end. Throws CFileException on a read error.
+    std::size_t Read(void* buffer, std::size_t n);
+    // All n bytes or CFileException (ENOSPC is the disk-full cause).
+    void Write(const void* buffer, std::size_t n);
+    // Data to the medium (fsync). Throws CFileException.
+    void Flush();
+    // Throws CFileException when the close reports an error.
+    void Close();
+    // Closes, ignoring every error.
+    void Abort();
+
+    std::uint64_t GetLength() const;
+    bool IsOpen() const { return m_fd >= 0; }
+    int GetHandle() const { return m_fd; }
+    const std::string& GetFilePath() const { return m_strFileName; }
+
+    // Fills status for an existing entry; false when the name cannot be made a full path or
+    // nothing is there.
+    static bool GetStatus(const std::string& path, CFileStatus& status);
+
+    // Test seam: called before every write with the bytes written so far by this process's
+    // CFile objects and the size of the write; a non-zero result is taken as that errno.
+    using WriteFault = std::function<int(std::uint64_t written, std::size_t size)>;
+    static void SetWriteFaultForTesting(WriteFault fault);
+
+private:
+    int m_fd = -1;
+    std::string m_strFileName;
+};
+
+// A name made a full path: surrounding double quotes removed, a relative name taken from the
+// current folder, "." and ".." folded. Symbolic links are kept as they are.
+std::string AfxFullPath(const std::string& name);
+
+// True when both names denote the same file as this file system sees it (device and inode),
+// or, when either does not exist, when the full paths are the same text.
+bool AfxComparePath(const std::string& a, const std::string& b);
+
+// The file name without its folder.
+std::string AfxGetFileName(const std::string& path);
+
+// Writing a file so that a failure never damages what was there. Unless the target's folder
+// cannot be written, the data goes to a temporary in that folder, which Commit() flushes,
+// gives the target's permissions and renames over the target. Otherwise the target itself is
+// opened, cut and written in place. Symbolic links are followed to the real target.
+class CSafeSaveFile {
+public:
+    CSafeSaveFile() = default;
+    ~CSafeSaveFile();  // abandons unless committed
+
+    bool Open(const std::string& targetPath, CFileException* error = nullptr);
+    CFile& File() { return m_file; }
+    void Commit();   // throws CFileException; on failure the old target is untouched
+    void Abort();    // removes the temporary (or, written in place, nothing more can be done)
+    bool UsesTemporary() const { return !m_strTempName.empty(); }
+
+private:
+    CFile m_file;
+    CFile m_targetLock;  // holds the exclusive lock on an existing target while we write
+    std::string m_strTarget;
+    std::string m_strTempName;
+    bool m_bCreatedTarget = false;
+    bool m_bDone = false;
+};

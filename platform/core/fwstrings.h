@@ -1,0 +1,11 @@
+#pragma once
+
+// The framework's own message texts, shared by the window and the terminal listing.
+namespace fwstr {
+inline constexpr const char* kUntitled = "Untitled";
+inline constexpr const char* kSaveChangesTo = "Save changes to %1?";
+inline constexpr const char* kUnexpectedFileFormat = "Unexpected file format.";
+inline constexpr const char* kFailedToOpenDoc = "Failed to open document.";
+inline constexpr const char* kFailedToSaveDoc = "Failed to save document.";
+inline constexpr const char* kFailedToCreateDoc = "Failed to create empty document.";
+}  // namespace fwstr

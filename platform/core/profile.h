@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The private-profile (INI) settings file: "[Section]" lines, "key=value" lines, comments
+// (";" lines) and anything else kept as it stands. Sections and keys match without regard to
+// letter case. Every call reads the file afresh; writes replace it through a temporary and a
+// rename, so no half-written file is ever left. The file is created by the first write.
+
+// Leading blanks, an optional sign, then the leading digits; no digits gives 0, a missing key
+// or file the default.
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::string& path);
+
+// The value, or the default when the key is missing; cut to bufferSize - 1 characters as the
+// classic fixed buffer does.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& path,
+                                    std::size_t bufferSize = 4096);
+
+// key and value given: set the key (creating section and file as needed);
+// value empty optional: delete the key; key empty optional: delete the whole section.
+// False when the file cannot be written; callers of the settings ignore that.
+bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value, const std::string& path);

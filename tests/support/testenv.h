@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+#include <cstdint>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// HOME and the XDG folders pointed into a fresh temporary folder (runtime folder 0700).
+class ScopedUserHome {
+public:
+    ScopedUserHome();
+    const std::string& home() const { return m_dir.path(); }
+    std::string configDir() const { return m_dir.path() + "/.config"; }
+    std::string dataDir() const { return m_dir.path() + "/.local/share"; }
+    std::string runtimeDir() const { return m_dir.path() + "/runtime"; }
+
+private:
+    ScopedTempDir m_dir;
+    ScopedEnv m_home, m_config, m_data, m_runtime;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+// A fixture from tests/data.
+std::string TestDataPath(const std::string& name);
