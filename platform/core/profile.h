@@ -26,3 +26,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // False when the file cannot be written; callers of the settings ignore that.
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, const std::string& path);
+
+// The settings file of an executable: $XDG_CONFIG_HOME (when set and absolute, else
+// $HOME/.config) followed by "/", the executable's base name and ".INI".
+std::string AfxProfilePathForExe(const std::string& exeBaseName);
