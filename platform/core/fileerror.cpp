@@ -1,1 +1,78 @@
 #include "platform/core/fileerror.h"
+
+#include <cerrno>
+
+#include "platform/core/fwstrings.h"
+
+FileErrorCause FileErrorCauseFromErrno(int err) {
+    switch (err) {
+    case 0: return FileErrorCause::none;
+    case ENOENT: return FileErrorCause::fileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileErrorCause::accessDenied;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return FileErrorCause::diskFull;
+    case EMFILE:
+    case ENFILE: return FileErrorCause::tooManyOpenFiles;
+    case ENOTDIR:
+    case ENAMETOOLONG: return FileErrorCause::badPath;
+    case EIO: return FileErrorCause::hardIO;
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+        return FileErrorCause::sharingViolation;
+    default: return FileErrorCause::generic;
+    }
+}
+
+const char* FileErrorText(FileErrorCause cause) {
+    switch (cause) {
+    case FileErrorCause::none: return "No error occurred.";
+    case FileErrorCause::generic: return "An unknown error occurred while accessing %1.";
+    case FileErrorCause::fileNotFound: return "%1 was not found.";
+    case FileErrorCause::badPath: return "%1 contains an invalid path.";
+    case FileErrorCause::tooManyOpenFiles:
+        return "%1 could not be opened because there are too many open files.";
+    case FileErrorCause::accessDenied: return "Access to %1 was denied.";
+    case FileErrorCause::invalidFile: return "An invalid file handle was associated with %1.";
+    case FileErrorCause::removeCurrentDir:
+        return "%1 could not be removed because it is the current directory.";
+    case FileErrorCause::directoryFull:
+        return "%1 could not be created because the directory is full.";
+    case FileErrorCause::badSeek: return "Seek failed on %1";
+    case FileErrorCause::hardIO: return "A hardware I/O error was reported while accessing %1.";
+    case FileErrorCause::sharingViolation:
+        return "A sharing violation occurred while accessing %1.";
+    case FileErrorCause::lockViolation: return "A locking violation occurred while accessing %1.";
+    case FileErrorCause::diskFull: return "Disk full while accessing %1.";
+    case FileErrorCause::endOfFile: return "An attempt was made to access %1 past its end.";
+    }
+    // A value outside the enumeration (a corrupted cause) still gets a readable text.
+    return "An unknown error occurred while accessing %1.";
+}
+
+std::string FormatFileError(FileErrorCause cause, const std::string& path) {
+    const std::string text = FileErrorText(cause);
+    std::string out;
+    out.reserve(text.size() + path.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '1') {
+            out += path;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+const char* CArchiveException::what() const noexcept {
+    if (m_cause == endOfFile)
+        return fwstr::kUnexpectedFileFormat;
+    return "An archive error occurred.";
+}
