@@ -1,1 +1,181 @@
 #include "model/datecode.h"
+
+#include <atomic>
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+// The calendar is proleptic Gregorian integer arithmetic on a 64-bit count of days since
+// 1970-01-01 (after Howard Hinnant's civil-date algorithms), so every code that fits in 32 bits
+// has a date, in every time zone. A local midnight plus whole days is the same local date plus
+// calendar days, whatever the zone's offsets do in between; only "today" needs the C library.
+
+namespace {
+
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// month in [1, 12], day in [1, 31] or beyond: days past the month's first are simply added.
+constexpr std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+    year -= month <= 2;
+    const std::int64_t era = FloorDiv(year, 400);
+    const std::int64_t yoe = year - era * 400;                                   // [0, 399]
+    const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;              // [0, 146096]
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    std::int32_t month;  // [1, 12]
+    std::int32_t day;    // [1, 31]
+};
+
+constexpr Civil CivilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = FloorDiv(days, 146097);
+    const std::int64_t doe = days - era * 146097;                                // [0, 146096]
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
+    const std::int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
+    const auto day = static_cast<std::int32_t>(doy - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<std::int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+static_assert(DaysFromCivil(1970, 1, 1) == 0);
+static_assert(DaysFromCivil(2000, 3, 1) == 11017);
+static_assert(CivilFromDays(-1).year == 1969 && CivilFromDays(-1).day == 31);
+
+// Days since 1970-01-01 of the date the C library's mktime makes of the code's parts: a month
+// outside 1..12 carries into the year, a day outside the month carries into the months around.
+std::int64_t NormalisedDays(DateCode code) {
+    std::int32_t year = 0, month = 0, day = 0;
+    SplitDateCode(code, year, month, day);
+    const std::int64_t month0 = std::int64_t{month} - 1;
+    const std::int64_t carry = FloorDiv(month0, 12);
+    return DaysFromCivil(year + carry, month0 - carry * 12 + 1, 1) + (day - 1);
+}
+
+// Sunday is 0, as in struct tm.
+int WeekdayFromDays(std::int64_t days) {
+    return static_cast<int>(days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6);
+}
+
+constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonths[] = {"January", "February", "March",     "April",
+                                   "May",     "June",     "July",      "August",
+                                   "September", "October", "November", "December"};
+
+// No 32-bit code has this value, so it stands for the clock.
+constexpr std::int64_t kNoFixedToday = std::numeric_limits<std::int64_t>::min();
+std::atomic<std::int64_t> g_fixedToday{kNoFixedToday};
+
+// A buffer of 128 characters, as the pattern expansion has always had: longer output is no text.
+constexpr std::size_t kFormatLimit = 127;
+
+void AppendNumber(std::string& out, std::int64_t value, int width, char pad) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const auto length = static_cast<int>(result.ptr - digits);
+    const int sign = value < 0;
+    if (sign) out.push_back('-');
+    for (int i = length; i < width; ++i) out.push_back(pad);
+    out.append(digits + sign, result.ptr);
+}
+
+}  // namespace
+
+DateCode MakeDateCode(std::int32_t year, std::int32_t month, std::int32_t day) {
+    std::int64_t fullYear = year;
+    if (fullYear < 1000) fullYear += fullYear <= 40 ? 2000 : 1900;
+    if (month < 1 || month > 12) month = 1;
+    if (day < 1 || day > 31) day = 1;
+    // Years past +-214748 do not fit; they wrap as 32-bit arithmetic would, without overflow.
+    return static_cast<DateCode>((fullYear * 100 + month) * 100 + day);
+}
+
+void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
+    year = code / 10000;
+    month = code % 10000 / 100;
+    day = code % 100;
+}
+
+DateCode TodayDateCode() {
+    if (const std::int64_t fixed = g_fixedToday.load(std::memory_order_relaxed);
+        fixed != kNoFixedToday)
+        return static_cast<DateCode>(fixed);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return MakeDateCode(1970, 1, 1);
+    return MakeDateCode(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+void SetTodayForTesting(std::optional<DateCode> today) {
+    g_fixedToday.store(today ? std::int64_t{*today} : kNoFixedToday, std::memory_order_relaxed);
+}
+
+DateCode AddDaysToDateCode(DateCode code, std::int32_t days) {
+    const Civil sum = CivilFromDays(NormalisedDays(code) + days);
+    // |year| stays below 6.2 million: 214748 from the code plus 2^31 days' worth.
+    return MakeDateCode(static_cast<std::int32_t>(sum.year), sum.month, sum.day);
+}
+
+DateCode NextOccurrence(DateCode code) { return NextOccurrence(code, TodayDateCode()); }
+
+DateCode NextOccurrence(DateCode code, DateCode today) {
+    std::int32_t year = 0, month = 0, day = 0;
+    std::int32_t todayYear = 0, todayMonth = 0, todayDay = 0;
+    SplitDateCode(code, year, month, day);
+    SplitDateCode(today, todayYear, todayMonth, todayDay);
+    const DateCode candidate = MakeDateCode(todayYear, month, day);
+    if (candidate >= today) return candidate;
+    return static_cast<DateCode>(std::int64_t{candidate} + 10000);
+}
+
+std::string FormatDateCode(DateCode code, const char* pattern) {
+    const std::int64_t days = NormalisedDays(code);
+    const Civil date = CivilFromDays(days);
+    const int weekday = WeekdayFromDays(days);
+    const char* weekdayName = kWeekdays[weekday];
+    const char* monthName = kMonths[date.month - 1];
+
+    std::string out;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        if (*p != '%') {
+            out.push_back(*p);
+            continue;
+        }
+        switch (*++p) {
+            case 'A': out += weekdayName; break;
+            case 'a': out.append(weekdayName, 3); break;
+            case 'B': out += monthName; break;
+            case 'b': case 'h': out.append(monthName, 3); break;
+            case 'd': AppendNumber(out, date.day, 2, '0'); break;
+            case 'e': AppendNumber(out, date.day, 2, ' '); break;
+            case 'm': AppendNumber(out, date.month, 2, '0'); break;
+            case 'Y': AppendNumber(out, date.year, 1, '0'); break;
+            case 'y': AppendNumber(out, (date.year % 100 + 100) % 100, 2, '0'); break;
+            case 'H': case 'M': case 'S': out += "00"; break;  // always local midnight
+            case 'w': AppendNumber(out, weekday, 1, '0'); break;
+            case 'j':
+                AppendNumber(out, days - DaysFromCivil(date.year, 1, 1) + 1, 3, '0');
+                break;
+            case '%': out.push_back('%'); break;
+            case '\0': --p; out.push_back('%'); break;  // a lone '%' at the end stays as it is
+            default:  // a conversion the program never asks for is kept as written
+                out.push_back('%');
+                out.push_back(*p);
+                break;
+        }
+    }
+    if (out.size() > kFormatLimit) return {};
+    return out;
+}
+
+std::string FormatLongDate(DateCode code) { return FormatDateCode(code, "%A - %B %d, %Y"); }
+std::string FormatWeekdayName(DateCode code) { return FormatDateCode(code, "%A"); }
+std::string FormatMonthName(DateCode code) { return FormatDateCode(code, "%B"); }
+std::string FormatDayAndYear(DateCode code) { return FormatDateCode(code, "%d, %Y"); }

@@ -1,1 +1,63 @@
 #include "model/eventfile.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/datecode.h"
+#include "model/eventlist.h"
+#include "platform/core/archive.h"
+
+namespace {
+
+// The smallest record: type, date code and a one-byte length of an empty message. A count
+// is only a claim; the file's size says how many records it can really hold.
+constexpr std::uint64_t kMinRecordSize = 4 + 4 + 1;
+
+}  // namespace
+
+EventFileResult SerializeEventFile(CArchive& ar, CEventList& list) {
+    if (ar.IsStoring()) {
+        ar.WriteString(kEventFileHeader);
+        ar.WriteByte(kEventFileMarker);
+        list.Serialize(ar);
+        return EventFileResult::ok;
+    }
+    const std::string header = ar.ReadString();
+    const std::uint8_t marker = ar.ReadByte();
+    if (header != kEventFileHeader || marker != kEventFileMarker) return EventFileResult::formatNotSupported;
+    list.Serialize(ar);
+    return EventFileResult::ok;
+}
+
+void CEventList::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt32(static_cast<std::uint32_t>(GetCount()));
+        for (POSITION pos = GetHeadPosition(); pos;) {
+            const EventEntry* entry = GetNext(pos);
+            ar.WriteInt32(entry->m_nType);
+            ar.WriteInt32(entry->m_nDateCode);
+            ar.WriteString(entry->m_strMessage);
+        }
+        return;
+    }
+    const std::int32_t count = ar.ReadInt32();
+    if (count <= 0) return;
+    std::vector<NewEvent> events;
+    events.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count), ar.BytesRemaining() / kMinRecordSize)));
+    try {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t type = ar.ReadInt32();
+            const DateCode dateCode = ar.ReadInt32();
+            std::string message = ar.ReadString();
+            events.push_back({type, dateCode, std::move(message)});
+        }
+    } catch (...) {
+        // A file cut short keeps the records before the cut; the caller still hears of it.
+        AddEvents(std::move(events), TodayDateCode());
+        throw;
+    }
+    AddEvents(std::move(events), TodayDateCode());
+}

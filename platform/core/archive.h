@@ -65,6 +65,29 @@ public:
     void Abort();
 
 private:
-    // FIXME: internals belong to the archive's implementation.
+    // Makes at least n (<= kBufferSize) bytes readable at m_pCur, or throws endOfFile.
+    void Require(std::size_t n);
+    // Copies n bytes out, reading large runs straight from the file past the buffer.
+    void ReadBytes(void* dest, std::size_t n);
+    void WriteBytes(const void* src, std::size_t n);
+    // Pulls the file into the buffer, keeping the unread tail; returns false at the end.
+    bool FillBuffer();
+    // Reads up to n bytes from the file, at most what it held at open; fewer only at its end.
+    std::size_t ReadFromFile(void* dest, std::size_t n);
+    // The length after the first byte: FF FE FF marks wide text and sets wide.
+    std::uint32_t ReadLengthPrefix(bool& wide);
+    std::string ReadWideText(std::uint32_t units);
+
     Mode m_mode;
+    CFile* m_pFile = nullptr;                    // file form; null for memory or once closed
+    std::vector<std::uint8_t>* m_pOut = nullptr;  // memory storing
+    std::vector<std::uint8_t> m_buffer;           // file form: kBufferSize bytes
+
+    // Loading: [m_pCur, m_pEnd) is still unread (in the buffer or the caller's bytes).
+    const std::uint8_t* m_pCur = nullptr;
+    const std::uint8_t* m_pEnd = nullptr;
+    // Storing to a file: m_buffer[0, m_nStored) is still to be written.
+    std::size_t m_nStored = 0;
+    // Loading a file: bytes of it not yet taken into the buffer, from its length at open.
+    std::uint64_t m_nFileLeft = 0;
 };

@@ -64,6 +64,7 @@ public:
     static void SetWriteFaultForTesting(WriteFault fault);
 
 private:
+    friend class CSafeSaveFile;  // adopts the descriptor of its temporary
     int m_fd = -1;
     std::string m_strFileName;
 };
@@ -97,7 +98,8 @@ public:
 private:
     CFile m_file;
     CFile m_targetLock;  // holds the exclusive lock on an existing target while we write
-    std::string m_strTarget;
+    std::string m_strTarget;       // the real file, symbolic links resolved
+    std::string m_strShownName;    // the full path as asked for; named in every error
     std::string m_strTempName;
     bool m_bCreatedTarget = false;
     bool m_bDone = false;
