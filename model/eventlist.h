@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,17 +24,34 @@ enum EventType : std::int32_t {
 struct EventEntry {
     std::int32_t m_nType = Birthday;
     DateCode m_nDateCode = 0;
-    DateCode m_nNextCode = 0;  // NextOccurrence(m_nDateCode) when it entered the list; the sort key
+    // The sort key, fixed when the record entered the list: NextOccurrence(m_nDateCode), except
+    // that an alarm happens once, on its own date.
+    DateCode m_nNextCode = 0;
     std::string m_strMessage;
 };
 
 // The document's events, sorted by next occurrence, nearest first; records with equal codes in
-// the order they were added. AddEvent is the only way in, and it turns away alarms dated
-// before today. The list owns its records.
+// the order they were added. AddEvent (or AddEvents, for many) is the only way in, and it turns
+// away alarms dated before today. The list owns its records.
 class CEventList {
+    struct Node;
+
 public:
-    // A place in the list; false when it is no place.
-    class POSITION;
+    // A place in the list; false when it is no place. Valid until its record is removed.
+    class POSITION {
+    public:
+        POSITION() = default;
+        explicit operator bool() const { return m_pNode != nullptr; }
+        friend bool operator==(POSITION, POSITION) = default;
+
+    private:
+        friend class CEventList;
+        explicit POSITION(Node* node) : m_pNode(node) {}
+        Node* m_pNode = nullptr;
+    };
+
+    // Head-to-tail reading, for loops that neither add nor remove.
+    class const_iterator;
 
     CEventList();
     ~CEventList();
@@ -62,9 +80,68 @@ public:
     EventEntry* GetNext(POSITION& pos) const;
     // The place of that very record, found by pointer; no place when it is not in the list.
     POSITION Find(const EventEntry* entry) const;
-    // Unlinks the record and hands it to the caller.
+    // Unlinks the record and hands it to the caller. The contents move to a fresh allocation,
+    // so a pointer kept from before no longer refers to the record (Find gives no place for it).
     std::unique_ptr<EventEntry> RemoveAt(POSITION pos);
     void RemoveAll();
 
-    // FIXME: iteration and internals belong to the list's implementation.
+    const_iterator begin() const;
+    const_iterator end() const;
+
+private:
+    // A record and its links share one cache line; nodes live in blocks the list owns, so a
+    // record keeps its address from AddEvent until RemoveAt, and a file's worth of records costs
+    // one allocation rather than one or two each.
+    struct alignas(64) Node {
+        Node* m_pPrev;
+        Node* m_pNext;  // also links the free nodes
+        EventEntry m_entry;
+    };
+    struct Block {
+        Node* m_pNodes;
+        std::size_t m_nCount;  // every node constructed: in the list or on the free list
+    };
+
+    Node* AllocateBlock(std::size_t count);  // raw storage, recorded for release
+    Node* AcquireNode();
+    void LinkBefore(Node* node, Node* before);  // before == nullptr appends
+    void LinkChainAtTail(Node* first, Node* last, std::size_t count);
+
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
+    Node* m_pFree = nullptr;
+    std::size_t m_nCount = 0;
+    std::size_t m_nNextBlockSize;
+    std::vector<Block> m_blocks;
 };
+
+class CEventList::const_iterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = EventEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const EventEntry*;
+    using reference = const EventEntry&;
+
+    const_iterator() = default;
+    reference operator*() const { return m_pNode->m_entry; }
+    pointer operator->() const { return &m_pNode->m_entry; }
+    const_iterator& operator++() {
+        m_pNode = m_pNode->m_pNext;
+        return *this;
+    }
+    const_iterator operator++(int) {
+        const_iterator old = *this;
+        ++*this;
+        return old;
+    }
+    friend bool operator==(const_iterator, const_iterator) = default;
+
+private:
+    friend class CEventList;
+    explicit const_iterator(const Node* node) : m_pNode(node) {}
+    const Node* m_pNode = nullptr;
+};
+
+inline CEventList::const_iterator CEventList::begin() const { return const_iterator(m_pHead); }
+inline CEventList::const_iterator CEventList::end() const { return const_iterator(nullptr); }

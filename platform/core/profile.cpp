@@ -302,7 +302,7 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     }
 
     const std::string updated = Serialize(doc);
-    if (updated == original && (existed || !key || !value))
+    if (updated == original)
         return true;  // nothing changed; a delete never creates the file
 
     const auto slash = full.rfind('/');
