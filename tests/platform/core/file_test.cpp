@@ -1,1 +1,585 @@
+#include "platform/core/file.h"
+
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tests/support/testenv.h"
+
+namespace {
+
+constexpr int kChildSkip = 99;
+
+// Runs body in a forked child and returns its exit code; the child never returns into gtest.
+int RunInChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 98;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool DropToNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+           ::geteuid() == 65534;
+}
+
+int CauseCode(FileErrorCause cause) { return 10 + static_cast<int>(cause); }
+
+std::vector<std::string> FolderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Makes every write after `limit` more bytes fail with err, until the scope ends.
+class ScopedWriteFault {
+public:
+    ScopedWriteFault(std::uint64_t limit, int err) {
+        CFile::SetWriteFaultForTesting(
+            [limit, err, base = std::optional<std::uint64_t>()](std::uint64_t written,
+                                                                std::size_t size) mutable {
+                if (!base)
+                    base = written;
+                return written - *base + size > limit ? err : 0;
+            });
+    }
+    ~ScopedWriteFault() { CFile::SetWriteFaultForTesting(nullptr); }
+};
+
+// A child holding a flock on a file until the parent lets it go.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, int op) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char ok = (fd >= 0 && ::flock(fd, op) == 0) ? 1 : 0;
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char ok = 0;
+        m_locked = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder() { Release(); }
+    void Release() {
+        if (m_release >= 0) {
+            ::close(m_release);
+            m_release = -1;
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+// Writes text through a safe save and commits; the exception, if any, is returned.
+std::optional<CFileException> SafeSave(const std::string& path, const std::string& text,
+                                       std::size_t chunk = 64) {
+    CSafeSaveFile out;
+    CFileException error;
+    if (!out.Open(path, &error))
+        return error;
+    try {
+        for (std::size_t i = 0; i < text.size(); i += chunk)
+            out.File().Write(text.data() + i, std::min(chunk, text.size() - i));
+        out.Commit();
+    } catch (const CFileException& e) {
+        out.Abort();
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(CFile, WritesAndReadsBack) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("a.evt");
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeWrite | CFile::modeCreate | CFile::shareExclusive));
+        f.Write("hello, world", 12);
+        f.Flush();
+        EXPECT_EQ(f.GetLength(), 12u);
+        f.Close();
+    }
+    CFile f;
+    ASSERT_TRUE(f.Open(path, CFile::modeRead | CFile::shareDenyWrite));
+    char buf[32] = {};
+    EXPECT_EQ(f.Read(buf, sizeof buf), 12u);
+    EXPECT_EQ(std::string(buf, 12), "hello, world");
+    EXPECT_EQ(f.Read(buf, sizeof buf), 0u);
+    EXPECT_EQ(f.GetFilePath(), path);
+}
+
+TEST(CFile, CreateCutsAnExistingFile) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("a.evt");
+    WriteFileText(path, "old and long");
+    CFile f;
+    ASSERT_TRUE(f.Open(path, CFile::modeWrite | CFile::modeCreate | CFile::shareExclusive));
+    f.Write("new", 3);
+    f.Close();
+    EXPECT_EQ(ReadFileText(path), "new");
+}
+
+TEST(CFile, OpenFailuresCarryCauseAndFullPath) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("plain"), "x");
+    struct Case { const char* name; std::string path; FileErrorCause cause; };
+    const Case cases[] = {
+        {"missing file", dir.file("missing.evt"), FileErrorCause::fileNotFound},
+        {"missing folder", dir.file("no/such.evt"), FileErrorCause::fileNotFound},
+        {"file used as folder", dir.file("plain/x.evt"), FileErrorCause::badPath},
+        {"name too long", dir.file(std::string(300, 'n')), FileErrorCause::badPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFile f;
+        CFileException e;
+        EXPECT_FALSE(f.Open(c.path, CFile::modeRead | CFile::shareDenyWrite, &e));
+        EXPECT_EQ(e.m_cause, c.cause);
+        EXPECT_EQ(e.m_strFileName, c.path);
+        EXPECT_FALSE(f.IsOpen());
+    }
+}
+
+TEST(CFile, RelativeNameBecomesFullPath) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("rel.evt"), "x");
+    char old[4096];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    CFile f;
+    const bool opened = f.Open("./sub/../rel.evt", CFile::modeRead | CFile::shareDenyWrite);
+    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(f.GetFilePath(), dir.file("rel.evt"));
+}
+
+TEST(CFile, LockHeldByAnotherProcessIsASharingViolation) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("held.evt");
+    WriteFileText(path, "content");
+    LockHolder holder(path, LOCK_EX);
+    ASSERT_TRUE(holder.locked());
+
+    CFile reader;
+    CFileException e;
+    EXPECT_FALSE(reader.Open(path, CFile::modeRead | CFile::shareDenyWrite, &e));
+    EXPECT_EQ(e.m_cause, FileErrorCause::sharingViolation);
+    EXPECT_EQ(e.GetErrorMessage(), "A sharing violation occurred while accessing " + path + ".");
+
+    CSafeSaveFile saver;
+    CFileException saveError;
+    EXPECT_FALSE(saver.Open(path, &saveError));
+    EXPECT_EQ(saveError.m_cause, FileErrorCause::sharingViolation);
+
+    holder.Release();
+    EXPECT_TRUE(reader.Open(path, CFile::modeRead | CFile::shareDenyWrite));
+    EXPECT_EQ(ReadFileText(path), "content");
+}
+
+TEST(CFile, WriterNeverCutsAFileBeingRead) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("read.evt");
+    WriteFileText(path, "being read");
+    CFile reader;
+    ASSERT_TRUE(reader.Open(path, CFile::modeRead | CFile::shareDenyWrite));
+
+    CFile second;  // readers share
+    EXPECT_TRUE(second.Open(path, CFile::modeRead | CFile::shareDenyWrite));
+
+    CFile writer;
+    CFileException e;
+    EXPECT_FALSE(writer.Open(path, CFile::modeWrite | CFile::modeCreate | CFile::shareExclusive, &e));
+    EXPECT_EQ(e.m_cause, FileErrorCause::sharingViolation);
+    EXPECT_EQ(ReadFileText(path), "being read");
+}
+
+TEST(CFile, AccessDeniedForAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    ScopedTempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string secret = dir.file("secret.evt");
+    const std::string shared = dir.file("shared.evt");
+    WriteFileText(secret, "private");
+    WriteFileText(shared, "shared");
+    ::chmod(secret.c_str(), 0600);
+    ::chmod(shared.c_str(), 0644);
+
+    struct Case { const char* name; std::function<FileErrorCause()> attempt; };
+    const Case cases[] = {
+        {"read a private file",
+         [&] {
+             CFile f;
+             CFileException e;
+             return f.Open(secret, CFile::modeRead | CFile::shareDenyWrite, &e)
+                        ? FileErrorCause::none : e.m_cause;
+         }},
+        {"save over a file only the owner may write",
+         [&] {
+             CSafeSaveFile f;
+             CFileException e;
+             return f.Open(shared, &e) ? FileErrorCause::none : e.m_cause;
+         }},
+        {"create a file in a folder only the owner may write",
+         [&] {
+             CSafeSaveFile f;
+             CFileException e;
+             return f.Open(dir.file("new.evt"), &e) ? FileErrorCause::none : e.m_cause;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int code = RunInChild([&] {
+            if (!DropToNobody())
+                return kChildSkip;
+            return CauseCode(c.attempt());
+        });
+        if (code == kChildSkip)
+            GTEST_SKIP() << "could not switch to user 65534";
+        EXPECT_EQ(code, CauseCode(FileErrorCause::accessDenied));
+    }
+    EXPECT_EQ(ReadFileText(shared), "shared");
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"secret.evt", "shared.evt"}));
+}
+
+TEST(CFileStatus, ReadOnlyDetection) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("s.evt");
+    WriteFileText(path, "12345");
+    struct Case { const char* name; unsigned mode; bool readOnly; };
+    const Case cases[] = {
+        {"owner may write", 0644, false},
+        {"only group may write", 0464, false},  // as root; a plain owner would be refused
+        {"nobody may write", 0444, true},
+        {"no bits at all", 0000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(path.c_str(), c.mode);
+        CFileStatus st;
+        ASSERT_TRUE(CFile::GetStatus(path, st));
+        if (::geteuid() == 0 || c.readOnly) {
+            EXPECT_EQ(st.m_bReadOnly, c.readOnly);
+        }
+        EXPECT_EQ(st.m_size, 5u);
+        EXPECT_EQ(st.m_szFullName, path);
+    }
+    CFileStatus st;
+    EXPECT_FALSE(CFile::GetStatus(dir.file("gone.evt"), st));
+    EXPECT_FALSE(CFile::GetStatus("", st));
+}
+
+TEST(CFileStatus, ReadOnlyForAnUnprivilegedUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    ScopedTempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir.file("root-owned.evt");
+    WriteFileText(path, "x");
+    ::chmod(path.c_str(), 0644);  // write bits set, but not for this user
+    const int code = RunInChild([&] {
+        if (!DropToNobody())
+            return kChildSkip;
+        CFileStatus st;
+        return CFile::GetStatus(path, st) ? (st.m_bReadOnly ? 1 : 0) : 2;
+    });
+    if (code == kChildSkip)
+        GTEST_SKIP() << "could not switch to user 65534";
+    EXPECT_EQ(code, 1);
+}
+
+TEST(AfxFullPath, Forms) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = std::string(cwd) == "/" ? "" : cwd;
+    struct Case { const char* name; std::string in, out; };
+    const Case cases[] = {
+        {"absolute", "/x/a.evt", "/x/a.evt"},
+        {"quoted", "\"/x/a b.evt\"", "/x/a b.evt"},
+        {"dot folders", "/x/./y/../a.evt", "/x/a.evt"},
+        {"doubled slashes", "//x///a.evt", "/x/a.evt"},
+        {"above the root", "/../../a.evt", "/a.evt"},
+        {"relative", "a.evt", here + "/a.evt"},
+        {"letter case kept", "/X/A.EVT", "/X/A.EVT"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AfxFullPath(c.in), c.out);
+    }
+}
+
+TEST(AfxComparePath, SameFileAsTheFileSystemSeesIt) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("a.evt"), "a");
+    WriteFileText(dir.file("A.evt"), "A");
+    ::symlink(dir.file("a.evt").c_str(), dir.file("link.evt").c_str());
+    ::link(dir.file("a.evt").c_str(), dir.file("hard.evt").c_str());
+    struct Case { const char* name; std::string a, b; bool same; };
+    const Case cases[] = {
+        {"identical", dir.file("a.evt"), dir.file("a.evt"), true},
+        {"dot spelling", dir.path() + "/./a.evt", dir.file("a.evt"), true},
+        {"symbolic link", dir.file("link.evt"), dir.file("a.evt"), true},
+        {"hard link", dir.file("hard.evt"), dir.file("a.evt"), true},
+        {"letter case is another file", dir.file("A.evt"), dir.file("a.evt"), false},
+        {"missing, same text", dir.file("gone.evt"), dir.path() + "/x/../gone.evt", true},
+        {"missing, other case", dir.file("gone.evt"), dir.file("GONE.evt"), false},
+        {"one missing", dir.file("gone.evt"), dir.file("a.evt"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AfxComparePath(c.a, c.b), c.same);
+    }
+}
+
+TEST(AfxGetFileName, StripsTheFolder) {
+    EXPECT_EQ(AfxGetFileName("/home/anna/b.evt"), "b.evt");
+    EXPECT_EQ(AfxGetFileName("b.evt"), "b.evt");
+    EXPECT_EQ(AfxGetFileName("/b.evt"), "b.evt");
+}
+
+TEST(CSafeSaveFile, ReplacesThroughATemporary) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("doc.evt");
+    WriteFileText(path, "old");
+    CSafeSaveFile out;
+    ASSERT_TRUE(out.Open(path));
+    EXPECT_TRUE(out.UsesTemporary());
+    out.File().Write("new contents", 12);
+    EXPECT_EQ(ReadFileText(path), "old");  // untouched until the commit
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 2u);
+    out.Commit();
+    EXPECT_EQ(ReadFileText(path), "new contents");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.evt"});
+}
+
+TEST(CSafeSaveFile, NewFileAppearsOnlyOnCommit) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("new.evt");
+    const mode_t oldMask = ::umask(022);
+    {
+        CSafeSaveFile out;
+        ASSERT_TRUE(out.Open(path));
+        out.File().Write("abc", 3);
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+        out.Commit();
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(ReadFileText(path), "abc");
+    EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+TEST(CSafeSaveFile, AbortLeavesTheOldFileAndNoTemporary) {
+    struct Case { const char* name; bool existing; bool explicitAbort; };
+    const Case cases[] = {
+        {"existing, Abort", true, true},
+        {"existing, destroyed uncommitted", true, false},
+        {"new, Abort", false, true},
+        {"new, destroyed uncommitted", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const std::string path = dir.file("doc.evt");
+        if (c.existing)
+            WriteFileText(path, "old");
+        {
+            CSafeSaveFile out;
+            ASSERT_TRUE(out.Open(path));
+            out.File().Write("partial", 7);
+            if (c.explicitAbort)
+                out.Abort();
+        }
+        if (c.existing) {
+            EXPECT_EQ(ReadFileText(path), "old");
+            EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.evt"});
+        } else {
+            EXPECT_TRUE(FolderEntries(dir.path()).empty());
+        }
+    }
+}
+
+TEST(CSafeSaveFile, WriteFaultLeavesTheOldFileIntact) {
+    struct Case { const char* name; int err; FileErrorCause cause; const char* prefix; };
+    const Case cases[] = {
+        {"disk full", ENOSPC, FileErrorCause::diskFull, "Disk full while accessing "},
+        {"quota", EDQUOT, FileErrorCause::diskFull, "Disk full while accessing "},
+        {"medium error", EIO, FileErrorCause::hardIO,
+         "A hardware I/O error was reported while accessing "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const std::string path = dir.file("doc.evt");
+        const std::string old = "old file\r\n\x1a\x02\x00\x00\x00 bytes";
+        WriteFileText(path, old);
+        std::optional<CFileException> error;
+        {
+            ScopedWriteFault fault(100, c.err);
+            error = SafeSave(path, std::string(1000, 'n'));
+        }
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->m_cause, c.cause);
+        EXPECT_EQ(error->m_strFileName, path);
+        EXPECT_EQ(error->GetErrorMessage(), c.prefix + path + ".");  // the target, not the temporary
+        EXPECT_EQ(ReadFileText(path), old);
+        EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.evt"});
+    }
+}
+
+TEST(CSafeSaveFile, RealFullFileSystemLeavesTheOldFileIntact) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    ScopedTempDir dir;
+    const std::string mnt = dir.file("small");
+    ::mkdir(mnt.c_str(), 0755);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string path = mnt + "/doc.evt";
+    const std::string old(20 * 1024, 'o');
+    WriteFileText(path, old);
+
+    const auto error = SafeSave(path, std::string(200 * 1024, 'n'), 4096);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->m_cause, FileErrorCause::diskFull);
+    EXPECT_EQ(error->GetErrorMessage(), "Disk full while accessing " + path + ".");
+    EXPECT_EQ(ReadFileText(path), old);
+    EXPECT_EQ(FolderEntries(mnt), std::vector<std::string>{"doc.evt"});
+
+    // More data than half the free space still goes through the temporary and succeeds.
+    const std::string fits(30 * 1024, 'f');
+    EXPECT_FALSE(SafeSave(path, fits).has_value());
+    EXPECT_EQ(ReadFileText(path), fits);
+    ::umount2(mnt.c_str(), MNT_DETACH);
+}
+
+TEST(CSafeSaveFile, KeepsPermissionsAndOwner) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("doc.evt");
+    WriteFileText(path, "old");
+    ::chmod(path.c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_FALSE(SafeSave(path, "new").has_value());
+    EXPECT_EQ(ModeOf(path), 0640u);
+    if (root) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+}
+
+TEST(CSafeSaveFile, SymbolicLinkSurvives) {
+    struct Case { const char* name; std::string linkTarget; bool targetExists; };
+    const Case cases[] = {
+        {"absolute link", "", true},
+        {"relative link", "real/doc.evt", true},
+        {"dangling link", "real/later.evt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        ::mkdir(dir.file("real").c_str(), 0755);
+        const std::string real = c.targetExists ? dir.file("real/doc.evt") : dir.file(c.linkTarget);
+        if (c.targetExists)
+            WriteFileText(real, "old");
+        const std::string link = dir.file("link.evt");
+        ASSERT_EQ(::symlink((c.linkTarget.empty() ? real : c.linkTarget).c_str(), link.c_str()), 0);
+
+        const auto error = SafeSave(link, "new");
+        ASSERT_FALSE(error.has_value()) << error->GetErrorMessage();
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ReadFileText(real), "new");
+    }
+}
+
+TEST(CSafeSaveFile, WritesInPlaceWhereTheFolderIsReadOnly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    ScopedTempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // nobody may read the folder but not add to it
+    const std::string path = dir.file("doc.evt");
+    WriteFileText(path, "old contents, longer");
+    ::chmod(path.c_str(), 0666);
+    const int code = RunInChild([&] {
+        if (!DropToNobody())
+            return kChildSkip;
+        CSafeSaveFile out;
+        CFileException e;
+        if (!out.Open(path, &e))
+            return CauseCode(e.m_cause);
+        if (out.UsesTemporary())
+            return 1;
+        out.File().Write("new", 3);
+        out.Commit();
+        return 0;
+    });
+    if (code == kChildSkip)
+        GTEST_SKIP() << "could not switch to user 65534";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFileText(path), "new");
+}
+
+TEST(CSafeSaveFile, RefusesAFolderAsTarget) {
+    ScopedTempDir dir;
+    CSafeSaveFile out;
+    CFileException e;
+    EXPECT_FALSE(out.Open(dir.path(), &e));
+    EXPECT_EQ(e.m_cause, FileErrorCause::generic);
+}
