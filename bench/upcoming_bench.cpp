@@ -1,2 +1,80 @@
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/eventlist.h"
+#include "model/upcoming.h"
+
+namespace {
+
+constexpr DateCode kToday = 19960601;
+
+// A file's worth of records: dates over a century, every type, messages of 0 to 60 characters
+// (so both short texts kept inside std::string and longer ones on the heap).
+std::vector<CEventList::NewEvent> MakeEvents(std::size_t count) {
+    std::mt19937 rng(1996);
+    std::uniform_int_distribution<int> type(0, 4), year(1920, 2020), month(1, 12), day(1, 31),
+        length(0, 60);
+    std::vector<CEventList::NewEvent> events;
+    events.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int t = type(rng);
+        // Alarms mostly in the coming year, so they are admitted.
+        const int y = t == Alarm ? 1996 + (i % 2) : year(rng);
+        events.push_back({t, y * 10000 + month(rng) * 100 + day(rng),
+                          std::string(static_cast<std::size_t>(length(rng)), 'a' + i % 26)});
+    }
+    return events;
+}
+
+void BM_BuildUpcomingRowsShowAll(benchmark::State& state) {
+    CEventList list;
+    list.AddEvents(MakeEvents(static_cast<std::size_t>(state.range(0))), kToday);
+    for (auto _ : state) {
+        std::vector<UpcomingRow> rows = BuildUpcomingRows(list, kToday, 30, true);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.GetCount()));
+}
+BENCHMARK(BM_BuildUpcomingRowsShowAll)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The bulk path of reading a file; only AddEvents is timed, not copying the input or freeing.
+void BM_AddEventsIntoEmpty(benchmark::State& state) {
+    const std::vector<CEventList::NewEvent> events = MakeEvents(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<CEventList::NewEvent> batch = events;
+        auto list = std::make_unique<CEventList>();
+        const auto start = std::chrono::steady_clock::now();
+        list->AddEvents(std::move(batch), kToday);
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        benchmark::DoNotOptimize(list->GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AddEventsIntoEmpty)->Arg(1000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// For scale: copying the bytes such a file holds (type, date, length byte, text per record)
+// into fresh memory, the floor that reading the file is measured against.
+void BM_CopyFileBytes(benchmark::State& state) {
+    const std::vector<CEventList::NewEvent> events = MakeEvents(static_cast<std::size_t>(state.range(0)));
+    std::size_t size = 0;
+    for (const auto& e : events) size += 9 + e.message.size();
+    const std::vector<char> file(size, 'x');
+    for (auto _ : state) {
+        std::vector<char> copy(file.size());
+        std::memcpy(copy.data(), file.data(), file.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(BM_CopyFileBytes)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

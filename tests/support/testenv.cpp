@@ -1,6 +1,7 @@
 #include "tests/support/testenv.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,16 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_nam
 ScopedEnv::~ScopedEnv() {
     if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
     else unsetenv(m_name.c_str());
+}
+
+ScopedTimeZone::ScopedTimeZone(std::optional<std::string> tz) {
+    m_env.emplace("TZ", std::move(tz));
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    m_env.reset();
+    tzset();
 }
 
 ScopedUserHome::ScopedUserHome()

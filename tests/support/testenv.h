@@ -33,6 +33,19 @@ private:
     std::optional<std::string> m_old;
 };
 
+// TZ set (or unset) and tzset() called, both on the way in and on the way out, so the C
+// library's local time follows at once.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(std::optional<std::string> tz);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_env;
+};
+
 // HOME and the XDG folders pointed into a fresh temporary folder (runtime folder 0700).
 class ScopedUserHome {
 public:
