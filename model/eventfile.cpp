@@ -34,11 +34,10 @@ EventFileResult SerializeEventFile(CArchive& ar, CEventList& list) {
 void CEventList::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt32(static_cast<std::uint32_t>(GetCount()));
-        for (POSITION pos = GetHeadPosition(); pos;) {
-            const EventEntry* entry = GetNext(pos);
-            ar.WriteInt32(entry->m_nType);
-            ar.WriteInt32(entry->m_nDateCode);
-            ar.WriteString(entry->m_strMessage);
+        for (const EventEntry& entry : *this) {
+            ar.WriteInt32(entry.m_nType);
+            ar.WriteInt32(entry.m_nDateCode);
+            ar.WriteString(entry.m_strMessage);
         }
         return;
     }

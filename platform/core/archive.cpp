@@ -62,7 +62,8 @@ std::string Utf16LeToUtf8(const std::uint8_t* p, std::size_t units) {
 
 }  // namespace
 
-CArchive::CArchive(CFile& file, Mode mode) : m_mode(mode), m_pFile(&file), m_buffer(kBufferSize) {
+CArchive::CArchive(CFile& file, Mode mode)
+    : m_mode(mode), m_pFile(&file), m_buffer(kBufferSize), m_bFileStore(mode == store) {
     if (mode == load) {
         m_pCur = m_pEnd = m_buffer.data();
         // The file's size bounds every length it announces. A descriptor that cannot tell its
@@ -83,7 +84,7 @@ CArchive::~CArchive() = default;
 
 void CArchive::WriteByte(std::uint8_t value) { WriteBytes(&value, 1); }
 
-void CArchive::WriteUInt32(std::uint32_t value) {
+void CArchive::WriteUInt32Slow(std::uint32_t value) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     WriteBytes(bytes, sizeof bytes);
@@ -91,6 +92,14 @@ void CArchive::WriteUInt32(std::uint32_t value) {
 
 void CArchive::WriteString(std::string_view text) {
     const std::size_t n = text.size();
+    if (n < kEscape && m_bFileStore && kBufferSize - m_nStored > n) {
+        // The usual message: length byte and text straight into the buffer.
+        std::uint8_t* p = m_buffer.data() + m_nStored;
+        *p = static_cast<std::uint8_t>(n);
+        std::memcpy(p + 1, text.data(), n);
+        m_nStored += n + 1;
+        return;
+    }
     std::uint8_t prefix[7];
     std::size_t len = 0;
     if (n < kEscape) {
@@ -111,12 +120,12 @@ void CArchive::WriteString(std::string_view text) {
     WriteBytes(text.data(), n);
 }
 
-std::uint8_t CArchive::ReadByte() {
+std::uint8_t CArchive::ReadByteSlow() {
     Require(1);
     return *m_pCur++;
 }
 
-std::uint32_t CArchive::ReadUInt32() {
+std::uint32_t CArchive::ReadUInt32Slow() {
     Require(4);
     const std::uint32_t value = LoadLE32(m_pCur);
     m_pCur += 4;
@@ -125,8 +134,13 @@ std::uint32_t CArchive::ReadUInt32() {
 
 std::string CArchive::ReadString() {
     bool wide = false;
-    const std::uint32_t n = ReadLengthPrefix(wide);
-    if (wide) return ReadWideText(n);
+    std::uint32_t n;
+    if (m_pCur != m_pEnd && *m_pCur < kEscape) {
+        n = *m_pCur++;  // the usual message: one length byte
+    } else {
+        n = ReadLengthPrefix(wide);
+        if (wide) return ReadWideText(n);
+    }
     if (n <= static_cast<std::size_t>(m_pEnd - m_pCur)) {
         std::string text(reinterpret_cast<const char*>(m_pCur), n);
         m_pCur += n;
@@ -186,6 +200,7 @@ void CArchive::Close() {
 }
 
 void CArchive::Abort() {
+    m_bFileStore = false;
     m_pFile = nullptr;
     m_pOut = nullptr;
     m_pCur = m_pEnd = nullptr;

@@ -33,7 +33,8 @@ public:
     CArchive(CFile& file, Mode mode);
     // Loading from bytes that outlive the archive.
     explicit CArchive(std::span<const std::uint8_t> bytes);
-    // Storing, appending to out.
+    // Storing, appending to out. Overloading picks this for any non-const vector: to load
+    // from a vector, pass it const or as a span.
     explicit CArchive(std::vector<std::uint8_t>& out);
 
     CArchive(const CArchive&) = delete;
@@ -45,15 +46,35 @@ public:
     bool IsLoading() const { return m_mode == load; }
 
     void WriteByte(std::uint8_t value);
-    void WriteUInt32(std::uint32_t value);
+    // Inline while the field fits the file buffer: a record is mostly such fields.
+    void WriteUInt32(std::uint32_t value) {
+        if (m_bFileStore && kBufferSize - m_nStored >= 4) {
+            std::uint8_t* p = m_buffer.data() + m_nStored;
+            p[0] = static_cast<std::uint8_t>(value);
+            p[1] = static_cast<std::uint8_t>(value >> 8);
+            p[2] = static_cast<std::uint8_t>(value >> 16);
+            p[3] = static_cast<std::uint8_t>(value >> 24);
+            m_nStored += 4;
+            return;
+        }
+        WriteUInt32Slow(value);
+    }
     void WriteInt32(std::int32_t value) { WriteUInt32(static_cast<std::uint32_t>(value)); }
     // 8-bit text with the shortest prefix.
     void WriteString(std::string_view text);
 
-    std::uint8_t ReadByte();
-    std::uint32_t ReadUInt32();
+    // Inline while the field lies wholly in the buffer.
+    std::uint8_t ReadByte() { return m_pCur != m_pEnd ? *m_pCur++ : ReadByteSlow(); }
+    std::uint32_t ReadUInt32() {
+        if (m_pEnd - m_pCur < 4) return ReadUInt32Slow();
+        const std::uint32_t value = std::uint32_t{m_pCur[0]} | std::uint32_t{m_pCur[1]} << 8 |
+                                    std::uint32_t{m_pCur[2]} << 16 | std::uint32_t{m_pCur[3]} << 24;
+        m_pCur += 4;
+        return value;
+    }
     std::int32_t ReadInt32() { return static_cast<std::int32_t>(ReadUInt32()); }
-    // 8-bit or wide, any prefix form; wide text comes back as UTF-8.
+    // 8-bit or wide, any prefix form; wide text comes back as UTF-8, with '?' for a
+    // surrogate that has no partner.
     std::string ReadString();
 
     // Loading: bytes still to be read from the source (buffer and file).
@@ -65,6 +86,9 @@ public:
     void Abort();
 
 private:
+    std::uint8_t ReadByteSlow();
+    std::uint32_t ReadUInt32Slow();
+    void WriteUInt32Slow(std::uint32_t value);
     // Makes at least n (<= kBufferSize) bytes readable at m_pCur, or throws endOfFile.
     void Require(std::size_t n);
     // Copies n bytes out, reading large runs straight from the file past the buffer.
@@ -74,7 +98,8 @@ private:
     bool FillBuffer();
     // Reads up to n bytes from the file, at most what it held at open; fewer only at its end.
     std::size_t ReadFromFile(void* dest, std::size_t n);
-    // The length after the first byte: FF FE FF marks wide text and sets wide.
+    // A whole prefix. After FF FE FF, the wide marker, a second prefix counts UTF-16 units and
+    // wide is set.
     std::uint32_t ReadLengthPrefix(bool& wide);
     std::string ReadWideText(std::uint32_t units);
 
@@ -87,6 +112,7 @@ private:
     const std::uint8_t* m_pCur = nullptr;
     const std::uint8_t* m_pEnd = nullptr;
     // Storing to a file: m_buffer[0, m_nStored) is still to be written.
+    bool m_bFileStore = false;
     std::size_t m_nStored = 0;
     // Loading a file: bytes of it not yet taken into the buffer, from its length at open.
     std::uint64_t m_nFileLeft = 0;
