@@ -15,7 +15,10 @@ constexpr std::size_t kLargestGrowthBlock = 1024;
 // A counting sort needs one counter per code between the smallest and the largest. Sane dates
 // span little more than a year (a few thousand codes); an alarm far in the future or a wrapped
 // code from a damaged file can spread them over millions, and then a comparison sort is cheaper.
+// A few records far apart would also waste the counters, so the range must be small for the
+// batch too.
 constexpr std::int64_t kMaxCountingRange = 1 << 16;
+constexpr std::int64_t kCountersPerRecord = 8;
 
 bool IsAdmitted(std::int32_t type, DateCode dateCode, DateCode today) {
     return type != Alarm || dateCode >= today;
@@ -115,7 +118,8 @@ void CEventList::AddEvents(std::vector<NewEvent>&& events, DateCode today) {
     };
 
     // Both sorts are stable: equal codes keep file order.
-    if (highest - lowest < kMaxCountingRange) {
+    const std::int64_t range = highest - lowest;
+    if (range < kMaxCountingRange && range <= kCountersPerRecord * static_cast<std::int64_t>(kept)) {
         std::vector<std::size_t> start(static_cast<std::size_t>(highest - lowest) + 2, 0);
         for (std::size_t i = 0; i < total; ++i)
             if (IsAdmitted(events[i].type, events[i].dateCode, today))
