@@ -15,41 +15,10 @@
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
+#include "tests/support/alloctrack.h"
 #include "tests/support/testenv.h"
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The largest single allocation since the last reset: neither a claimed count nor a claimed
-// length may make the reader allocate for what the file does not hold.
-namespace {
-std::size_t g_largestAllocation = 0;
-}
-// GCC sees malloc and free pair up only after inlining these into their callers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-// Every unaligned form, so that no allocation pairs with another allocator's release (ASan
-// supplies its own of any form left out).
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (n > g_largestAllocation) g_largestAllocation = n;
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n) {
-    if (void* p = operator new(n, std::nothrow)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -110,7 +79,7 @@ protected:
                          CArchiveException::Cause* failure = nullptr, std::uint64_t* left = nullptr) {
         EventFileResult result = EventFileResult::ok;
         auto read = [&](CArchive& ar) {
-            g_largestAllocation = 0;
+            ResetLargestAllocation();
             const CArchiveException::Cause cause = ArchiveFailure([&] { result = SerializeEventFile(ar, list); });
             if (failure) *failure = cause;
             else EXPECT_EQ(cause, CArchiveException::none);
@@ -375,7 +344,7 @@ TEST_F(EventFileTest, AShortFileIsEndOfFileWithTheEarlierRecordsKept) {
             Load(source, bytes, list, &failure);
             // Nothing near what the count or a length claims (gigabytes): what remains is the
             // file buffer and the list's own fixed costs.
-            EXPECT_LT(g_largestAllocation, std::size_t{1} << 20);
+            EXPECT_LT(LargestAllocation(), std::size_t{1} << 20);
             EXPECT_EQ(failure, CArchiveException::endOfFile);
             EXPECT_EQ(Records(list), AddedOneByOne(c.kept));
         }

@@ -10,41 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/file.h"
+#include "tests/support/alloctrack.h"
 #include "tests/support/testenv.h"
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The largest single allocation since the last reset: a short file must never make the
-// archive allocate what a length prefix claims.
-namespace {
-std::size_t g_largestAllocation = 0;
-}
-// GCC sees malloc and free pair up only after inlining these into their callers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-// Every unaligned form, so that no allocation pairs with another allocator's release (ASan
-// supplies its own of any form left out).
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (n > g_largestAllocation) g_largestAllocation = n;
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n) {
-    if (void* p = operator new(n, std::nothrow)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -227,9 +196,9 @@ TEST(Archive, ALengthPastTheEndIsEndOfFileWithoutAllocatingIt) {
     for (const auto& c : kClaimCases) {
         SCOPED_TRACE(c.name);
         CArchive ar(c.bytes);
-        g_largestAllocation = 0;
+        ResetLargestAllocation();
         EXPECT_EQ(ArchiveFailure([&] { ar.ReadString(); }), CArchiveException::endOfFile);
-        EXPECT_LT(g_largestAllocation, 4096u);
+        EXPECT_LT(LargestAllocation(), 4096u);
     }
 }
 
@@ -345,9 +314,9 @@ TEST_F(ArchiveFile, AHugeClaimCostsNoMoreThanTheFile) {
         CFile file;
         ASSERT_TRUE(file.Open(path, CFile::modeRead));
         CArchive ar(file, CArchive::load);
-        g_largestAllocation = 0;
+        ResetLargestAllocation();
         EXPECT_EQ(ArchiveFailure([&] { ar.ReadString(); }), CArchiveException::endOfFile);
-        EXPECT_LT(g_largestAllocation, 4096u);
+        EXPECT_LT(LargestAllocation(), 4096u);
     }
 }
 
