@@ -1,1 +1,54 @@
 #include "app/eventsapp.h"
+
+#include "app/settingskeys.h"
+#include "platform/qt/afxstring.h"
+#include "resources/resource.h"
+#include "resources/strings.h"
+
+CEventsApp* g_pEventsApp = nullptr;
+
+const CmdEntry CEventsApp::commandEntries[] = {
+    OnCommand<&CEventsApp::OnAppAbout>(ID_APP_ABOUT),
+    OnCommand<&CWinApp::OnFileNew>(ID_FILE_NEW),
+    OnCommand<&CWinApp::OnFileOpen>(ID_FILE_OPEN),
+};
+const CmdTable CEventsApp::commandTable{&CWinApp::commandTable, commandEntries};
+
+CEventsApp::CEventsApp() {
+    // A plain pointer store: safe in the static constructor, before Qt exists.
+    AfxSetStringLoader(&LoadResourceString);
+    g_pEventsApp = this;
+    g_pEventSettings = this;
+}
+
+CEventsApp::~CEventsApp() {
+    if (g_pEventsApp == this)
+        g_pEventsApp = nullptr;
+    if (g_pEventSettings == this)
+        g_pEventSettings = nullptr;
+}
+
+bool CEventsApp::InitInstance() {
+    LoadStdProfileSettings(settings::kRecentFileCount);
+    // FIXME: the document template, the shell registration, the command line and the main
+    // window; then the last file reopened after the settings.
+    LoadEventSettings();
+    return m_pMainWnd != nullptr;
+}
+
+void CEventsApp::LoadEventSettings() {
+    m_nWarningDays = GetProfileInt(settings::kEventCodes, settings::kWarningDays, settings::kDefaultWarningDays);
+    m_bShowAll = GetProfileInt(settings::kEventCodes, settings::kShowAll, settings::kDefaultShowAll);
+    m_bSettingsLoaded = true;
+}
+
+int CEventsApp::ExitInstance() {
+    if (m_bSettingsLoaded) {
+        WriteProfileInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
+        WriteProfileInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
+    }
+    return CWinApp::ExitInstance();
+}
+
+// FIXME: the about box (IDD_ABOUTBOX) once the dialog class exists.
+void CEventsApp::OnAppAbout() {}

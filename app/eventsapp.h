@@ -1,1 +1,33 @@
 #pragma once
+
+#include "document/eventsettings.h"
+#include "platform/qt/winapp.h"
+
+// The application: the settings of the run (its CEventSettings part, after all of the
+// framework's members), the start-up and the shut-down.
+class CEventsApp : public CWinApp, public CEventSettings {
+public:
+    CEventsApp();
+    ~CEventsApp() override;
+
+    bool InitInstance() override;
+    // Writes the two settings when they were read, then the framework's settings.
+    int ExitInstance() override;
+
+    // "Warning Days" (default 30), then "Show All" (default 0), from "Event Codes".
+    void LoadEventSettings();
+
+    void OnAppAbout();
+
+    const CmdTable* GetCommandTable() const override { return &commandTable; }
+    static const CmdTable commandTable;
+
+private:
+    static const CmdEntry commandEntries[];
+    // Until the settings are read the members hold 0; a start that fails before that must
+    // not overwrite the user's values with those zeros.
+    bool m_bSettingsLoaded = false;
+};
+
+// The one application object; set by its constructor.
+extern CEventsApp* g_pEventsApp;

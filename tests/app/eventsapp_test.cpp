@@ -1,1 +1,139 @@
+// The application's settings: read at start, written once at the end, in order.
+#include <cstdio>
+#include <filesystem>
+
+#include <QApplication>
+
 #include <gtest/gtest.h>
+
+#include "app/eventsapp.h"
+#include "app/settingskeys.h"
+#include "document/eventsdoc.h"
+#include "platform/core/recentfilelist.h"
+#include "platform/qt/doctemplate.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/view.h"
+#include "resources/resource.h"
+#include "tests/support/modaldriver.h"
+#include "tests/support/testenv.h"
+
+namespace {
+class EventsAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { app.InitNames(); }
+    std::string Profile() const { return home.configDir() + "/app_tests.INI"; }
+    std::string ProfileText() const {
+        return std::filesystem::exists(Profile()) ? ReadFileText(Profile()) : std::string("(no file)");
+    }
+
+    ScopedUserHome home;
+    CEventsApp app;
+};
+
+TEST_F(EventsAppTest, ConstructorPublishesTheApplicationAndItsSettings) {
+    EXPECT_EQ(g_pEventsApp, &app);
+    EXPECT_EQ(g_pEventSettings, static_cast<CEventSettings*>(&app));
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_EQ(app.m_nWarningDays, 0) << "nothing is read before the start-up asks";
+    EXPECT_EQ(app.m_bShowAll, 0);
+    EXPECT_EQ(app.m_pszAppName, "Yorvel");
+    EXPECT_EQ(app.m_pszProfileName, Profile());
+}
+
+TEST_F(EventsAppTest, SettingsAreReadWithTheirDefaults) {
+    struct Case {
+        const char* name;
+        const char* file;  // null: no settings file
+        int warningDays;
+        int showAll;
+    };
+    const Case cases[] = {
+        {"first run, no file", nullptr, 30, 0},
+        {"file without the section", "[Other]\nWarning Days=5\n", 30, 0},
+        {"both stored", "[Event Codes]\nWarning Days=7\nShow All=1\n", 7, 1},
+        {"keys in another letter case", "[event codes]\nwarning days=-3\nSHOW ALL=2\n", -3, 2},
+        {"not a number", "[Event Codes]\nWarning Days=soon\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Profile());
+        if (c.file)
+            WriteFileText(Profile(), c.file);
+        app.LoadEventSettings();
+        EXPECT_EQ(app.m_nWarningDays, c.warningDays);
+        EXPECT_EQ(app.m_bShowAll, c.showAll);
+    }
+}
+
+TEST_F(EventsAppTest, FirstRunWritesTheDefaultsAtTheEnd) {
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.LoadEventSettings();
+    EXPECT_EQ(ProfileText(), "(no file)") << "nothing is written before the end";
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(ProfileText(), "[Event Codes]\nWarning Days=30\nShow All=0\n");
+}
+
+TEST_F(EventsAppTest, ExitWritesSettingsThenRecentFilesThenPreviewPages) {
+    WriteFileText(Profile(), "[Settings]\nPreviewPages=2\n[Recent File List]\nFile1=/x/a.evt\nFile2=/x/b.evt\n");
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.LoadEventSettings();
+    app.m_nWarningDays = 7;
+    app.m_bShowAll = 1;
+    app.AddToRecentFileList("/x/c.evt");
+    std::filesystem::remove(Profile());  // so the order of the writes shows in the new file
+
+    app.ExitInstance();
+    EXPECT_EQ(ProfileText(),
+              "[Event Codes]\nWarning Days=7\nShow All=1\n"
+              "[Recent File List]\nFile1=/x/c.evt\nFile2=/x/a.evt\nFile3=/x/b.evt\n"
+              "[Settings]\nPreviewPages=2\n");
+}
+
+TEST_F(EventsAppTest, ExitKeepsWhatItDoesNotOwn) {
+    const std::string before =
+        "; written by hand\n"
+        "[Other]\nKey=Value\n"
+        "[Event Codes]\nWarning Days=10\n; keep me\nShow All=0\n"
+        "[Settings]\nPreviewPages=0\n";
+    WriteFileText(Profile(), before);
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.LoadEventSettings();
+    app.m_nWarningDays = 14;
+    app.ExitInstance();
+    EXPECT_EQ(ProfileText(),
+              "; written by hand\n"
+              "[Other]\nKey=Value\n"
+              "[Event Codes]\nWarning Days=14\n; keep me\nShow All=0\n"
+              "[Settings]\nPreviewPages=0\n");
+}
+
+TEST_F(EventsAppTest, AFailedStartKeepsTheStoredSettings) {
+    const std::string before = "[Event Codes]\nWarning Days=7\nShow All=1\n[Recent File List]\nFile1=/x/a.evt\n";
+    WriteFileText(Profile(), before);
+    // The start ended before the settings were read: the members still hold 0.
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.ExitInstance();
+    EXPECT_EQ(ProfileText(), before);
+}
+
+// A view for the commands below; the real one comes with the window.
+class PlainView : public CView {};
+
+TEST_F(EventsAppTest, FileNewAndOpenAreTheApplicationsCommands) {
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CFrameWnd, PlainView>(IDR_MAINFRAME));
+    ASSERT_TRUE(app.OnCmdMsg(ID_FILE_NEW, CmdCode::command));
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(app.GetDocTemplate()->GetDocument()->GetTitle(), "Untitled");
+    EXPECT_EQ(app.m_pMainWnd->windowTitle(), "Yorvel32");
+
+    for (const unsigned id : {ID_APP_ABOUT, ID_FILE_NEW, ID_FILE_OPEN, ID_APP_EXIT, ID_FILE_MRU_FILE1})
+        EXPECT_TRUE(app.m_pMainWnd->OnCmdMsg(id, CmdCode::hasHandler)) << id;
+
+    ModalDriver driver;
+    driver.CancelFileDialog();
+    app.m_pMainWnd->ExecuteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(driver.seen().size(), 1u);
+    EXPECT_EQ(driver.seen()[0].title, "Open");
+}
+}  // namespace

@@ -1,0 +1,61 @@
+#include "document/eventsdoc.h"
+
+#include "document/eventsettings.h"
+#include "document/eventsviewlink.h"
+#include "model/eventfile.h"
+#include "model/eventlist.h"
+#include "platform/core/archive.h"
+#include "platform/core/fileerror.h"
+#include "platform/qt/messagebox.h"
+#include "resources/resource.h"
+
+const CmdEntry CEventsDoc::commandEntries[] = {
+    OnCommand<&CEventsDoc::OnAddEvent>(ID_OPTIONS_ADD),
+    OnCommand<&CEventsDoc::OnSetWarningDays>(ID_OPTIONS_WARNINGDAYS),
+    OnCommand<&CEventsDoc::OnShowAll>(ID_OPTIONS_SHOWALL),
+    OnUpdateCommandUI<&CEventsDoc::OnUpdateShowAll>(ID_OPTIONS_SHOWALL),
+    OnCommand<&CEventsDoc::OnDeleteEvent>(ID_OPTIONS_DELETE),
+    OnCommand<&CEventsDoc::OnEditEvent>(ID_OPTIONS_EDIT),
+};
+const CmdTable CEventsDoc::commandTable{&CDocument::commandTable, commandEntries};
+
+CEventsDoc::CEventsDoc() : m_pEventList(std::make_unique<CEventList>()) {}
+
+// The list and its records go before the base part of the document.
+CEventsDoc::~CEventsDoc() { m_pEventList.reset(); }
+
+bool CEventsDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
+
+void CEventsDoc::DeleteContents() {
+    m_pEventList->RemoveAll();
+    if (g_pEventsView)
+        g_pEventsView->RefreshList();
+}
+
+void CEventsDoc::Serialize(CArchive& ar) {
+    if (SerializeEventFile(ar, *m_pEventList) == EventFileResult::formatNotSupported) {
+        AfxMessageBox(kFormatNotSupported, MB_OK | MB_ICONEXCLAMATION);
+        throw CUserException();  // the open fails; the user has been told why
+    }
+    if (ar.IsLoading() && g_pEventsView)
+        g_pEventsView->RefreshList();
+}
+
+// FIXME: the entry dialog, AddEvent, RefreshList and the modified flag.
+void CEventsDoc::OnAddEvent() {}
+
+// FIXME: the warning-days dialog, then RefreshList.
+void CEventsDoc::OnSetWarningDays() {}
+
+// FIXME: switch m_bShowAll over, then RefreshList.
+void CEventsDoc::OnShowAll() {}
+
+void CEventsDoc::OnUpdateShowAll(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(g_pEventSettings ? g_pEventSettings->m_bShowAll : 0);
+}
+
+// FIXME: the confirmation, RemoveAt of the selected record, RefreshList, the modified flag.
+void CEventsDoc::OnDeleteEvent() {}
+
+// FIXME: the entry dialog on the selected record, re-adding it, RefreshList, the modified flag.
+void CEventsDoc::OnEditEvent() {}

@@ -1,0 +1,31 @@
+#include "platform/qt/actioncmdui.h"
+
+#include <QAction>
+
+#include "platform/qt/framewnd.h"
+#include "platform/qt/textcodec.h"
+
+CActionCmdUI::CActionCmdUI(QAction* pAction, unsigned nID, CFrameWnd* pFrame)
+    : CCmdUI(nID), m_pAction(pAction), m_pFrame(pFrame) {}
+
+void CActionCmdUI::Enable(bool bOn) {
+    CCmdUI::Enable(bOn);
+    m_pAction->setEnabled(bOn);
+}
+
+void CActionCmdUI::SetCheck(int nCheck) {
+    CCmdUI::SetCheck(nCheck);
+    m_pAction->setCheckable(true);
+    m_pAction->setChecked(nCheck != 0);
+    m_pAction->setProperty("checkState", nCheck);
+}
+
+void CActionCmdUI::SetText(const std::string& text) { m_pAction->setText(AfxToQString(text)); }
+
+void CActionCmdUI::SetRecentFileItems(const std::vector<std::string>& menuTexts) {
+    CCmdUI::SetRecentFileItems(menuTexts);
+    if (m_pFrame)
+        m_pFrame->ShowRecentFileActions(m_pAction, menuTexts);
+    else
+        m_pAction->setEnabled(!menuTexts.empty());
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/qt/cmdtarget.h"
+
+class CFrameWnd;
+class QAction;
+
+// The update handlers' state applied to a QAction, and so to every menu item and toolbar
+// button that shows it. A check state other than 0 checks the action; the value itself is
+// kept in the action's "checkState" property for a button that draws the indeterminate 2.
+class CActionCmdUI : public CCmdUI {
+public:
+    // pFrame: where further recent-file entries are routed; may be null.
+    CActionCmdUI(QAction* pAction, unsigned nID, CFrameWnd* pFrame = nullptr);
+
+    void Enable(bool bOn = true) override;
+    void SetCheck(int nCheck = 1) override;
+    void SetText(const std::string& text) override;
+    void SetRecentFileItems(const std::vector<std::string>& menuTexts) override;
+
+private:
+    QAction* m_pAction;
+    CFrameWnd* m_pFrame;
+};

@@ -1,0 +1,213 @@
+#include "platform/qt/document.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/core/archive.h"
+#include "platform/core/file.h"
+#include "platform/core/fileerror.h"
+#include "platform/core/fwstrings.h"
+#include "platform/qt/afxstring.h"
+#include "platform/qt/doctemplate.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/fwids.h"
+#include "platform/qt/messagebox.h"
+#include "platform/qt/view.h"
+#include "platform/qt/waitcursor.h"
+#include "platform/qt/winapp.h"
+
+const CmdEntry CDocument::commandEntries[] = {
+    OnCommand<&CDocument::OnFileSave>(ID_FILE_SAVE),
+    OnCommand<&CDocument::OnFileSaveAs>(ID_FILE_SAVE_AS),
+};
+const CmdTable CDocument::commandTable{&CCmdTarget::commandTable, commandEntries};
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument() {
+    for (CView* view : m_viewList)
+        view->m_pDocument = nullptr;
+}
+
+void CDocument::SetTitle(const std::string& title) { m_strTitle = title; }
+
+void CDocument::SetPathName(const std::string& pathName, bool bAddToMRU) {
+    m_strPathName = AfxFullPath(pathName);
+    SetTitle(AfxGetFileName(m_strPathName));
+    if (bAddToMRU) {
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName);
+    }
+}
+
+void CDocument::AddView(CView* pView) {
+    if (!pView || std::find(m_viewList.begin(), m_viewList.end(), pView) != m_viewList.end())
+        return;
+    if (pView->m_pDocument)
+        pView->m_pDocument->RemoveView(pView);
+    m_viewList.push_back(pView);
+    pView->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView* pView) {
+    const auto it = std::find(m_viewList.begin(), m_viewList.end(), pView);
+    if (it == m_viewList.end())
+        return;
+    m_viewList.erase(it);
+    pView->m_pDocument = nullptr;
+}
+
+bool CDocument::SaveModified() {
+    if (!IsModified())
+        return true;
+    std::string name = m_strPathName.empty() ? m_strTitle : AfxGetFileName(m_strPathName);
+    if (name.empty())
+        name = fwstr::kUntitled;
+    switch (AfxMessageBox(AfxFormatString1(fwstr::kSaveChangesTo, name), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return true;  // the changes are dropped
+    default:
+        return false;
+    }
+}
+
+bool CDocument::OnNewDocument() {
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string& pathName) {
+    CFile file;
+    CFileException openError;
+    if (!file.Open(pathName, CFile::modeRead | CFile::shareDenyWrite, &openError)) {
+        ReportSaveLoadException(pathName, std::make_exception_ptr(openError), fwstr::kFailedToOpenDoc);
+        return false;
+    }
+    DeleteContents();
+    SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
+    try {
+        CWaitCursor wait;
+        if (file.GetLength() != 0) {
+            CArchive ar(file, CArchive::load);
+            Serialize(ar);
+            ar.Close();
+        }
+        file.Close();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        file.Abort();
+        try {
+            DeleteContents();
+        } catch (...) {
+        }
+        ReportSaveLoadException(pathName, error, fwstr::kFailedToOpenDoc);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& pathName) {
+    CSafeSaveFile file;
+    CFileException openError;
+    if (!file.Open(pathName, &openError)) {
+        ReportSaveLoadException(pathName, std::make_exception_ptr(openError), fwstr::kFailedToSaveDoc);
+        return false;
+    }
+    try {
+        CWaitCursor wait;
+        CArchive ar(file.File(), CArchive::store);
+        Serialize(ar);
+        ar.Close();
+        file.Commit();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        file.Abort();  // the old file stays as it was
+        ReportSaveLoadException(pathName, error, fwstr::kFailedToSaveDoc);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CDocument::OnCloseDocument() {
+    // Emptied while the views still show it, so no row outlives its record.
+    DeleteContents();
+
+    std::vector<CFrameWnd*> frames;
+    for (CView* view : m_viewList) {
+        CFrameWnd* frame = view->GetParentFrame();
+        if (frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back(frame);
+        view->m_pDocument = nullptr;
+    }
+    m_viewList.clear();
+    for (CFrameWnd* frame : frames)
+        frame->DestroyWindow();
+
+    if (m_pDocTemplate) {
+        // Destroys this document on return; nothing may touch it afterwards.
+        std::unique_ptr<CDocument> self = m_pDocTemplate->RemoveDocument(this);
+    }
+}
+
+void CDocument::DeleteContents() {}
+
+void CDocument::Serialize(CArchive&) {}
+
+bool CDocument::DoSave(const std::optional<std::string>& pathName, bool bReplace) {
+    std::string newName = pathName.value_or(std::string());
+    if (newName.empty()) {
+        newName = m_strPathName;
+        if (newName.empty()) {
+            // The title up to the first character a file name should not take, then the
+            // type's extension: "Untitled.EVT".
+            newName = m_strTitle.substr(0, m_strTitle.find_first_of(" #%;/\\"));
+            std::string ext;
+            if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CSingleDocTemplate::filterExt) && !ext.empty())
+                newName += ext;
+        }
+        CWinApp* app = AfxGetApp();
+        if (!app || !app->DoPromptFileName(newName, false, m_pDocTemplate))
+            return false;
+    }
+    if (!OnSaveDocument(newName))
+        return false;
+    if (bReplace)
+        SetPathName(newName);
+    return true;
+}
+
+bool CDocument::DoFileSave() {
+    CFileStatus status;
+    if (m_strPathName.empty() || !CFile::GetStatus(m_strPathName, status) || status.m_bReadOnly)
+        return DoSave(std::nullopt);
+    return DoSave(m_strPathName);
+}
+
+void CDocument::OnFileSave() { DoFileSave(); }
+
+void CDocument::OnFileSaveAs() { DoSave(std::nullopt); }
+
+void CDocument::ReportSaveLoadException(const std::string& pathName, std::exception_ptr error,
+                                        const char* defaultText) {
+    std::string message = defaultText;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CUserException&) {
+        return;  // already reported
+    } catch (const CArchiveException& e) {
+        if (e.m_cause == CArchiveException::endOfFile)
+            message = fwstr::kUnexpectedFileFormat;
+    } catch (const CFileException& e) {
+        if (e.m_cause != FileErrorCause::none)
+            message = FormatFileError(e.m_cause, AfxFullPath(pathName));
+    } catch (...) {
+    }
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}

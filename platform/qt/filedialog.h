@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+// The Open and Save As dialogs: Qt's own (non-native) file dialog, so it looks the same on
+// every desktop and can be driven by tests. Filters: the document type, matching the
+// extension in both letter cases since names here are case-sensitive, then all files. A name
+// typed without extension gets defExt. Open accepts only an existing file; Save As only a
+// name in an existing folder, and asks before replacing a file.
+class CFileDialog {
+public:
+    // filterName as the document string has it ("Events Files (*.evt)"), filterExt ".EVT".
+    CFileDialog(bool bOpenFileDialog, std::string filterName, std::string filterExt,
+                std::string initialName = {}, QWidget* parent = nullptr);
+
+    // IDOK with a chosen name, IDCANCEL otherwise.
+    int DoModal();
+    // The chosen file's full path.
+    const std::string& GetPathName() const { return m_strPathName; }
+
+    std::string m_strTitle;  // "Open" or "Save As" unless the caller sets another
+
+    // "Events Files (*.evt *.EVT)" from "Events Files (*.evt)" and ".EVT".
+    static std::string TypeFilter(const std::string& filterName, const std::string& filterExt);
+
+private:
+    bool m_bOpenFileDialog;
+    std::string m_strFilterName;
+    std::string m_strFilterExt;
+    std::string m_strInitialName;
+    QWidget* m_pParent;
+    std::string m_strPathName;
+};

@@ -1,0 +1,83 @@
+#include "platform/qt/messagebox.h"
+
+#include <vector>
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/qt/afxstring.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/textcodec.h"
+#include "platform/qt/winapp.h"
+
+namespace {
+struct ButtonRow {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+QMessageBox::Icon IconFor(unsigned nType) {
+    switch (nType & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::Warning;
+    }
+}
+
+std::vector<ButtonRow> ButtonsFor(unsigned nType) {
+    switch (nType & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QWidget* OwnerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd->isVisible())
+        return app->m_pMainWnd;
+    return QApplication::activeWindow();
+}
+}  // namespace
+
+int AfxMessageBox(const std::string& text, unsigned nType) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return IDCANCEL;  // nobody to ask
+    const CWinApp* app = AfxGetApp();
+    QMessageBox box(IconFor(nType), AfxToQString(app ? app->m_pszAppName : std::string()),
+                    AfxToQString(text), QMessageBox::NoButton, OwnerWindow());
+    box.setTextFormat(Qt::PlainText);
+
+    const std::vector<ButtonRow> rows = ButtonsFor(nType);
+    for (const ButtonRow& row : rows)
+        box.addButton(row.button);
+    const std::size_t defIndex = (nType & MB_DEFMASK) >> 8;
+    box.setDefaultButton(rows[defIndex < rows.size() ? defIndex : 0].button);
+    const bool hasCancel = rows.back().button == QMessageBox::Cancel;
+    box.setEscapeButton(hasCancel ? QMessageBox::Cancel : rows.front().button);
+
+    // A message shown in the middle of a long operation must not wear its wait cursor.
+    const bool waiting = QGuiApplication::overrideCursor() != nullptr;
+    if (waiting)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    box.exec();
+    if (waiting)
+        QGuiApplication::restoreOverrideCursor();
+    const QAbstractButton* clicked = box.clickedButton();
+    for (const ButtonRow& row : rows) {
+        if (clicked && clicked == box.button(row.button))
+            return row.result;
+    }
+    return hasCancel ? IDCANCEL : rows.front().result;
+}
+
+int AfxMessageBox(unsigned nIDPrompt, unsigned nType) {
+    return AfxMessageBox(AfxLoadString(nIDPrompt), nType);
+}

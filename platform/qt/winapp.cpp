@@ -1,0 +1,315 @@
+#include "platform/qt/winapp.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "platform/core/commandline.h"
+#include "platform/core/file.h"
+#include "platform/core/profile.h"
+#include "platform/core/recentfilelist.h"
+#include "platform/qt/afxstring.h"
+#include "platform/qt/doctemplate.h"
+#include "platform/qt/document.h"
+#include "platform/qt/filedialog.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/fwids.h"
+#include "platform/qt/textcodec.h"
+
+namespace {
+CWinApp* g_pApp = nullptr;
+
+// The framework's own keys in the settings file.
+constexpr const char* kRecentFileSection = "Recent File List";
+constexpr const char* kRecentFileEntry = "File%d";
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kPreviewPages = "PreviewPages";
+constexpr int kMaxDisplayLength = 30;
+
+// Input is one of the moments the command surface may have changed state.
+class InputIdleFilter : public QObject {
+public:
+    explicit InputIdleFilter(QObject* parent) : QObject(parent) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+            if (CWinApp* app = AfxGetApp())
+                app->RequestIdleUpdate();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+std::string CurrentDir() {
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+}  // namespace
+
+const CmdEntry CWinApp::commandEntries[] = {
+    OnCommand<&CWinApp::OnAppExit>(ID_APP_EXIT),
+    OnCommandRange<&CWinApp::OnOpenRecentFile>(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST),
+    OnUpdateCommandUI<&CWinApp::OnUpdateRecentFileMenu>(ID_FILE_MRU_FILE1),
+};
+const CmdTable CWinApp::commandTable{&CCmdTarget::commandTable, commandEntries};
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+CWinApp::CWinApp(const char* pszAppName) {
+    if (pszAppName)
+        m_strGivenAppName = pszAppName;
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+    delete m_pIdleTimer.data();
+    delete m_pInputFilter.data();
+    // The template deletes the frame before the document.
+    m_pDocTemplate.reset();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+void CWinApp::InitNames() {
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    m_pszExeName = AfxPathFromQString(exe.completeBaseName());
+    if (!m_strGivenAppName.empty())
+        m_pszAppName = m_strGivenAppName;
+    else if (!AfxLoadString(AFX_IDS_APP_TITLE, m_pszAppName) || m_pszAppName.empty())
+        m_pszAppName = m_pszExeName;
+    m_pszProfileName = AfxProfilePathForExe(m_pszExeName);
+}
+
+bool CWinApp::InitInstance() { return true; }
+
+int CWinApp::ExitInstance() {
+    SaveStdProfileSettings();
+    return m_nExitCode;
+}
+
+int CWinApp::Run() {
+    auto* filter = new InputIdleFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+    m_pInputFilter = filter;
+
+    // The loop ends when the main window goes, not when the last window closes: a message
+    // box closing while the frame is hidden must not end the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (m_pMainWnd) {
+        m_bInEventLoop = true;
+        m_nExitCode = QCoreApplication::exec();
+        m_bInEventLoop = false;
+    }
+    // Frames closed during the loop are deleted before the application goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_pInputFilter.data();
+    return ExitInstance();
+}
+
+int CWinApp::GetProfileInt(const char* section, const char* key, int nDefault) const {
+    return GetPrivateProfileInt(section, key, nDefault, m_pszProfileName);
+}
+
+std::string CWinApp::GetProfileString(const char* section, const char* key, const char* pszDefault) const {
+    return GetPrivateProfileString(section, key, pszDefault ? pszDefault : "", m_pszProfileName, 4096);
+}
+
+bool CWinApp::WriteProfileInt(const char* section, const char* key, int nValue) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", nValue);
+    return WriteProfileString(section, key, text);
+}
+
+bool CWinApp::WriteProfileString(const char* section, const char* key, const char* value) const {
+    std::optional<std::string_view> k, v;
+    if (key)
+        k = key;
+    if (value)
+        v = value;
+    return WritePrivateProfileString(section, k, v, m_pszProfileName);
+}
+
+void CWinApp::LoadStdProfileSettings(unsigned nMaxMRU) {
+    if (nMaxMRU != 0) {
+        m_pRecentFileList = std::make_unique<CRecentFileList>(1, kRecentFileSection, kRecentFileEntry,
+                                                              static_cast<int>(nMaxMRU), kMaxDisplayLength);
+        m_pRecentFileList->ReadList(m_pszProfileName);
+    }
+    m_nNumPreviewPages = GetProfileInt(kSettingsSection, kPreviewPages, 0);
+}
+
+void CWinApp::SaveStdProfileSettings() {
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList(m_pszProfileName);
+    if (m_nNumPreviewPages != 0)
+        WriteProfileInt(kSettingsSection, kPreviewPages, m_nNumPreviewPages);
+}
+
+void CWinApp::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate) {
+    if (!pTemplate)
+        return;
+    pTemplate->LoadTemplate();
+    m_pDocTemplate = std::move(pTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(const std::string& fileName) {
+    if (!m_pDocTemplate)
+        return nullptr;
+    return m_pDocTemplate->OpenDocumentFile(AfxFullPath(fileName));
+}
+
+void CWinApp::AddToRecentFileList(const std::string& pathName) {
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(pathName);
+}
+
+bool CWinApp::SaveAllModified() { return !m_pDocTemplate || m_pDocTemplate->SaveAllModified(); }
+
+void CWinApp::CloseAllDocuments() {
+    if (m_pDocTemplate)
+        m_pDocTemplate->CloseAllDocuments();
+}
+
+bool CWinApp::DoPromptFileName(std::string& fileName, bool bOpenFileDialog, CSingleDocTemplate* pTemplate) {
+    std::string filterName, filterExt;
+    if (pTemplate) {
+        pTemplate->GetDocString(filterName, CSingleDocTemplate::filterName);
+        pTemplate->GetDocString(filterExt, CSingleDocTemplate::filterExt);
+    }
+    CFileDialog dialog(bOpenFileDialog, filterName, filterExt, fileName, m_pMainWnd);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    fileName = dialog.GetPathName();
+    return true;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+    std::vector<std::string> args;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        args.push_back(AfxPathFromQString(arguments[i]));
+    ::ParseCommandLine(info, args);
+}
+
+void CWinApp::RequestIdleUpdate() {
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_pIdleTimer) {
+        // Single-shot and restarted only when idle work is asked for: a repeating 0 ms timer
+        // would keep a core busy for the whole run.
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this] {
+            try {
+                OnIdleUpdate();
+            } catch (...) {
+            }
+        });
+        m_pIdleTimer = timer;
+    }
+    if (!m_pIdleTimer->isActive())
+        m_pIdleTimer->start();
+}
+
+void CWinApp::OnIdleUpdate() {
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateCommandActions();
+}
+
+void CWinApp::OnMainWindowDestroyed(CFrameWnd* pFrame) {
+    if (m_pMainWnd != pFrame)
+        return;
+    m_pMainWnd = nullptr;
+    if (m_bInEventLoop)
+        QCoreApplication::quit();
+}
+
+void CWinApp::OnFileNew() {
+    if (m_pDocTemplate)
+        m_pDocTemplate->OpenDocumentFile(std::nullopt);
+}
+
+void CWinApp::OnFileOpen() {
+    std::string newName;
+    if (!DoPromptFileName(newName, true, m_pDocTemplate.get()))
+        return;
+    OpenDocumentFile(newName);
+}
+
+void CWinApp::OnOpenRecentFile(unsigned nID) {
+    if (!m_pRecentFileList)
+        return;
+    const int nIndex = static_cast<int>(nID - ID_FILE_MRU_FIRST);
+    if (nIndex < 0 || nIndex >= m_pRecentFileList->GetSize())
+        return;
+    const std::string name = (*m_pRecentFileList)[nIndex];
+    if (name.empty() || OpenDocumentFile(name))
+        return;
+    // The save prompt may have saved under another name and moved the entries: find it again.
+    for (int i = 0; i < m_pRecentFileList->GetSize(); ++i) {
+        if ((*m_pRecentFileList)[i] == name) {
+            m_pRecentFileList->Remove(i);
+            break;
+        }
+    }
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI) {
+    if (!m_pRecentFileList) {
+        pCmdUI->Enable(false);
+        return;
+    }
+    const std::string currentDir = CurrentDir();
+    std::vector<std::string> texts;
+    for (int i = 0; i < m_pRecentFileList->GetSize(); ++i) {
+        std::string text = m_pRecentFileList->GetMenuText(i, currentDir);
+        if (text.empty())
+            break;
+        texts.push_back(std::move(text));
+    }
+    pCmdUI->SetRecentFileItems(texts);
+}
+
+void CWinApp::OnAppExit() {
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+}
+
+int AfxWinMain(int& argc, char** argv) {
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return -1;
+    std::unique_ptr<QApplication> qtApp;
+    if (!QCoreApplication::instance())
+        qtApp = std::make_unique<QApplication>(argc, argv);
+
+    int exitCode = 0;
+    try {
+        app->InitNames();
+        if (!app->InitInstance()) {
+            if (app->m_pMainWnd)
+                app->m_pMainWnd->DestroyWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            exitCode = app->ExitInstance();
+        } else {
+            exitCode = app->Run();
+        }
+    } catch (...) {
+        exitCode = -1;
+    }
+    // Everything of Qt the application still holds goes before the QApplication does.
+    app->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return exitCode;
+}

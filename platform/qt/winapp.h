@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QPointer>
+
+#include "platform/qt/cmdtarget.h"
+
+class CCommandLineInfo;
+class CDocument;
+class CFrameWnd;
+class CRecentFileList;
+class CSingleDocTemplate;
+class QObject;
+class QTimer;
+
+// The application object. It is a static object built before main, so its constructor
+// touches nothing of Qt; AfxWinMain makes the QApplication, forms the names and runs
+// InitInstance, the event loop and ExitInstance. Settings go to the private settings file
+// named after the executable.
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(const char* pszAppName = nullptr);
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // Names from the running executable and the string table: the title (string
+    // AFX_IDS_APP_TITLE, else the executable's base name), the base name, the settings file.
+    // Needs the QCoreApplication; AfxWinMain calls it before InitInstance.
+    void InitNames();
+
+    virtual bool InitInstance();
+    // The settings of the framework (the recent-file list, the preview pages), then the
+    // exit code of the event loop.
+    virtual int ExitInstance();
+    // The event loop until the main window has gone, then ExitInstance.
+    virtual int Run();
+
+    int GetProfileInt(const char* section, const char* key, int nDefault) const;
+    std::string GetProfileString(const char* section, const char* key, const char* pszDefault = "") const;
+    bool WriteProfileInt(const char* section, const char* key, int nValue) const;
+    // A null key deletes the section; a null value deletes the key.
+    bool WriteProfileString(const char* section, const char* key, const char* value) const;
+
+    // The recent-file list of nMaxMRU entries (none for 0) and the preview page count.
+    void LoadStdProfileSettings(unsigned nMaxMRU = 4);
+    void SaveStdProfileSettings();
+
+    // Takes the template over and reads its document string.
+    void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);
+    CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+
+    // The name made a full path, then opened into the one document. Null on failure.
+    virtual CDocument* OpenDocumentFile(const std::string& fileName);
+    virtual void AddToRecentFileList(const std::string& pathName);
+    // The save prompt of every document: false when the user cancelled.
+    bool SaveAllModified();
+    void CloseAllDocuments();
+
+    // The Open (bOpenFileDialog) or Save As dialog for the template's file type, starting
+    // from fileName; on OK fileName holds the chosen full path.
+    virtual bool DoPromptFileName(std::string& fileName, bool bOpenFileDialog,
+                                  CSingleDocTemplate* pTemplate);
+
+    // The arguments after the program's own name, as the file system spells them.
+    void ParseCommandLine(CCommandLineInfo& info) const;
+
+    // An update pass over the main window's command surface, soon: many requests before the
+    // event loop gets to it make one pass.
+    void RequestIdleUpdate();
+    virtual void OnIdleUpdate();
+    // The main window is going; ends the event loop when Run is in it.
+    void OnMainWindowDestroyed(CFrameWnd* pFrame);
+
+    // Command handlers of the framework.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnOpenRecentFile(unsigned nID);
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    void OnAppExit();
+
+    const CmdTable* GetCommandTable() const override { return &commandTable; }
+    static const CmdTable commandTable;
+
+    std::string m_pszAppName;
+    std::string m_pszExeName;
+    std::string m_pszProfileName;
+    CFrameWnd* m_pMainWnd = nullptr;
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
+    int m_nNumPreviewPages = 0;
+
+protected:
+    int m_nExitCode = 0;  // of the event loop
+
+private:
+    static const CmdEntry commandEntries[];
+
+    std::string m_strGivenAppName;
+    std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
+    QPointer<QTimer> m_pIdleTimer;
+    QPointer<QObject> m_pInputFilter;
+    bool m_bInEventLoop = false;
+};
+
+// The one application object.
+CWinApp* AfxGetApp();
+
+// The framework's main routine: makes the QApplication unless one exists, forms the names,
+// runs InitInstance and then Run; after a failed InitInstance the main window is destroyed
+// and ExitInstance's result returned. argc must outlive the call (Qt keeps a reference).
+int AfxWinMain(int& argc, char** argv);

@@ -1,0 +1,34 @@
+#pragma once
+
+// The program's resource ids; the framework's standard ids come with fwids.h.
+#include "platform/qt/fwids.h"
+
+inline constexpr unsigned IDR_MAINFRAME = 128;  // menu, accelerators, toolbar, icon, document string
+inline constexpr unsigned IDB_EVENT_TYPES = 132;
+
+// Dialog templates.
+inline constexpr unsigned IDD_ABOUTBOX = 100;
+inline constexpr unsigned IDD_EVENT_ENTRY = 127;
+inline constexpr unsigned IDD_EVENTS_FORM = 130;
+inline constexpr unsigned IDD_WARNING_DAYS = 30722;
+
+// Controls of IDD_EVENT_ENTRY.
+inline constexpr int IDC_DAY = 1001;
+inline constexpr int IDC_MONTH = 1002;
+inline constexpr int IDC_YEAR = 1003;
+inline constexpr int IDC_MESSAGE = 1005;
+inline constexpr int IDC_EVENT_TYPE = 1006;
+// Controls of IDD_WARNING_DAYS.
+inline constexpr int IDC_WARNING_DAYS = 1022;
+// Controls of IDD_EVENTS_FORM.
+inline constexpr int IDC_TODAY = 1001;
+inline constexpr int IDC_TODAY_FRAME = 1002;
+inline constexpr int IDC_EVENT_LIST = 1004;
+inline constexpr int IDC_STATIC = -1;  // a static never addressed
+
+// The program's commands.
+inline constexpr unsigned ID_OPTIONS_SHOWALL = 32771;
+inline constexpr unsigned ID_OPTIONS_DELETE = 32772;
+inline constexpr unsigned ID_OPTIONS_ADD = 32773;
+inline constexpr unsigned ID_OPTIONS_EDIT = 32774;
+inline constexpr unsigned ID_OPTIONS_WARNINGDAYS = 32775;
