@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <new>
 #include <ostream>
 #include <variant>
 
@@ -90,13 +89,8 @@ std::optional<std::string> LoadEvents(const std::string& path, CEventList& list)
         if (SerializeEventFile(ar, list) == EventFileResult::formatNotSupported)
             return std::string(kFormatNotSupported);
         ar.Close();
-    } catch (const CArchiveException& e) {
-        if (e.m_cause == CArchiveException::endOfFile) return std::string(fwstr::kUnexpectedFileFormat);
-        return std::string(fwstr::kFailedToOpenDoc);
-    } catch (const CFileException& e) {
-        return e.GetErrorMessage();
-    } catch (const std::bad_alloc&) {
-        return std::string(fwstr::kFailedToOpenDoc);
+    } catch (...) {
+        return DescribeFileRoadError(std::current_exception(), fullPath, fwstr::kFailedToOpenDoc);
     }
     return std::nullopt;
 }

@@ -76,3 +76,18 @@ const char* CArchiveException::what() const noexcept {
         return fwstr::kUnexpectedFileFormat;
     return "An archive error occurred.";
 }
+
+std::optional<std::string> DescribeFileRoadError(std::exception_ptr error, const std::string& fullPath,
+                                                 const char* defaultText) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const CUserException&) {
+        return std::nullopt;
+    } catch (const CArchiveException& e) {
+        if (e.m_cause == CArchiveException::endOfFile) return std::string(fwstr::kUnexpectedFileFormat);
+    } catch (const CFileException& e) {
+        if (e.m_cause != FileErrorCause::none) return FormatFileError(e.m_cause, fullPath);
+    } catch (...) {
+    }
+    return std::string(defaultText);
+}

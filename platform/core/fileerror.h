@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 // Why a file operation failed. The numbering is ours; only the texts are shown.
@@ -66,3 +67,9 @@ class CUserException : public std::exception {
 public:
     const char* what() const noexcept override { return "operation abandoned"; }
 };
+
+// What the user is told of an error met while opening or saving the file at fullPath: a file
+// error's text, "Unexpected file format." for a file that ends too soon, nothing for an error
+// already reported (CUserException), and defaultText for anything else.
+std::optional<std::string> DescribeFileRoadError(std::exception_ptr error, const std::string& fullPath,
+                                                 const char* defaultText);

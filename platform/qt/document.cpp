@@ -195,19 +195,6 @@ void CDocument::OnFileSaveAs() { DoSave(std::nullopt); }
 
 void CDocument::ReportSaveLoadException(const std::string& pathName, std::exception_ptr error,
                                         const char* defaultText) {
-    std::string message = defaultText;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CUserException&) {
-        return;  // already reported
-    } catch (const CArchiveException& e) {
-        if (e.m_cause == CArchiveException::endOfFile)
-            message = fwstr::kUnexpectedFileFormat;
-    } catch (const CFileException& e) {
-        if (e.m_cause != FileErrorCause::none)
-            message = FormatFileError(e.m_cause, AfxFullPath(pathName));
-    } catch (...) {
-    }
-    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    if (auto message = DescribeFileRoadError(error, AfxFullPath(pathName), defaultText))
+        AfxMessageBox(*message, MB_OK | MB_ICONEXCLAMATION);
 }
