@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <sstream>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,29 @@ TEST_F(ListingTest, FileErrorsUseTheWindowsMessages) {
         EXPECT_EQ(result.err, c.message);
         EXPECT_EQ(result.out, "");
     }
+}
+
+// Permissions do not stop root, so a child that has given up its privileges reads the file.
+TEST_F(ListingTest, AFileTheUserMayNotReadIsAccessDenied) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+    const std::string path = dir.file("private.evt");
+    WriteFileBytes(path, ReadFileBytes(TestDataPath("one_event.evt")));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        Output result = Run({"--list", path, "--tsv"});
+        const bool ok = result.status == kExitFileError &&
+                        result.err == "Access to " + path + " was denied.\n" && result.out.empty();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "could not switch to user 65534";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ListingTest, BadOptionsGiveUsage) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
+#include <optional>
 
 TEST(FileError, TextsByCause) {
     struct Case { FileErrorCause cause; const char* text; };
@@ -73,4 +75,24 @@ TEST(FileError, ExceptionsDescribeThemselves) {
 
     EXPECT_STREQ(CArchiveException(CArchiveException::endOfFile).what(), "Unexpected file format.");
     EXPECT_STRNE(CArchiveException(CArchiveException::generic).what(), "Unexpected file format.");
+}
+
+TEST(FileError, FileRoadErrorsAreDescribedOnce) {
+    struct Case { const char* name; std::exception_ptr error; std::optional<std::string> message; };
+    const Case cases[] = {
+        {"file error", std::make_exception_ptr(CFileException(FileErrorCause::accessDenied, EACCES, "/tmp/t")),
+         "Access to /x/a.evt was denied."},
+        {"disk full", std::make_exception_ptr(CFileException::FromErrno(ENOSPC, "/x/a.evt")),
+         "Disk full while accessing /x/a.evt."},
+        {"file ends early", std::make_exception_ptr(CArchiveException(CArchiveException::endOfFile)),
+         "Unexpected file format."},
+        {"other archive error", std::make_exception_ptr(CArchiveException(CArchiveException::generic)),
+         "Failed to open document."},
+        {"already reported", std::make_exception_ptr(CUserException()), std::nullopt},
+        {"no memory", std::make_exception_ptr(std::bad_alloc()), "Failed to open document."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DescribeFileRoadError(c.error, "/x/a.evt", "Failed to open document."), c.message);
+    }
 }
