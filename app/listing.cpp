@@ -123,7 +123,8 @@ void WriteTable(std::ostream& out, const std::vector<UpcomingRow>& rows) {
     cells.reserve(rows.size() + 1);
     cells.push_back({headings[0], headings[1], headings[2], headings[3], headings[4]});
     for (const UpcomingRow& row : rows)
-        cells.push_back({row.weekday, row.month, row.dayAndYear, row.years, Printable(row.message)});
+        cells.push_back({std::string(row.weekday), std::string(row.month), row.dayAndYear, row.years,
+                         Printable(row.message)});
 
     std::size_t widths[kColumns] = {};
     for (const auto& line : cells)

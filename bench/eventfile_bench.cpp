@@ -51,6 +51,15 @@ std::vector<CEventList::NewEvent> MakeEvents(std::size_t count) {
     return events;
 }
 
+// Freeing a list leaves its strings in glibc's fast bins, which the next allocation of a
+// larger size merges; without this the first allocation of the next read pays for the freeing.
+// (malloc_trim would merge them too, but also hand the pages back, to be faulted in again.)
+void FinishFreeing() {
+    void* larger = std::malloc(std::size_t{64} << 10);
+    benchmark::DoNotOptimize(larger);
+    std::free(larger);
+}
+
 // One temporary folder for the run, removed at exit.
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
@@ -114,6 +123,7 @@ void BM_ReadEventFile(benchmark::State& state) {
         benchmark::DoNotOptimize(list->GetCount());
         state.PauseTiming();  // freeing the list is not part of reading
         list.reset();
+        FinishFreeing();
         state.ResumeTiming();
     }
     Report(state, corpus);
@@ -173,6 +183,7 @@ void BM_ParseMemory(benchmark::State& state) {
         benchmark::DoNotOptimize(list->GetCount());
         state.PauseTiming();
         list.reset();
+        FinishFreeing();
         state.ResumeTiming();
     }
     Report(state, corpus);
@@ -198,6 +209,7 @@ void BM_ParseRecords(benchmark::State& state) {
         benchmark::DoNotOptimize(events.data());
         state.PauseTiming();
         events = {};
+        FinishFreeing();
         state.ResumeTiming();
     }
     Report(state, corpus);
@@ -215,6 +227,7 @@ void BM_AddEvents(benchmark::State& state) {
         benchmark::DoNotOptimize(list->GetCount());
         state.PauseTiming();
         list.reset();
+        FinishFreeing();
         state.ResumeTiming();
     }
     Report(state, corpus);

@@ -179,3 +179,6 @@ std::string FormatLongDate(DateCode code) { return FormatDateCode(code, "%A - %B
 std::string FormatWeekdayName(DateCode code) { return FormatDateCode(code, "%A"); }
 std::string FormatMonthName(DateCode code) { return FormatDateCode(code, "%B"); }
 std::string FormatDayAndYear(DateCode code) { return FormatDateCode(code, "%d, %Y"); }
+
+std::string_view WeekdayName(DateCode code) { return kWeekdays[WeekdayFromDays(NormalisedDays(code))]; }
+std::string_view MonthName(DateCode code) { return kMonths[CivilFromDays(NormalisedDays(code)).month - 1]; }

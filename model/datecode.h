@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // A calendar date as one signed integer: year * 10000 + month * 100 + day. Codes compare and
 // sort as plain integers. A code's month and day need not exist (19970230 is valid); the
@@ -35,3 +36,8 @@ std::string FormatLongDate(DateCode code);     // "%A - %B %d, %Y"
 std::string FormatWeekdayName(DateCode code);  // "%A"
 std::string FormatMonthName(DateCode code);    // "%B"
 std::string FormatDayAndYear(DateCode code);   // "%d, %Y"
+
+// The names FormatWeekdayName and FormatMonthName give, as views of static storage that a caller
+// may keep without copying; like them, empty when the date cannot be represented.
+std::string_view WeekdayName(DateCode code);
+std::string_view MonthName(DateCode code);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "model/datecode.h"
 #include "model/eventlist.h"
@@ -43,20 +42,22 @@ void CEventList::Serialize(CArchive& ar) {
     }
     const std::int32_t count = ar.ReadInt32();
     if (count <= 0) return;
-    std::vector<NewEvent> events;
-    events.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(count), ar.BytesRemaining() / kMinRecordSize)));
+    // A record's text is at most what the file has left, so the file's size bounds both.
+    const std::uint64_t left = ar.BytesRemaining();
+    Batch batch;
+    batch.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count),
+                                                                   left / kMinRecordSize)),
+                  static_cast<std::size_t>(left));
     try {
         for (std::int32_t i = 0; i < count; ++i) {
             const std::int32_t type = ar.ReadInt32();
             const DateCode dateCode = ar.ReadInt32();
-            std::string message = ar.ReadString();
-            events.push_back({type, dateCode, std::move(message)});
+            batch.Add(type, dateCode, ar.ReadString());
         }
     } catch (...) {
         // A file cut short keeps the records before the cut; the caller still hears of it.
-        AddEvents(std::move(events), TodayDateCode());
+        AddEvents(std::move(batch), TodayDateCode());
         throw;
     }
-    AddEvents(std::move(events), TodayDateCode());
+    AddEvents(std::move(batch), TodayDateCode());
 }

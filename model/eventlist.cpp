@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
+
+#include "model/hugepages.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ constexpr std::size_t kLargestGrowthBlock = 1024;
 // batch too.
 constexpr std::int64_t kMaxCountingRange = 1 << 16;
 constexpr std::int64_t kCountersPerRecord = 8;
+// Past the counting sort's reach, a radix sort of 2 x 16 bits pays for its 65536 counters only
+// in large batches; smaller ones take a comparison sort.
+constexpr std::size_t kRadixDigits = std::size_t{1} << 16;
+constexpr std::size_t kMinRadixRecords = std::size_t{1} << 14;
 
 bool IsAdmitted(std::int32_t type, DateCode dateCode, DateCode today) {
     return type != Alarm || dateCode >= today;
@@ -29,15 +36,79 @@ DateCode NextCodeFor(std::int32_t type, DateCode dateCode, DateCode today) {
     return type == Alarm ? dateCode : NextOccurrence(dateCode, today);
 }
 
+// Where the records' fields are scattered (the sorted order visits them out of file order),
+// fetching this many places ahead hides most of the cache misses.
+constexpr std::size_t kLookAhead = 8;
+
+// Huge pages pay where a buffer is fresh from the system; smaller ones mostly reuse memory the
+// allocator has already faulted in, where the advice (and, for nodes, the alignment) only costs.
+// Measured: node blocks from 32 MiB (beyond glibc's largest mmap threshold), batches from 16.
+constexpr std::size_t kHugeNodeBlockBytes = 16 * kHugePageSize;
+constexpr std::size_t kHugeBatchBytes = 8 * kHugePageSize;
+
+// The records of the vector form, as AddSorted reads them.
+class NewEventSource {
+public:
+    explicit NewEventSource(std::vector<CEventList::NewEvent>& events) : m_events(events) {}
+    std::size_t size() const { return m_events.size(); }
+    std::int32_t Type(std::size_t i) const { return m_events[i].type; }
+    DateCode Date(std::size_t i) const { return m_events[i].dateCode; }
+    std::string TakeMessage(std::size_t i) { return std::move(m_events[i].message); }
+    void PrefetchRecord(std::size_t i) const { __builtin_prefetch(&m_events[i]); }
+    void PrefetchText(std::size_t) const {}  // moved, not read
+
+private:
+    std::vector<CEventList::NewEvent>& m_events;
+};
+
 }  // namespace
+
+void CEventList::Batch::Reserve(std::size_t records, std::size_t textBytes) {
+    m_items.reserve(records);
+    m_text.reserve(textBytes);
+    if (m_items.capacity() * sizeof(Item) >= kHugeBatchBytes)
+        AdviseHugePages(m_items.data(), m_items.capacity() * sizeof(Item));
+    if (m_text.capacity() >= kHugeBatchBytes) AdviseHugePages(m_text.data(), m_text.capacity());
+}
+
+void CEventList::Batch::Add(std::int32_t type, DateCode dateCode, std::string_view message) {
+    const std::size_t start = m_text.size();
+    m_text.insert(m_text.end(), message.begin(), message.end());
+    try {
+        m_items.push_back({type, dateCode, start});
+    } catch (...) {
+        m_text.resize(start);  // else the text would join the previous record's
+        throw;
+    }
+}
+
+std::string_view CEventList::Batch::Message(std::size_t i) const {
+    const std::size_t start = m_items[i].textStart;
+    const std::size_t end = i + 1 < m_items.size() ? m_items[i + 1].textStart : m_text.size();
+    return {m_text.data() + start, end - start};
+}
 
 CEventList::CEventList() : m_nNextBlockSize(kFirstBlockSize) {}
 
 CEventList::~CEventList() { RemoveAll(); }
 
+CEventList::Node* CEventList::AllocateNodes(std::size_t count) {
+    const std::size_t bytes = count * sizeof(Node);
+    if (bytes < kHugeNodeBlockBytes)
+        return static_cast<Node*>(::operator new(bytes, std::align_val_t{alignof(Node)}));
+    void* nodes = ::operator new(bytes, std::align_val_t{kHugePageSize});
+    AdviseHugePages(nodes, bytes);
+    return static_cast<Node*>(nodes);
+}
+
+void CEventList::FreeNodes(Node* nodes, std::size_t count) {
+    const std::size_t bytes = count * sizeof(Node);
+    ::operator delete(nodes, std::align_val_t{bytes < kHugeNodeBlockBytes ? alignof(Node) : kHugePageSize});
+}
+
 CEventList::Node* CEventList::AllocateBlock(std::size_t count) {
-    auto* nodes = static_cast<Node*>(
-        ::operator new(count * sizeof(Node), std::align_val_t{alignof(Node)}));
+    m_blocks.reserve(m_blocks.size() + 1);
+    Node* nodes = AllocateNodes(count);
     m_blocks.push_back({nodes, count});
     return nodes;
 }
@@ -92,51 +163,98 @@ void CEventList::AddEvent(std::int32_t type, DateCode dateCode, const std::strin
 }
 
 void CEventList::AddEvents(std::vector<NewEvent>&& events, DateCode today) {
-    const std::size_t total = events.size();
+    NewEventSource source(events);
+    AddSorted(source, today);
+}
+
+void CEventList::AddEvents(Batch&& batch, DateCode today) {
+    AddSorted(batch, today);
+    batch = Batch{};
+}
+
+template <class Source>
+void CEventList::AddSorted(Source& source, DateCode today) {
+    const std::size_t total = source.size();
     std::vector<DateCode> next(total);
     std::size_t kept = 0;
     std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
     std::int64_t highest = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < total; ++i) {
-        const NewEvent& e = events[i];
-        if (!IsAdmitted(e.type, e.dateCode, today)) continue;
-        next[i] = NextCodeFor(e.type, e.dateCode, today);
+        if (!IsAdmitted(source.Type(i), source.Date(i), today)) continue;
+        next[i] = NextCodeFor(source.Type(i), source.Date(i), today);
         lowest = std::min<std::int64_t>(lowest, next[i]);
         highest = std::max<std::int64_t>(highest, next[i]);
         ++kept;
     }
     if (kept == 0) return;
 
-    // The new records go into one block in sorted order, so the block is already a sorted
-    // chain: slot k links to slots k - 1 and k + 1.
-    Node* block = AllocateBlock(kept);
-    const auto place = [&](std::size_t i, std::size_t slot) {
-        NewEvent& e = events[i];
-        ::new (static_cast<void*>(block + slot))
-            Node{slot > 0 ? block + slot - 1 : nullptr, slot + 1 < kept ? block + slot + 1 : nullptr,
-                 EventEntry{e.type, e.dateCode, next[i], std::move(e.message)}};
-    };
-
-    // Both sorts are stable: equal codes keep file order.
+    // order[k] is the record that goes to slot k. Both sorts are stable: equal codes keep
+    // file order.
+    std::vector<std::size_t> order(kept);
     const std::int64_t range = highest - lowest;
     if (range < kMaxCountingRange && range <= kCountersPerRecord * static_cast<std::int64_t>(kept)) {
-        std::vector<std::size_t> start(static_cast<std::size_t>(highest - lowest) + 2, 0);
+        std::vector<std::size_t> start(static_cast<std::size_t>(range) + 2, 0);
         for (std::size_t i = 0; i < total; ++i)
-            if (IsAdmitted(events[i].type, events[i].dateCode, today))
+            if (IsAdmitted(source.Type(i), source.Date(i), today))
                 ++start[static_cast<std::size_t>(next[i] - lowest) + 1];
         for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
         for (std::size_t i = 0; i < total; ++i)
-            if (IsAdmitted(events[i].type, events[i].dateCode, today))
-                place(i, start[static_cast<std::size_t>(next[i] - lowest)]++);
+            if (IsAdmitted(source.Type(i), source.Date(i), today))
+                order[start[static_cast<std::size_t>(next[i] - lowest)]++] = i;
     } else {
-        std::vector<std::size_t> order;
-        order.reserve(kept);
+        std::size_t k = 0;
         for (std::size_t i = 0; i < total; ++i)
-            if (IsAdmitted(events[i].type, events[i].dateCode, today)) order.push_back(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return next[a] < next[b]; });
-        for (std::size_t k = 0; k < kept; ++k) place(order[k], k);
+            if (IsAdmitted(source.Type(i), source.Date(i), today)) order[k++] = i;
+        if (kept < kMinRadixRecords || total > std::numeric_limits<std::uint32_t>::max()) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return next[a] < next[b]; });
+        } else {
+            // Two stable counting passes, low half first, over (offset from the lowest code,
+            // record) pairs, so neither pass looks anything up: linear where a comparison sort
+            // is not.
+            std::vector<std::uint64_t> pairs(kept), spare(kept);
+            for (std::size_t j = 0; j < kept; ++j)
+                pairs[j] = std::uint64_t{static_cast<std::uint32_t>(next[order[j]] - lowest)} << 32 | order[j];
+            std::vector<std::size_t> low(kRadixDigits + 1), high(kRadixDigits + 1);
+            for (const std::uint64_t p : pairs) {
+                ++low[(p >> 32 & (kRadixDigits - 1)) + 1];
+                ++high[(p >> 48) + 1];
+            }
+            for (std::size_t d = 1; d <= kRadixDigits; ++d) {
+                low[d] += low[d - 1];
+                high[d] += high[d - 1];
+            }
+            for (const std::uint64_t p : pairs) spare[low[p >> 32 & (kRadixDigits - 1)]++] = p;
+            for (const std::uint64_t p : spare) pairs[high[p >> 48]++] = p;
+            for (std::size_t j = 0; j < kept; ++j) order[j] = static_cast<std::uint32_t>(pairs[j]);
+        }
     }
+
+    // The new records go into one block in sorted order, so the block is already a sorted
+    // chain (slot k links to slots k - 1 and k + 1) and the strings are allocated in list order.
+    // The block is recorded only once every node in it is built.
+    m_blocks.reserve(m_blocks.size() + 1);
+    Node* const block = AllocateNodes(kept);
+    std::size_t built = 0;
+    try {
+        for (; built < kept; ++built) {
+            if (built + 2 * kLookAhead < kept) {
+                const std::size_t later = order[built + 2 * kLookAhead];
+                source.PrefetchRecord(later);
+                __builtin_prefetch(&next[later]);
+            }
+            if (built + kLookAhead < kept) source.PrefetchText(order[built + kLookAhead]);
+            const std::size_t i = order[built];
+            ::new (static_cast<void*>(block + built))
+                Node{built > 0 ? block + built - 1 : nullptr, built + 1 < kept ? block + built + 1 : nullptr,
+                     EventEntry{source.Type(i), source.Date(i), next[i], source.TakeMessage(i)}};
+        }
+    } catch (...) {
+        std::destroy_n(block, built);
+        FreeNodes(block, kept);
+        throw;
+    }
+    m_blocks.push_back({block, kept});
 
     // Merge into what is there, each new record after the existing ones with an equal code.
     Node* cursor = m_pHead;
@@ -193,7 +311,7 @@ std::unique_ptr<EventEntry> CEventList::RemoveAt(POSITION pos) {
 void CEventList::RemoveAll() {
     for (const Block& block : m_blocks) {
         std::destroy_n(block.m_pNodes, block.m_nCount);
-        ::operator delete(block.m_pNodes, std::align_val_t{alignof(Node)});
+        FreeNodes(block.m_pNodes, block.m_nCount);
     }
     m_blocks.clear();
     m_pHead = m_pTail = m_pFree = nullptr;

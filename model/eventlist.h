@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/datecode.h"
@@ -69,6 +70,35 @@ public:
     };
     void AddEvents(std::vector<NewEvent>&& events, DateCode today);
 
+    // The same records gathered without a string each, as the file reader gathers them: the
+    // texts lie end to end in one buffer, and each record's string is made as the record takes
+    // its place, so the texts of neighbouring records are neighbours in memory as well.
+    class Batch {
+    public:
+        // Room for that many records and text bytes; more may still be added.
+        void Reserve(std::size_t records, std::size_t textBytes);
+        void Add(std::int32_t type, DateCode dateCode, std::string_view message);
+        std::size_t size() const { return m_items.size(); }
+
+    private:
+        friend class CEventList;
+        struct Item {
+            std::int32_t type;
+            DateCode dateCode;
+            std::size_t textStart;  // the text runs to the next item's start, or the end
+        };
+        std::string_view Message(std::size_t i) const;
+        // As AddSorted reads a source of records.
+        std::int32_t Type(std::size_t i) const { return m_items[i].type; }
+        DateCode Date(std::size_t i) const { return m_items[i].dateCode; }
+        std::string TakeMessage(std::size_t i) const { return std::string(Message(i)); }
+        void PrefetchRecord(std::size_t i) const { __builtin_prefetch(&m_items[i]); }
+        void PrefetchText(std::size_t i) const { __builtin_prefetch(m_text.data() + m_items[i].textStart); }
+        std::vector<Item> m_items;
+        std::vector<char> m_text;
+    };
+    void AddEvents(Batch&& batch, DateCode today);
+
     // Storing: the count and the records in list order; loading: the count, then each record
     // through the admission rule. Implemented with the event file.
     void Serialize(CArchive& ar);
@@ -102,7 +132,13 @@ private:
         std::size_t m_nCount;  // every node constructed: in the list or on the free list
     };
 
-    Node* AllocateBlock(std::size_t count);  // raw storage, recorded for release
+    // Raw storage for count nodes; large blocks start on a huge page and ask for huge pages.
+    static Node* AllocateNodes(std::size_t count);
+    static void FreeNodes(Node* nodes, std::size_t count);
+    Node* AllocateBlock(std::size_t count);  // AllocateNodes, recorded for release
+    // The admission, sort and merge of both AddEvents forms, over a source of records.
+    template <class Source>
+    void AddSorted(Source& source, DateCode today);
     Node* AcquireNode();
     void LinkBefore(Node* node, Node* before);  // before == nullptr appends
     void LinkChainAtTail(Node* first, Node* last, std::size_t count);

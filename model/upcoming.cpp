@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "model/eventlist.h"
+#include "model/hugepages.h"
 
 namespace {
 
@@ -23,39 +24,30 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
     const DateCode limit = showAll ? kShowAllLimit : AddDaysToDateCode(today, warningDays);
 
     std::vector<UpcomingRow> rows;
-    if (showAll) rows.reserve(list.GetCount());
+    if (showAll) {
+        rows.reserve(list.GetCount());
+        AdviseHugePages(rows.data(), rows.capacity() * sizeof(UpcomingRow));
+    }
 
     // The list is sorted by next code, so records sharing a date are neighbours and the three
-    // date texts need formatting once per distinct code, not once per row.
+    // date texts need the calendar once per distinct code, not once per row.
     bool haveDate = false;
     DateCode dateOfTexts = 0;
-    UpcomingRow texts;
-    // Messages were allocated in file order but are read in date order: fetching a few records
-    // ahead hides the cache misses that otherwise dominate long lists.
-    constexpr int kLookAhead = 8;
-    CEventList::const_iterator ahead = list.begin();
-    for (int i = 0; i < kLookAhead && ahead != list.end(); ++i) ++ahead;
+    std::string_view weekday, month;
+    std::string dayAndYear;
     for (const EventEntry& entry : list) {
         if (entry.m_nNextCode > limit) break;
-        if (ahead != list.end()) {
-            __builtin_prefetch(ahead->m_strMessage.data());
-            ++ahead;
-        }
         if (!haveDate || entry.m_nNextCode != dateOfTexts) {
-            texts.weekday = FormatWeekdayName(entry.m_nNextCode);
-            texts.month = FormatMonthName(entry.m_nNextCode);
-            texts.dayAndYear = FormatDayAndYear(entry.m_nNextCode);
+            weekday = WeekdayName(entry.m_nNextCode);
+            month = MonthName(entry.m_nNextCode);
+            dayAndYear = FormatDayAndYear(entry.m_nNextCode);
             dateOfTexts = entry.m_nNextCode;
             haveDate = true;
         }
-        UpcomingRow& row = rows.emplace_back();
-        row.weekday = texts.weekday;
-        row.month = texts.month;
-        row.dayAndYear = texts.dayAndYear;
-        if (entry.m_nType != AnnualHideYears) row.years = YearsFigure(entry);
-        row.message = entry.m_strMessage;
-        row.image = entry.m_nType;
-        row.entry = &entry;
+        // Each field built in place: a default row first would cost a clearing store per row.
+        rows.emplace_back(weekday, month, dayAndYear,
+                          entry.m_nType != AnnualHideYears ? YearsFigure(entry) : std::string(),
+                          entry.m_strMessage, entry.m_nType, &entry);
     }
     return rows;
 }

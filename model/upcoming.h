@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/datecode.h"
@@ -9,14 +10,17 @@
 class CEventList;
 struct EventEntry;
 
-// One row of the upcoming-events listing, fields in column order.
+// One row of the upcoming-events listing, fields in column order. A row costs no allocation of
+// its own: the names are views of the calendar's static tables, the message a view of the
+// record's text, and the two figures are short enough for std::string's inline storage. Like
+// entry, the message view is valid only until the list changes.
 struct UpcomingRow {
-    std::string weekday;     // "Friday"
-    std::string month;       // "March"
-    std::string dayAndYear;  // "15, 1996"
-    std::string years;       // empty for AnnualHideYears
-    std::string message;
-    std::int32_t image = 0;  // the event type
+    std::string_view weekday;  // "Friday"
+    std::string_view month;    // "March"
+    std::string dayAndYear;    // "15, 1996"; at most 11 characters
+    std::string years;         // empty for AnnualHideYears; at most 11 characters
+    std::string_view message;  // the record's m_strMessage
+    std::int32_t image = 0;    // the event type
     const EventEntry* entry = nullptr;  // not owned
 };
 

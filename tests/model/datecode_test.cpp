@@ -9,6 +9,7 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <vector>
 
 #include "tests/support/testenv.h"
 
@@ -288,6 +289,22 @@ TEST(DateCode, FixedFormats) {
         EXPECT_EQ(FormatWeekdayName(c.code), c.weekday);
         EXPECT_EQ(FormatMonthName(c.code), c.month);
         EXPECT_EQ(FormatDayAndYear(c.code), c.dayAndYear);
+        EXPECT_EQ(WeekdayName(c.code), c.weekday);
+        EXPECT_EQ(MonthName(c.code), c.month);
+    }
+}
+
+// The views the listing keeps must name the same day as the formatted text, for impossible
+// months and days (carried into the next month or year) as well as real dates.
+TEST(DateCode, NameViewsMatchTheFormattedNames) {
+    std::vector<DateCode> codes = {kMin, kMin + 1, -19960101, -1, 0, 1, kMax - 1, kMax};
+    for (std::int32_t year : {1900, 1969, 1996, 2000, 2038, 9999})
+        for (std::int32_t month = 0; month <= 13; ++month)
+            for (std::int32_t day = 0; day <= 32; ++day) codes.push_back(year * 10000 + month * 100 + day);
+    for (const DateCode code : codes) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(WeekdayName(code), FormatWeekdayName(code));
+        EXPECT_EQ(MonthName(code), FormatMonthName(code));
     }
 }
 

@@ -194,6 +194,21 @@ std::vector<CEventList::NewEvent> RandomEvents(std::mt19937& rng, std::size_t co
     return out;
 }
 
+// The two forms of AddEvents, which must behave alike.
+enum class Form { vector, batch };
+const Form kForms[] = {Form::vector, Form::batch};
+
+void AddInForm(CEventList& list, const std::vector<CEventList::NewEvent>& events, DateCode today, Form form) {
+    if (form == Form::vector) {
+        list.AddEvents(std::vector<CEventList::NewEvent>(events), today);
+        return;
+    }
+    CEventList::Batch batch;
+    batch.Reserve(events.size() / 2, 16);  // too small on purpose: growing must keep the texts
+    for (const auto& e : events) batch.Add(e.type, e.dateCode, e.message);
+    list.AddEvents(std::move(batch), today);
+}
+
 // Reading a file must leave exactly what one AddEvent per record would, with today taken once,
 // whether the list starts empty or not and whichever sort the batch takes.
 TEST_F(EventListTest, AddEventsEqualsAddEventOneByOne) {
@@ -231,6 +246,49 @@ TEST_F(EventListTest, AddEventsEqualsAddEventOneByOne) {
 
         EXPECT_EQ(Contents(bulk), Contents(oneByOne));
         for (const EventEntry* e : earlier) EXPECT_TRUE(bulk.Find(e));
+
+        CEventList batched;
+        SetTodayForTesting(19960601);
+        for (const auto& e : first) batched.AddEvent(e.type, e.dateCode, e.message);
+        SetTodayForTesting(19600101);
+        AddInForm(batched, second, 19961231, Form::batch);
+        EXPECT_EQ(Contents(batched), Contents(oneByOne));
+    }
+}
+
+// Texts of any length and content, including empty ones and NULs, keep their bytes through a
+// batch, and each record keeps its own.
+TEST_F(EventListTest, ABatchKeepsEachText) {
+    const std::vector<CEventList::NewEvent> events = {
+        {Birthday, 19600315, ""},
+        {Birthday, 19600315, std::string("a\0b", 3)},
+        {Birthday, 19600315, std::string(300, 'x')},
+        {Birthday, 19600315, ""},
+        {Birthday, 19600315, "last"},
+    };
+    CEventList list;
+    AddInForm(list, events, 19960601, Form::batch);
+    std::vector<std::string> expected;
+    for (const auto& e : events) expected.push_back(e.message);
+    EXPECT_EQ(Messages(list), expected);
+}
+
+// Batches too large and too spread for the counting sort take the radix sort, which must order
+// exactly as the comparison sort of smaller batches does (merged one batch after another, as the
+// test above shows equal to AddEvent one by one).
+TEST_F(EventListTest, LargeSpreadBatchesSortAsSmallOnes) {
+    for (const Form form : kForms) {
+        SCOPED_TRACE(form == Form::batch ? "batch" : "vector");
+        std::mt19937 rng(8);
+        const std::vector<CEventList::NewEvent> events = RandomEvents(rng, 40000, true);
+        CEventList whole, inParts;
+        AddInForm(whole, events, 19961231, form);
+        for (std::size_t at = 0; at < events.size(); at += 4000)
+            AddInForm(inParts,
+                      std::vector<CEventList::NewEvent>(events.begin() + static_cast<std::ptrdiff_t>(at),
+                                                        events.begin() + static_cast<std::ptrdiff_t>(at + 4000)),
+                      19961231, form);
+        EXPECT_EQ(Contents(whole), Contents(inParts));
     }
 }
 

@@ -107,6 +107,12 @@ const ListingCase kListingCases[] = {
      {{Birthday, 19601109, "Last day"}, {Birthday, 19601110, "Past it"}}, 19961010, 30, false,
      {{"Saturday", "November", "09, 1996", "36", "Last day", Birthday}},
      "GMT0BST,M3.5.0/1,M10.5.0"},
+    {"a message past std::string's inline length comes through whole",
+     {{Birthday, 19600315, "Mum, 37 today: book the table for eight at Luigi's"},
+      {AnnualHideYears, 19900315, "Short"}},
+     19960601, 0, true,
+     {{"Saturday", "March", "15, 1997", "37", "Mum, 37 today: book the table for eight at Luigi's", Birthday},
+      {"Saturday", "March", "15, 1997", "", "Short", AnnualHideYears}}},
     {"32-bit extremes as own dates",
      {{Birthday, kMin, "Min"}, {AnnualShowYears, kMax, "Max"}}, 19960601, 0, true,
      {{"Wednesday", "January", "01, 1997", "-212751", "Min", Birthday},
@@ -141,7 +147,7 @@ TEST(Upcoming, RowsFollowTheirRecords) {
     std::vector<CEventList::NewEvent> events;
     for (int i = 0; i < 3000; ++i)
         events.push_back({type(rng), year(rng) * 10000 + month(rng) * 100 + day(rng),
-                          "event " + std::to_string(i)});
+                          "event " + std::to_string(i) + std::string(i % 40, '.')});
     CEventList list;
     list.AddEvents(std::move(events), 19960601);
 
@@ -162,6 +168,8 @@ TEST(Upcoming, RowsFollowTheirRecords) {
                                      ? std::string()
                                      : std::to_string((e.m_nNextCode - e.m_nDateCode) / 10000));
             EXPECT_EQ(row.message, e.m_strMessage);
+            // A view of the record's own text, not of a copy that may be gone.
+            EXPECT_EQ(row.message.data(), e.m_strMessage.data());
             EXPECT_EQ(row.image, e.m_nType);
         }
         EXPECT_EQ(i, rows.size());
