@@ -13,6 +13,7 @@
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
+#include "tests/support/eventfiles.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -43,12 +44,8 @@ protected:
     std::string WriteEvents(const std::string& name, const std::vector<CEventList::NewEvent>& events) {
         CEventList list;
         for (const auto& e : events) list.AddEvent(e.type, e.dateCode, e.message);
-        std::vector<std::uint8_t> bytes;
-        CArchive ar(bytes);
-        SerializeEventFile(ar, list);
-        ar.Close();
         const std::string path = dir.file(name);
-        WriteFileBytes(path, bytes);
+        WriteEventFile(path, list);
         return path;
     }
 

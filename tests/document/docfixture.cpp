@@ -10,6 +10,7 @@
 #include "platform/qt/doctemplate.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
+#include "tests/support/eventfiles.h"
 
 RecordingEventsView::RecordingEventsView() { g_pEventsView = this; }
 
@@ -79,12 +80,8 @@ std::string DocumentTest::WriteEventFile(const std::string& name, const std::vec
     CEventList list;
     for (const std::string& message : messages)
         list.AddEvent(Birthday, 19700315, message);
-    std::vector<std::uint8_t> bytes;
-    CArchive ar(bytes);
-    SerializeEventFile(ar, list);
-    ar.Close();
     const std::string path = dir.file(name);
-    WriteFileBytes(path, bytes);
+    ::WriteEventFile(path, list);
     return path;
 }
 
