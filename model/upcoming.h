@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/datecode.h"
@@ -15,6 +16,14 @@ struct EventEntry;
 // record's text, and the two figures are short enough for std::string's inline storage. Like
 // entry, the message view is valid only until the list changes.
 struct UpcomingRow {
+    UpcomingRow() = default;
+    // Every field at once, so a list of rows is built in place.
+    UpcomingRow(std::string_view weekday_, std::string_view month_, std::string dayAndYear_,
+                std::string years_, std::string_view message_, std::int32_t image_,
+                const EventEntry* entry_)
+        : weekday(weekday_), month(month_), dayAndYear(std::move(dayAndYear_)),
+          years(std::move(years_)), message(message_), image(image_), entry(entry_) {}
+
     std::string_view weekday;  // "Friday"
     std::string_view month;    // "March"
     std::string dayAndYear;    // "15, 1996"; at most 11 characters
