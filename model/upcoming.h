@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,7 +34,10 @@ struct UpcomingRow {
     const EventEntry* entry = nullptr;  // not owned
 };
 
-inline constexpr DateCode kShowAllLimit = 99999999;
+// Show all lists every record. A one-time alarm keeps its own date as its next occurrence, and
+// the entry dialog takes a year of five digits, so no smaller limit than the largest code will
+// do.
+inline constexpr DateCode kShowAllLimit = std::numeric_limits<DateCode>::max();
 
 // The records whose next occurrence is at most today + warningDays (every record when
 // showAll), nearest first. All three date columns come from the next occurrence.

@@ -103,6 +103,8 @@ const ListingCase kListingCases[] = {
      20380215, 0, true,
      {{"Monday", "March", "01, 2038", "38", "Late", Birthday},
       {"Saturday", "January", "01, 2050", "0", "Far", Alarm}}},
+    {"show all lists an alarm past year 9999 too", {{Alarm, 100000101, "Far", 19960601}},
+     19960601, 0, true, {{"Saturday", "January", "01, 10000", "0", "Far", Alarm}}},
     {"window over the end of summer time is whole days",
      {{Birthday, 19601109, "Last day"}, {Birthday, 19601110, "Past it"}}, 19961010, 30, false,
      {{"Saturday", "November", "09, 1996", "36", "Last day", Birthday}},
