@@ -119,7 +119,8 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     if (full.empty())
         return fail(errno ? errno : ENOENT);
 
-    int oflags = O_CLOEXEC;
+    // Non-blocking only for the open itself: a FIFO named as an event file must not hang us.
+    int oflags = O_CLOEXEC | O_NONBLOCK;
     const bool writing = (flags & (modeWrite | modeReadWrite)) != 0;
     if (flags & modeReadWrite)
         oflags |= O_RDWR;
@@ -137,6 +138,14 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return fail(errno);
+    // Only regular files hold documents; a folder, FIFO or device is refused up front.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        CloseQuietly(fd);
+        return fail(err);
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     int lockOp = 0;
     if (flags & shareExclusive)

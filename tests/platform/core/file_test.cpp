@@ -583,3 +583,20 @@ TEST(CSafeSaveFile, RefusesAFolderAsTarget) {
     EXPECT_FALSE(out.Open(dir.path(), &e));
     EXPECT_EQ(e.m_cause, FileErrorCause::generic);
 }
+
+// A recent-file entry or a command line may name anything; opening it must neither block (a FIFO
+// with no writer) nor pretend a folder is a document.
+TEST(CFile, OnlyRegularFilesOpen) {
+    ScopedTempDir dir;
+    const std::string fifo = dir.file("pipe.evt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::mkdir(dir.file("folder.evt").c_str(), 0700);
+    for (const std::string& path : {fifo, dir.file("folder.evt")}) {
+        SCOPED_TRACE(path);
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error));
+        EXPECT_EQ(error.m_cause, FileErrorCause::generic);
+        EXPECT_EQ(error.GetErrorMessage(), "An unknown error occurred while accessing " + path + ".");
+    }
+}
