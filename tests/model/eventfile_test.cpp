@@ -16,6 +16,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "tests/support/alloctrack.h"
+#include "tests/support/archivefailure.h"
 #include "tests/support/testenv.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -54,15 +55,6 @@ Bytes Save(CEventList& list) {
     EXPECT_EQ(SerializeEventFile(ar, list), EventFileResult::ok);
     ar.Close();
     return out;
-}
-
-CArchiveException::Cause ArchiveFailure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
-    }
-    return CArchiveException::none;
 }
 
 // The two ways a file reaches the reader: bytes in memory, or a real file in blocks.

@@ -11,6 +11,7 @@
 
 #include "platform/core/file.h"
 #include "tests/support/alloctrack.h"
+#include "tests/support/archivefailure.h"
 #include "tests/support/testenv.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -29,17 +30,6 @@ std::string Filler(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
     return s;
-}
-
-// The cause of the CArchiveException f throws, none when it returns. Other exceptions fail the
-// test on their own.
-CArchiveException::Cause ArchiveFailure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
-    }
-    return CArchiveException::none;
 }
 
 std::string ReadOneString(const Bytes& bytes) {
