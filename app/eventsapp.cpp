@@ -3,6 +3,7 @@
 #include "app/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
+#include "resources/resources.h"
 #include "resources/strings.h"
 
 CEventsApp* g_pEventsApp = nullptr;
@@ -17,6 +18,7 @@ const CmdTable CEventsApp::commandTable{&CWinApp::commandTable, commandEntries};
 CEventsApp::CEventsApp() {
     // A plain pointer store: safe in the static constructor, before Qt exists.
     AfxSetStringLoader(&LoadResourceString);
+    AfxSetResources(&ProgramResources());
     g_pEventsApp = this;
     g_pEventSettings = this;
 }

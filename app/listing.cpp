@@ -16,7 +16,7 @@
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/profile.h"
-#include "platform/core/textcodec.h"
+#include "platform/core/storedtext.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's resource ids; the framework's standard ids come with fwids.h.
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 
 inline constexpr unsigned IDR_MAINFRAME = 128;  // menu, accelerators, toolbar, icon, document string
 inline constexpr unsigned IDB_EVENT_TYPES = 132;

@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "platform/qt/framewnd.h"
-#include "platform/qt/textcodec.h"
+#include "platform/qt/qstringconv.h"
 
 CActionCmdUI::CActionCmdUI(QAction* pAction, unsigned nID, CFrameWnd* pFrame)
     : CCmdUI(nID), m_pAction(pAction), m_pFrame(pFrame) {}

@@ -5,7 +5,7 @@
 #include "platform/qt/afxstring.h"
 #include "platform/qt/document.h"
 #include "platform/qt/framewnd.h"
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 #include "platform/qt/messagebox.h"
 #include "platform/qt/view.h"
 #include "platform/qt/winapp.h"

@@ -10,7 +10,7 @@
 #include "platform/qt/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/framewnd.h"
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 #include "platform/qt/messagebox.h"
 #include "platform/qt/view.h"
 #include "platform/qt/waitcursor.h"

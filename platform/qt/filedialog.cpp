@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "platform/qt/fwids.h"
-#include "platform/qt/textcodec.h"
+#include "platform/core/fwids.h"
+#include "platform/qt/qstringconv.h"
 
 namespace {
 // QFileDialog lets a save name in a missing folder through; the Save As dialog must not.

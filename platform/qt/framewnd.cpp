@@ -7,8 +7,8 @@
 #include "platform/qt/actioncmdui.h"
 #include "platform/qt/afxstring.h"
 #include "platform/qt/document.h"
-#include "platform/qt/fwids.h"
-#include "platform/qt/textcodec.h"
+#include "platform/core/fwids.h"
+#include "platform/qt/qstringconv.h"
 #include "platform/qt/view.h"
 #include "platform/qt/winapp.h"
 

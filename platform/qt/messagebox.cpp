@@ -9,7 +9,7 @@
 
 #include "platform/qt/afxstring.h"
 #include "platform/qt/framewnd.h"
-#include "platform/qt/textcodec.h"
+#include "platform/qt/qstringconv.h"
 #include "platform/qt/winapp.h"
 
 namespace {

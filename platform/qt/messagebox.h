@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 
 // The framework's message box: a modal QMessageBox over the main window, captioned with the
 // application's title, with the exclamation (warning) icon unless nType names another. The

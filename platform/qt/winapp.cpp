@@ -17,8 +17,8 @@
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"
 #include "platform/qt/framewnd.h"
-#include "platform/qt/fwids.h"
-#include "platform/qt/textcodec.h"
+#include "platform/core/fwids.h"
+#include "platform/qt/qstringconv.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;

@@ -10,7 +10,7 @@
 #include "model/eventlist.h"
 #include "platform/core/file.h"
 #include "platform/qt/doctemplate.h"
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 #include "resources/resource.h"
 #include "tests/document/docfixture.h"
 

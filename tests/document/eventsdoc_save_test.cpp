@@ -8,7 +8,7 @@
 
 #include "model/eventlist.h"
 #include "platform/core/file.h"
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 #include "tests/document/docfixture.h"
 
 namespace {

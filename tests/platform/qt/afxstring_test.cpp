@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/afxstring.h"
-#include "platform/qt/textcodec.h"
+#include "platform/qt/qstringconv.h"
 
 namespace {
 TEST(FormatString, ReplacesEveryPlaceholderOnce) {

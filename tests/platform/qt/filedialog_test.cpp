@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/filedialog.h"
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testenv.h"
 

@@ -9,7 +9,7 @@
 #include "platform/core/recentfilelist.h"
 #include "platform/qt/afxstring.h"
 #include "platform/qt/framewnd.h"
-#include "platform/qt/fwids.h"
+#include "platform/core/fwids.h"
 #include "platform/qt/winapp.h"
 #include "tests/support/testenv.h"
 

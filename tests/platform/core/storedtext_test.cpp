@@ -1,4 +1,4 @@
-#include "platform/core/textcodec.h"
+#include "platform/core/storedtext.h"
 
 #include <gtest/gtest.h>
 

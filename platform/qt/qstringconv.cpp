@@ -1,8 +1,8 @@
-#include "platform/qt/textcodec.h"
+#include "platform/qt/qstringconv.h"
 
 #include <QFile>
 
-#include "platform/core/textcodec.h"
+#include "platform/core/storedtext.h"
 
 QString AfxToQString(std::string_view bytes) { return QString::fromStdString(StoredTextToUtf8(bytes)); }
 
