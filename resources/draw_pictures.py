@@ -102,13 +102,11 @@ class Canvas:
                         self.put(x, y, colour)
         return mask
 
-    def outline(self, mask, colour, sides=None):
-        """Paints the pixels of mask that touch a pixel outside it (4-neighbourhood);
-        sides(x, y) may limit which of them."""
+    def outline(self, mask, colour):
+        """Paints the pixels of mask that touch a pixel outside it (4-neighbourhood)."""
         for x, y in mask:
             if any((x + dx, y + dy) not in mask for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
-                if sides is None or sides(x, y):
-                    self.put(x, y, colour)
+                self.put(x, y, colour)
 
     def stamp(self, x0, y0, rows):
         """Copies a picture given as text; '.' leaves the pixel as it is."""
@@ -137,12 +135,12 @@ def disc(cx, cy, r):
 # The cake: a short white cylinder on a grey plate, a blue and a magenta stripe around it,
 # shaded grey on its right, one red candle with a yellow and red flame. Drawn from the same
 # proportions at every size; s is the picture's size in pixels.
-def draw_cake(canvas, s, ox=0, oy=0):
-    cx = ox + s / 2
+def draw_cake(canvas, s):
+    cx = s / 2
     a = 0.38 * s                 # half the cake's width
     e = 0.09 * s                 # half the height of its top and bottom ellipses
-    top = oy + 0.46 * s          # centre of the top ellipse
-    bottom = oy + 0.79 * s       # centre of the bottom ellipse
+    top = 0.46 * s          # centre of the top ellipse
+    bottom = 0.79 * s       # centre of the bottom ellipse
     height = bottom - top
 
     # Plate: light grey face, darker to the right.
@@ -150,14 +148,10 @@ def draw_cake(canvas, s, ox=0, oy=0):
     mask = canvas.shape(plate, lambda x, y: SILVER if x + 0.5 < cx + 0.22 * s else GREY)
     canvas.outline(mask, BLACK)
 
-    def side_height(x, y, bend=1.0):
-        """Height of (x, y) above the cake's bottom edge, following the curve of the side
-        (bend < 1 flattens the curve, for the stripes)."""
-        u = (x - cx) / a
-        return bottom + bend * e * math.sqrt(max(0.0, 1 - u * u)) - y
-
     def in_side(x, y):
-        return abs(x - cx) <= a and top <= y and side_height(x, y) >= 0
+        """Between the top's centre line and the curved bottom edge."""
+        u = (x - cx) / a
+        return abs(u) <= 1 and top <= y <= bottom + e * math.sqrt(max(0.0, 1 - u * u))
 
     in_top = ellipse(cx, top, a, e)
 
@@ -167,7 +161,8 @@ def draw_cake(canvas, s, ox=0, oy=0):
         if in_top(px, py):
             edge = py > top and not in_top(px, py + 1)
             return GREY if u > 0.5 and edge else SILVER if u > 0.5 or edge else WHITE
-        h = side_height(px, py, 0.0) / height
+        # Straight stripes: at these sizes a curved one breaks into steps.
+        h = (bottom - py) / height
         shaded = u > 0.45
         if 0.52 <= h < 0.74:
             return NAVY if shaded else BLUE
@@ -337,10 +332,11 @@ NEW = [
 ]
 
 OPEN = [
-    "..........###...",
-    ".........#...#.#",
-    "..............##",
-    "..###........###",
+    "........#####...",
+    ".......#.....#..",
+    ".......#...#####",
+    "............###.",
+    "..###........#..",
     ".#YYY#..........",
     "#YYYYY#######...",
     "#YYYYYYYYYYY#...",
@@ -350,7 +346,6 @@ OPEN = [
     "##yyyyyyyyyy#...",
     "#yyyyyyyyyy#....",
     "###########.....",
-    "................",
     "................",
 ]
 
