@@ -103,8 +103,9 @@ WriteResult WriteIfChanged(const fs::path& path, const std::string& bytes) {
     return WriteResult::written;
 }
 
-// The icon at size pixels: its own drawing when there is one, else the 32-pixel one scaled.
-std::optional<std::string> IconPng(int size) {
+}  // namespace
+
+std::optional<std::string> ShellIconPng(int size) {
     ProgramResources();  // registers the compiled-in pictures
     QImage image(QStringLiteral(":/yorvel/icon%1.xpm").arg(size));
     if (image.isNull()) {
@@ -124,8 +125,6 @@ std::optional<std::string> IconPng(int size) {
         return std::nullopt;
     return png.toStdString();
 }
-
-}  // namespace
 
 ShellPlaces ShellPlacesFromEnvironment() {
     const fs::path home = Env("HOME");
@@ -310,7 +309,7 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     if (withIcons) {
         bool iconsChanged = false;
         for (int size : {16, 32, 48}) {
-            const std::optional<std::string> png = IconPng(size);
+            const std::optional<std::string> png = ShellIconPng(size);
             const std::string folder = std::to_string(size) + "x" + std::to_string(size);
             if (!png || !step(WriteIfChanged(places.dataHome / "icons/hicolor" / folder / "apps" / (fileId + ".png"), *png),
                               iconsChanged))

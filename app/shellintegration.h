@@ -55,6 +55,10 @@ std::string MimePackageText(const ShellDocType& type, bool withGlob);
 bool GlobClaimedByOtherType(const std::vector<std::filesystem::path>& mimeDirs,
                             const std::string& pattern, const std::string& mimeType);
 
+// The program's icon at size pixels as PNG: its own drawing of that size when there is one,
+// else the 32-pixel one scaled. Also made at build time for the installed icons.
+std::optional<std::string> ShellIconPng(int size);
+
 // Starts a program and does not wait for it.
 using ShellLauncher = std::function<void(const std::string& program, const std::vector<std::string>& args)>;
 void LaunchDetached(const std::string& program, const std::vector<std::string>& args);
