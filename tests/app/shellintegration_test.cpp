@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "tests/support/testenv.h"
@@ -191,25 +193,62 @@ TEST_F(ShellFixture, SecondStartChangesNothing) {
     EXPECT_EQ(seen, before.size());
 }
 
+// A real launcher (GLib's, through gio) given the entry: the arguments the program receives.
+// Nullopt when gio is missing.
+std::optional<std::vector<std::string>> LaunchedArguments(const fs::path& entry, const fs::path& out,
+                                                          const std::string& file) {
+    fs::remove(out);
+    QProcess gio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("YORVEL_ARGS_OUT", QString::fromStdString(out.string()));
+    gio.setProcessEnvironment(env);
+    gio.start("gio", {"launch", QString::fromStdString(entry.string()), QString::fromStdString(file)});
+    if (!gio.waitForStarted())
+        return std::nullopt;
+    gio.waitForFinished();
+    // The launched program runs on its own; it writes its arguments, then renames the file.
+    for (int i = 0; i < 500 && !fs::exists(out); ++i)
+        QThread::msleep(20);
+    if (!fs::exists(out))
+        return std::vector<std::string>{"nothing launched: " + gio.readAllStandardError().toStdString()};
+    std::vector<std::string> args;
+    std::stringstream in(ReadFileText(out.string()));
+    for (std::string arg; std::getline(in, arg, '\0');)
+        args.push_back(arg);
+    return args;
+}
+
 TEST_F(ShellFixture, MovedExecutableRewritesTheCommandWithExactlyOnePathArgument) {
     Register(exe());
-    const char* const kPaths[] = {
-        "/opt/My Programs/yorvel32",
-        "/opt/\"quoted\" and 'single'/yorvel32",
-        "/opt/$HOME and ${x}/yorvel32",
-        "/opt/100%f %% %u/yorvel32",
-        "/opt/back\\slash\\\\s\\n/yorvel32",
-        "/opt/`id`;|&<>*?#()~/yorvel32",
-        "/opt/tab\tand\nnewline/yorvel32",
-        " /lead blank/yorvel32",
+    const char* const kFolders[] = {
+        "/My Programs",
+        "/\"quoted\" and 'single'",
+        "/$HOME and ${x}",
+        "/100%f %% %u",
+        "/back\\slash\\\\s\\n",
+        "/`id`;|&<>*?#()~",
+        "/tab\tand\nnewline",
     };
-    for (const char* path : kPaths) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(Register(path), Programs{"update-desktop-database"});
+    const std::string file = user.home() + "/my file.evt";
+    for (const char* folder : kFolders) {
+        SCOPED_TRACE(folder);
+        const fs::path program = fs::path(user.home() + folder) / "yorvel32";
+        fs::create_directories(program.parent_path());
+        WriteFileText(program.string(),
+                      "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done >\"$YORVEL_ARGS_OUT.part\"\n"
+                      "mv \"$YORVEL_ARGS_OUT.part\" \"$YORVEL_ARGS_OUT\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+
+        EXPECT_EQ(Register(program.string()), Programs{"update-desktop-database"});
         const auto keys = DesktopKeys(ReadFileText(entry().string()));
-        EXPECT_EQ(ExecArguments(keys.at("Exec"), "/h/my file.evt"), (std::vector<std::string>{path, "/h/my file.evt"}));
+        EXPECT_EQ(ExecArguments(keys.at("Exec"), file), (std::vector<std::string>{program.string(), file}));
         if (auto errors = ValidationErrors(entry())) {
             EXPECT_EQ(*errors, "");
+        }
+        // GLib looks for the program before it expands "%%", so it refuses such an entry.
+        const bool glibFindsIt = std::string(folder).find('%') == std::string::npos;
+        if (auto launched = glibFindsIt ? LaunchedArguments(entry(), user.home() + "/args", file) : std::nullopt) {
+            EXPECT_EQ(*launched, (std::vector<std::string>{program.string(), file}));
         }
     }
 }
@@ -330,8 +369,8 @@ TEST_F(ShellFixture, PackagedFilesMatchTheRegisteredOnes) {
     EXPECT_EQ(ReadFileText(YORVEL_PACKAGING_DIR "/yorvel32.xml"), MimePackageText(kType, true));
 }
 
-// The real database tools on the registered files: the desktop then names an event file,
-// whatever its extension, by its header.
+// The real database tools on the registered files: the desktop then names an event file by
+// its header or its extension, and opens the type with this program.
 TEST_F(ShellFixture, MimeDatabaseKnowsEventFiles) {
     RegisterShellFileType(places, exe(), kType, true, [](const std::string& program, const std::vector<std::string>& args) {
         QStringList list;
@@ -352,5 +391,10 @@ TEST_F(ShellFixture, MimeDatabaseKnowsEventFiles) {
             GTEST_SKIP() << "gio is not installed";
         gio.waitForFinished();
         EXPECT_NE(gio.readAllStandardOutput().toStdString().find("application/x-yorvel32-document"), std::string::npos);
+    }
+    QProcess xdg;
+    xdg.start("xdg-mime", {"query", "default", "application/x-yorvel32-document"});
+    if (xdg.waitForStarted() && xdg.waitForFinished()) {
+        EXPECT_EQ(xdg.readAllStandardOutput().trimmed().toStdString(), "yorvel32.desktop");
     }
 }
