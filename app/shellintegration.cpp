@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <QBuffer>
@@ -73,11 +72,22 @@ std::string DesktopStringEscaped(const std::string& text) {
     return out;
 }
 
+// Regular files only: a FIFO put in place of an entry would block the start.
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        return std::nullopt;
+    return bytes;
 }
 
 enum class WriteResult { unchanged, written, failed };
@@ -244,23 +254,36 @@ std::string MimePackageText(const ShellDocType& type, bool withGlob) {
 
 bool GlobClaimedByOtherType(const std::vector<fs::path>& mimeDirs, const std::string& pattern,
                             const std::string& mimeType) {
+    // Read at every start, so whole files and views rather than a stream per line: the
+    // installed globs2 holds over a thousand lines.
     const std::string wanted = Lower(pattern);
     for (const fs::path& dir : mimeDirs) {
         // globs2 lines are weight:type:pattern[:flags], globs lines type:pattern.
-        for (const char* file : {"globs2", "globs"}) {
-            const bool weighted = file[5] == '2';
-            std::ifstream in(dir / file);
-            for (std::string line; std::getline(in, line);) {
+        for (const bool weighted : {true, false}) {
+            const std::optional<std::string> text = ReadWholeFile(dir / (weighted ? "globs2" : "globs"));
+            if (!text)
+                continue;
+            std::string_view rest = *text;
+            while (!rest.empty()) {
+                std::string_view line = rest.substr(0, rest.find('\n'));
+                rest.remove_prefix(std::min(rest.size(), line.size() + 1));
                 if (line.empty() || line[0] == '#')
                     continue;
-                std::vector<std::string> fields;
-                std::stringstream parts(line);
-                for (std::string field; std::getline(parts, field, ':');)
-                    fields.push_back(field);
-                const std::size_t first = weighted ? 1 : 0;
-                if (fields.size() < first + 2)
+                if (weighted) {
+                    const std::size_t colon = line.find(':');
+                    if (colon == std::string_view::npos)
+                        continue;
+                    line.remove_prefix(colon + 1);
+                }
+                const std::size_t typeEnd = line.find(':');
+                if (typeEnd == std::string_view::npos)
                     continue;
-                if (Lower(fields[first + 1]) == wanted && fields[first] != mimeType)
+                const std::string_view type = line.substr(0, typeEnd);
+                const std::string_view glob = line.substr(typeEnd + 1, line.find(':', typeEnd + 1) - typeEnd - 1);
+                if (glob.size() == wanted.size() && type != mimeType &&
+                    std::equal(glob.begin(), glob.end(), wanted.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == b;
+                    }))
                     return true;
             }
         }
@@ -326,10 +349,10 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
 
     // The shell's New menu: an empty file, which the program opens as an empty document. A
     // file of that name already there is the user's and stays as it is.
-    if (globIsOurs && places.templatesDir && fs::is_directory(*places.templatesDir)) {
+    std::error_code ec;
+    if (globIsOurs && places.templatesDir && fs::is_directory(*places.templatesDir, ec)) {
         const std::string name = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
         const fs::path templ = *places.templatesDir / (name + Lower(type.filterExt));
-        std::error_code ec;
         if (!fs::exists(fs::symlink_status(templ, ec)))
             WriteIfChanged(templ, "");
     }
@@ -346,5 +369,9 @@ void RegisterShellFileTypesForTemplate(const CSingleDocTemplate& docTemplate, co
     const std::string exePath = AfxPathFromQString(QCoreApplication::applicationFilePath());
     if (exePath.empty())
         return;
-    RegisterShellFileType(ShellPlacesFromEnvironment(), exePath, type, bCompat);
+    try {
+        RegisterShellFileType(ShellPlacesFromEnvironment(), exePath, type, bCompat);
+    } catch (...) {
+        // Out of memory, at worst: the start goes on without the registration.
+    }
 }

@@ -359,8 +359,15 @@ TEST_F(ShellFixture, FailuresEndSilentlyButWhatWasWrittenIsRefreshed) {
     EXPECT_TRUE(fs::exists(package()));
     EXPECT_FALSE(fs::exists(templ()));
 
+    // A FIFO in place of the package is not opened, so it cannot block the start.
+    fs::remove(data("applications"));
+    fs::remove(package());
+    ASSERT_EQ(mkfifo(package().c_str(), 0600), 0);
+    EXPECT_EQ(Register(exe()), Programs{});
+    EXPECT_FALSE(fs::exists(entry()));
+
     // No data folder at all.
-    places.dataHome = data("applications") / "below-a-file";
+    places.dataHome = package() / "below-a-fifo";
     EXPECT_EQ(Register(exe()), Programs{});
 }
 
