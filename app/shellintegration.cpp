@@ -330,7 +330,7 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
         return refresh();
 
     if (withIcons) {
-        bool iconsChanged = false;
+        bool iconsChanged = false;  // the icon theme looks again by itself; no database
         for (int size : {16, 32, 48}) {
             const std::optional<std::string> png = ShellIconPng(size);
             const std::string folder = std::to_string(size) + "x" + std::to_string(size);
