@@ -1,6 +1,7 @@
 #include "app/eventsapp.h"
 
 #include "app/settingskeys.h"
+#include "app/shellintegration.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
@@ -19,6 +20,7 @@ CEventsApp::CEventsApp() {
     // A plain pointer store: safe in the static constructor, before Qt exists.
     AfxSetStringLoader(&LoadResourceString);
     AfxSetResources(&ProgramResources());
+    AfxSetShellRegistrar(&RegisterShellFileTypesForTemplate);
     g_pEventsApp = this;
     g_pEventSettings = this;
 }

@@ -22,6 +22,7 @@
 
 namespace {
 CWinApp* g_pApp = nullptr;
+AfxShellRegistrar g_shellRegistrar = nullptr;
 
 // The framework's own keys in the settings file.
 constexpr const char* kRecentFileSection = "Recent File List";
@@ -191,6 +192,13 @@ bool CWinApp::DoPromptFileName(std::string& fileName, bool bOpenFileDialog, CSin
         return false;
     fileName = dialog.GetPathName();
     return true;
+}
+
+void AfxSetShellRegistrar(AfxShellRegistrar registrar) { g_shellRegistrar = registrar; }
+
+void CWinApp::RegisterShellFileTypes(bool bCompat) {
+    if (m_pDocTemplate && g_shellRegistrar)
+        g_shellRegistrar(*m_pDocTemplate, m_pszAppName, bCompat);
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {

@@ -65,6 +65,10 @@ public:
     virtual bool DoPromptFileName(std::string& fileName, bool bOpenFileDialog,
                                   CSingleDocTemplate* pTemplate);
 
+    // The template's file type made known to the desktop by the registrar the application
+    // set (AfxSetShellRegistrar); bCompat also gives the type its icons.
+    void RegisterShellFileTypes(bool bCompat = false);
+
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
 
@@ -107,6 +111,12 @@ private:
 
 // The one application object.
 CWinApp* AfxGetApp();
+
+// Writes the desktop's entries for a document type; the application provides it, as the
+// desktop's files are its business rather than the framework's.
+using AfxShellRegistrar = void (*)(const CSingleDocTemplate& docTemplate, const std::string& appName,
+                                   bool bCompat);
+void AfxSetShellRegistrar(AfxShellRegistrar registrar);
 
 // The framework's main routine: makes the QApplication unless one exists, forms the names,
 // runs InitInstance and then Run; after a failed InitInstance the main window is destroyed

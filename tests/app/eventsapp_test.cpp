@@ -137,3 +137,20 @@ TEST_F(EventsAppTest, FileNewAndOpenAreTheApplicationsCommands) {
     EXPECT_EQ(driver.seen()[0].title, "Open");
 }
 }  // namespace
+
+// The framework's call reaches the desktop registration with the template's document string,
+// the title and the running executable; the databases are refreshed by detached processes.
+TEST_F(EventsAppTest, RegisterShellFileTypesWritesTheDesktopEntries) {
+    ScopedEnv dirs("XDG_DATA_DIRS", home.home() + "/none");
+    ScopedEnv path("PATH", home.home() + "/none");  // no real database tool is started
+    app.AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CFrameWnd, PlainView>(IDR_MAINFRAME));
+    app.RegisterShellFileTypes(true);
+    const std::string entry = ReadFileText(home.dataDir() + "/applications/yorvel32.desktop");
+    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_NE(entry.find("\nName=Yorvel\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=\"" + exe + "\" %f\n"), std::string::npos) << entry;
+    const std::string xml = ReadFileText(home.dataDir() + "/mime/packages/yorvel32.xml");
+    EXPECT_NE(xml.find("<comment>Events Document</comment>"), std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.evt\"/>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home.dataDir() + "/icons/hicolor/48x48/apps/yorvel32.png"));
+}
