@@ -108,6 +108,9 @@ int CDialog::DoModal() {
         }
     }
 
+    // The platform window exists before the dialog initialises, so that its outer frame is
+    // known to whatever places it.
+    window->winId();
     if (OnInitDialog()) {
         for (QWidget* w : controls) {
             if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
