@@ -49,10 +49,12 @@ void SetControlText(QWidget* w, const QString& text) {
         label->setText(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable())
-        combo->setEditText(text);
-    else if (w && !combo)
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable())  // a drop-down list has no text of its own
+            combo->setEditText(text);
+    } else if (w) {
         w->setWindowTitle(text);
+    }
 }
 
 QString ControlText(const QWidget* w) {

@@ -28,7 +28,6 @@ struct FontStandIn {
 };
 const FontStandIn kFontStandIns[] = {
     {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif},
-    {"MS Shell Dlg", {"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif},
     {"Times New Roman", {"Liberation Serif", "DejaVu Serif"}, QFont::Serif},
 };
 

@@ -34,8 +34,8 @@ public:
     // Adds the template's initialisation strings to their drop-down lists.
     void ApplyInitStrings(QWidget* pParent) const;
 
-    // The family the font of a template stands on: the first installed stand-in, or the
-    // name as it is (Qt then falls back by the style hint).
+    // The installed font nearest to a template's face: its first installed stand-in, else
+    // the face itself, which Qt then replaces by the style hint.
     static QFont MapFont(const char* faceName, int pointSize);
 
 private:

@@ -186,6 +186,21 @@ TEST_F(DialogTest, TemplateNotFound) {
     EXPECT_NE(dialog.DoModal(), IDOK);
 }
 
+TEST_F(DialogTest, AParentOwnsTheWindowAndMayTakeItAway) {
+    auto* owner = new QWidget;
+    owner->show();
+    auto* child = new QWidget(owner);
+    CDialog dialog(IDD_WARNING_DAYS, child);
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        EXPECT_EQ(w->parentWidget(), owner) << "the parent's window owns the dialog";
+        delete owner;  // closes the dialog's window with it, but not the dialog object
+    });
+    EXPECT_NE(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_WARNING_DAYS), "");
+}
+
 // A derived dialog sees its handlers called through the buttons and keys.
 class CountingDialog : public CDialog {
 public:
