@@ -136,6 +136,9 @@ TEST_F(DlgTemplateTest, EveryDialogsControlsTabOrderAndFocus) {
             EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowCloseButtonHint), c.closeBox);
             EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
             EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
+            EXPECT_EQ(window->size(), CDlgTemplate(*AfxFindDialogTemplate(c.id)).GetSize());
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                EXPECT_EQ(button->isDefault(), CtrlId(button) == IDOK);
 
             const std::vector<QWidget*> controls = ControlsInTemplateOrder(window);
             ASSERT_EQ(controls.size(), c.controls.size());
