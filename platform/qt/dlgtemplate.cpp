@@ -1,6 +1,5 @@
 #include "platform/qt/dlgtemplate.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
