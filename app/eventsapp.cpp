@@ -2,6 +2,7 @@
 
 #include "app/settingskeys.h"
 #include "app/shellintegration.h"
+#include "document/fielddialog.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
@@ -54,5 +55,7 @@ int CEventsApp::ExitInstance() {
     return CWinApp::ExitInstance();
 }
 
-// FIXME: the about box (IDD_ABOUTBOX) once the dialog class exists.
-void CEventsApp::OnAppAbout() {}
+void CEventsApp::OnAppAbout() {
+    CFieldDialog about(IDD_ABOUTBOX);
+    about.DoModal();
+}
