@@ -1,6 +1,6 @@
 #include "app/eventsapp.h"
 
-#include "app/settingskeys.h"
+#include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
