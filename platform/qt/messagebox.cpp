@@ -79,7 +79,7 @@ int AfxMessageBox(const std::string& text, unsigned nType) {
         return IDCANCEL;  // nobody to ask
     const CWinApp* app = AfxGetApp();
     FrameworkMessageBox box(IconFor(nType), AfxToQString(app ? app->m_pszAppName : std::string()),
-                    AfxToQString(text), QMessageBox::NoButton, OwnerWindow());
+                            AfxToQString(text), QMessageBox::NoButton, OwnerWindow());
     box.setTextFormat(Qt::PlainText);
 
     const std::vector<ButtonRow> rows = ButtonsFor(nType);
