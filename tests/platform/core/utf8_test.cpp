@@ -1,8 +1,11 @@
 #include "platform/core/utf8.h"
 
+#include <cstdint>
+#include <string>
+
 #include <gtest/gtest.h>
 
-TEST(Utf8, AppendUtf8AtEachLengthsEdges) {
+TEST(Utf8, AppendUtf8AtTheEdgesOfEachLength) {
     struct Case { const char* name; char32_t c; std::string bytes; };
     const Case cases[] = {
         {"U+0000", 0x0000, std::string(1, '\0')},
