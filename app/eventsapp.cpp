@@ -1,8 +1,8 @@
 #include "app/eventsapp.h"
 
-#include "app/settingskeys.h"
 #include "app/shellintegration.h"
 #include "document/fielddialog.h"
+#include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
 #include "resources/resources.h"

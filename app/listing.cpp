@@ -7,7 +7,6 @@
 #include <ostream>
 #include <variant>
 
-#include "app/settingskeys.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
@@ -16,6 +15,7 @@
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/profile.h"
+#include "platform/core/settingskeys.h"
 #include "platform/core/storedtext.h"
 
 namespace {

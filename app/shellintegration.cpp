@@ -14,7 +14,7 @@
 #include <QStringList>
 
 #include "platform/core/file.h"
-#include "platform/core/storedtext.h"
+#include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/qstringconv.h"
 #include "resources/resource.h"

@@ -8,4 +8,5 @@ inline constexpr const char* kUnexpectedFileFormat = "Unexpected file format.";
 inline constexpr const char* kFailedToOpenDoc = "Failed to open document.";
 inline constexpr const char* kFailedToSaveDoc = "Failed to save document.";
 inline constexpr const char* kFailedToCreateDoc = "Failed to create empty document.";
+inline constexpr const char* kAllFilesFilter = "All Files (*.*)";
 }  // namespace fwstr

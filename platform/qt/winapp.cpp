@@ -12,6 +12,7 @@
 #include "platform/core/file.h"
 #include "platform/core/profile.h"
 #include "platform/core/recentfilelist.h"
+#include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
@@ -25,10 +26,10 @@ CWinApp* g_pApp = nullptr;
 AfxShellRegistrar g_shellRegistrar = nullptr;
 
 // The framework's own keys in the settings file.
-constexpr const char* kRecentFileSection = "Recent File List";
-constexpr const char* kRecentFileEntry = "File%d";
-constexpr const char* kSettingsSection = "Settings";
-constexpr const char* kPreviewPages = "PreviewPages";
+constexpr const char* kRecentFileSection = settings::kRecentFileList;
+constexpr const char* kRecentFileEntry = settings::kRecentEntryFormat;
+constexpr const char* kSettingsSection = settings::kSettings;
+constexpr const char* kPreviewPages = settings::kPreviewPages;
 constexpr int kMaxDisplayLength = 30;
 
 // Input is one of the moments the command surface may have changed state.

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/eventsapp.h"
-#include "app/settingskeys.h"
+#include "platform/core/settingskeys.h"
 #include "document/eventsdoc.h"
 #include "platform/core/recentfilelist.h"
 #include "platform/qt/doctemplate.h"
