@@ -197,11 +197,12 @@ TEST(CFile, RelativeNameBecomesFullPath) {
     char old[4096];
     ASSERT_NE(::getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ::mkdir(dir.file("sub").c_str(), 0755);
     CFile f;
     const bool opened = f.Open("./sub/../rel.evt", CFile::modeRead | CFile::shareDenyWrite);
     ASSERT_EQ(::chdir(old), 0);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(f.GetFilePath(), dir.file("rel.evt"));
+    EXPECT_EQ(f.GetFilePath(), dir.file("sub/../rel.evt"));
 }
 
 TEST(CFile, LockHeldByAnotherProcessIsASharingViolation) {
@@ -347,10 +348,13 @@ TEST(AfxFullPath, Forms) {
     const Case cases[] = {
         {"absolute", "/x/a.evt", "/x/a.evt"},
         {"quoted", "\"/x/a b.evt\"", "/x/a b.evt"},
-        {"dot folders", "/x/./y/../a.evt", "/x/a.evt"},
+        {"dot folders", "/x/./y/./a.evt", "/x/y/a.evt"},
         {"doubled slashes", "//x///a.evt", "/x/a.evt"},
-        {"above the root", "/../../a.evt", "/a.evt"},
+        {"dot-dot kept: y may be a link", "/x/y/../a.evt", "/x/y/../a.evt"},
+        {"trailing slash asks for a folder", "/x/a.evt/.", "/x/a.evt/"},
+        {"the root", "/.", "/"},
         {"relative", "a.evt", here + "/a.evt"},
+        {"relative dot-dot", "../a.evt", here + "/../a.evt"},
         {"letter case kept", "/X/A.EVT", "/X/A.EVT"},
         {"empty", "", ""},
     };
@@ -549,31 +553,39 @@ TEST(CSafeSaveFile, SymbolicLinkSurvives) {
     }
 }
 
-TEST(CSafeSaveFile, WritesInPlaceWhereTheFolderIsReadOnly) {
+// A folder that takes no new file leaves no safe way to save: writing the file in place would
+// risk its only copy, so the save is refused and the file stays byte for byte. Another folder
+// still takes the document.
+TEST(CSafeSaveFile, RefusedWhereTheFolderTakesNoNewFile) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to switch to an unprivileged user";
     ScopedTempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // nobody may read the folder but not add to it
     const std::string path = dir.file("doc.evt");
-    WriteFileText(path, "old contents, longer");
+    const std::string old = std::string("old contents\r\n\x1a\x00\x01", 17) + std::string(5000, 'o');
+    WriteFileText(path, old);
     ::chmod(path.c_str(), 0666);
+    ::mkdir(dir.file("open").c_str(), 0777);
+    ::chmod(dir.file("open").c_str(), 0777);
+    const std::string elsewhere = dir.file("open/copy.evt");
     const int code = RunInChild([&] {
         if (!DropToNobody())
             return kChildSkip;
         CSafeSaveFile out;
         CFileException e;
-        if (!out.Open(path, &e))
-            return CauseCode(e.m_cause);
-        if (out.UsesTemporary())
+        if (out.Open(path, &e))
             return 1;
-        out.File().Write("new", 3);
-        out.Commit();
-        return 0;
+        if (e.m_cause != FileErrorCause::accessDenied ||
+            e.GetErrorMessage() != "Access to " + path + " was denied.")
+            return 2;
+        return SafeSave(elsewhere, "saved as").has_value() ? 3 : 0;
     });
     if (code == kChildSkip)
         GTEST_SKIP() << "could not switch to user 65534";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(ReadFileText(path), old);
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"doc.evt", "open"}));
+    EXPECT_EQ(ReadFileText(elsewhere), "saved as");
 }
 
 TEST(CSafeSaveFile, RefusesAFolderAsTarget) {
