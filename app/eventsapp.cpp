@@ -1,6 +1,7 @@
 #include "app/eventsapp.h"
 
 #include "app/settingskeys.h"
+#include "platform/core/profileedit.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
@@ -44,12 +45,11 @@ void CEventsApp::LoadEventSettings() {
     m_bSettingsLoaded = true;
 }
 
-int CEventsApp::ExitInstance() {
+void CEventsApp::AddExitSettings(CProfileEdit& edit) {
     if (m_bSettingsLoaded) {
-        WriteProfileInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
-        WriteProfileInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
+        edit.WriteInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
+        edit.WriteInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
     }
-    return CWinApp::ExitInstance();
 }
 
 // FIXME: the about box (IDD_ABOUTBOX) once the dialog class exists.
