@@ -104,7 +104,11 @@ bool CProfileEdit::Apply(const std::string& path) const {
     const auto slash = full.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(full.substr(0, slash)))
         return false;
-    const EditLock lock(full);
+    // Beside the file that is really replaced, so every name that leads to it shares one lock.
+    std::string real;
+    if (AfxResolveSaveTarget(full, real) != 0)
+        real = full;
+    const EditLock lock(real);
     if (!lock.held())
         return false;
 

@@ -8,8 +8,8 @@
 // Several writes to the settings file made as one edit: the file is read once, every write
 // applied in order, and the result put in place by one rename, so a kill at any moment leaves
 // either the old file or the new one. Edits from every process are serialised through a lock
-// file beside the settings file ("<file>.lock"), held from the read to the rename; an edit
-// waits a few seconds at most for another one to finish.
+// file beside the settings file ("<file>.lock", beside the real file when the name is a link),
+// held from the read to the rename; an edit waits a few seconds at most for another one.
 class CProfileEdit {
 public:
     // The same meaning as WritePrivateProfileString's arguments. False, dropping the write,

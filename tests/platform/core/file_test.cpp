@@ -486,7 +486,7 @@ TEST(CSafeSaveFile, RefusedWhereTheFolderTakesNoNewFile) {
     if (code == kChildSkip)
         GTEST_SKIP() << "could not switch to user 65534";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFileText(path), old);
+    EXPECT_TRUE(ReadFileText(path) == old) << "the old file changed";
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"doc.evt", "open"}));
     EXPECT_EQ(ReadFileText(elsewhere), "saved as");
 }

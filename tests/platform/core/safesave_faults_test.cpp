@@ -202,7 +202,8 @@ TEST(SafeSaveFaults, SmallFileSystemsThatFill) {
         if (code == kChildSkip)
             GTEST_SKIP() << "could not switch to user 65534";
         EXPECT_EQ(code, CauseCode(c.cause));
-        EXPECT_EQ(ReadFileText(path), old);
+        const std::string now = ReadFileText(path);
+        EXPECT_TRUE(now == old) << "the old file became " << now.size() << " bytes";
         EXPECT_EQ(FolderEntries(mnt), before);
     }
 }
