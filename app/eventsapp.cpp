@@ -2,6 +2,7 @@
 
 #include "app/shellintegration.h"
 #include "document/fielddialog.h"
+#include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
@@ -47,12 +48,11 @@ void CEventsApp::LoadEventSettings() {
     m_bSettingsLoaded = true;
 }
 
-int CEventsApp::ExitInstance() {
+void CEventsApp::AddExitSettings(CProfileEdit& edit) {
     if (m_bSettingsLoaded) {
-        WriteProfileInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
-        WriteProfileInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
+        edit.WriteInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
+        edit.WriteInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
     }
-    return CWinApp::ExitInstance();
 }
 
 void CEventsApp::OnAppAbout() {

@@ -11,6 +11,7 @@
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
 #include "platform/core/profile.h"
+#include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
 #include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
@@ -151,11 +152,19 @@ void CWinApp::LoadStdProfileSettings(unsigned nMaxMRU) {
 }
 
 void CWinApp::SaveStdProfileSettings() {
+    // One edit, so a kill at any moment leaves the old settings or the new, never a file
+    // without its recent-file list.
+    CProfileEdit edit;
+    AddExitSettings(edit);
     if (m_pRecentFileList)
-        m_pRecentFileList->WriteList(m_pszProfileName);
+        m_pRecentFileList->WriteList(edit);
     if (m_nNumPreviewPages != 0)
-        WriteProfileInt(kSettingsSection, kPreviewPages, m_nNumPreviewPages);
+        edit.WriteInt(kSettingsSection, kPreviewPages, m_nNumPreviewPages);
+    if (!edit.empty())
+        edit.Apply(m_pszProfileName);
 }
+
+void CWinApp::AddExitSettings(CProfileEdit&) {}
 
 void CWinApp::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate) {
     if (!pTemplate)

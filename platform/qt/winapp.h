@@ -11,6 +11,7 @@
 class CCommandLineInfo;
 class CDocument;
 class CFrameWnd;
+class CProfileEdit;
 class CRecentFileList;
 class CSingleDocTemplate;
 class QObject;
@@ -47,7 +48,12 @@ public:
 
     // The recent-file list of nMaxMRU entries (none for 0) and the preview page count.
     void LoadStdProfileSettings(unsigned nMaxMRU = 4);
+    // The application's own exit settings (AddExitSettings), the recent-file list and the
+    // preview page count, written as one edit of the settings file.
     void SaveStdProfileSettings();
+    // Where an application adds the settings it writes at the end; they go into the same
+    // edit as the framework's, ahead of them.
+    virtual void AddExitSettings(CProfileEdit& edit);
 
     // Takes the template over and reads its document string.
     void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);

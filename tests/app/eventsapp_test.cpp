@@ -1,4 +1,7 @@
 // The application's settings: read at start, written once at the end, in order.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -87,6 +90,39 @@ TEST_F(EventsAppTest, ExitWritesSettingsThenRecentFilesThenPreviewPages) {
               "[Event Codes]\nWarning Days=7\nShow All=1\n"
               "[Recent File List]\nFile1=/x/c.evt\nFile2=/x/a.evt\nFile3=/x/b.evt\n"
               "[Settings]\nPreviewPages=2\n");
+}
+
+// The exit's writes are one edit, put in place by one rename: a kill at any moment leaves the
+// old settings or the new, never a file without its recent-file list.
+TEST_F(EventsAppTest, ExitReplacesTheSettingsFileOnce) {
+    WriteFileText(Profile(), "[Event Codes]\nWarning Days=5\nShow All=0\n"
+                             "[Recent File List]\nFile1=/x/a.evt\n[Settings]\nPreviewPages=2\n");
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.LoadEventSettings();
+    app.m_nWarningDays = 9;
+    app.m_bShowAll = 1;
+    app.AddToRecentFileList("/x/b.evt");
+    app.AddToRecentFileList("/x/c.evt");
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, home.configDir().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    app.ExitInstance();
+    int replaced = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "app_tests.INI")
+                ++replaced;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(ProfileText(),
+              "[Event Codes]\nWarning Days=9\nShow All=1\n[Settings]\nPreviewPages=2\n"
+              "[Recent File List]\nFile1=/x/c.evt\nFile2=/x/b.evt\nFile3=/x/a.evt\n");
 }
 
 TEST_F(EventsAppTest, ExitKeepsWhatItDoesNotOwn) {
