@@ -1,6 +1,7 @@
 #include "platform/qt/actioncmdui.h"
 
 #include <QAction>
+#include <QVariant>
 
 #include "platform/qt/framewnd.h"
 #include "platform/qt/qstringconv.h"
@@ -17,7 +18,8 @@ void CActionCmdUI::SetCheck(int nCheck) {
     CCmdUI::SetCheck(nCheck);
     m_pAction->setCheckable(true);
     m_pAction->setChecked(nCheck != 0);
-    m_pAction->setProperty("checkState", nCheck);
+    if (m_pAction->property(kCheckStateProperty).toInt() != nCheck || !m_pAction->property(kCheckStateProperty).isValid())
+        m_pAction->setProperty(kCheckStateProperty, nCheck);
 }
 
 void CActionCmdUI::SetText(const std::string& text) { m_pAction->setText(AfxToQString(text)); }
