@@ -1,6 +1,9 @@
 // The frame built from the resources: menu bar, accelerators, the message pane, the View
 // toggles, the layout before the first show, and the recent-file entries in the File menu.
+#include <cstdlib>
+
 #include <QAction>
+#include <QGuiApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -288,5 +291,23 @@ TEST_F(BarsTest, ScreenshotOfTheFrameWithItsBars) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(YORVEL_SCREENSHOT_DIR));
     EXPECT_TRUE(frame->grab().save(YORVEL_SCREENSHOT_DIR "/frame_with_bars.png"));
+}
+}  // namespace
+
+namespace {
+// Only where Qt runs on X11 (the tests run offscreen, where no server tells).
+TEST(LockKeys, XkbTellsOnX11) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "not on X11";
+    const std::optional<LockKeyState> before = AfxGetLockKeyState();
+    ASSERT_TRUE(before.has_value());
+    if (std::getenv("YORVEL_TOGGLE_CAPS")) {
+        ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
+        const std::optional<LockKeyState> after = AfxGetLockKeyState();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_NE(after->bCaps, before->bCaps);
+        EXPECT_EQ(after->bNum, before->bNum);
+        std::system("xdotool key Caps_Lock");
+    }
 }
 }  // namespace
