@@ -291,6 +291,12 @@ TEST_F(BarsTest, ScreenshotOfTheFrameWithItsBars) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(YORVEL_SCREENSHOT_DIR));
     EXPECT_TRUE(frame->grab().save(YORVEL_SCREENSHOT_DIR "/frame_with_bars.png"));
+
+    // The key names stand at the right of the items.
+    QMenu* options = Popup(1);
+    frame->menuBar()->setActiveAction(options->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+    EXPECT_TRUE(options->grab().save(YORVEL_SCREENSHOT_DIR "/frame_options_menu.png"));
 }
 }  // namespace
 
