@@ -18,7 +18,8 @@ void CActionCmdUI::SetCheck(int nCheck) {
     CCmdUI::SetCheck(nCheck);
     m_pAction->setCheckable(true);
     m_pAction->setChecked(nCheck != 0);
-    if (m_pAction->property(kCheckStateProperty).toInt() != nCheck || !m_pAction->property(kCheckStateProperty).isValid())
+    // Set only on a change: a button repaints on every property event.
+    if (m_pAction->property(kCheckStateProperty) != QVariant(nCheck))
         m_pAction->setProperty(kCheckStateProperty, nCheck);
 }
 

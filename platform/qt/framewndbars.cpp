@@ -4,7 +4,6 @@
 
 #include <QLayout>
 #include <QStatusTipEvent>
-#include <QToolBar>
 
 #include "platform/core/fwids.h"
 #include "platform/qt/afxstring.h"
@@ -12,6 +11,7 @@
 #include "platform/qt/lockkeys.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/statusbar.h"
+#include "platform/qt/toolbar.h"
 
 CControlBar* CFrameWnd::GetControlBar(unsigned nID) const {
     for (QObject* child : children()) {
@@ -31,24 +31,18 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, bool bShow, bool) {
 void CFrameWnd::EnableDocking(std::uint32_t dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
 
 void CFrameWnd::DockControlBar(CControlBar* pBar, std::uint32_t nDockBarID, const QRect*) {
-    auto* toolBar = pBar ? qobject_cast<QToolBar*>(pBar->GetBarWidget()) : nullptr;
+    auto* toolBar = dynamic_cast<CToolBar*>(pBar);
     if (!toolBar)
         return;
-    std::uint32_t edge = nDockBarID & CBRS_ALIGN_ANY;
-    if (edge == 0)
-        edge = pBar->GetBarStyle() & CBRS_ALIGN_ANY;
-    if (m_dwDockStyle != 0)
-        edge &= m_dwDockStyle;
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    if (edge & CBRS_ALIGN_TOP)
-        area = Qt::TopToolBarArea;
-    else if (edge & CBRS_ALIGN_BOTTOM)
-        area = Qt::BottomToolBarArea;
-    else if (edge & CBRS_ALIGN_LEFT)
-        area = Qt::LeftToolBarArea;
-    else if (edge & CBRS_ALIGN_RIGHT)
-        area = Qt::RightToolBarArea;
-    addToolBar(area, toolBar);
+    std::uint32_t edges = nDockBarID & CBRS_ALIGN_ANY;
+    if (edges == 0)
+        edges = pBar->GetBarStyle() & CBRS_ALIGN_ANY;
+    // The user may drag it only to edges both the bar and the frame take.
+    if (m_dwDockStyle != 0) {
+        edges &= m_dwDockStyle;
+        toolBar->setAllowedAreas(toolBar->allowedAreas() & CToolBar::AreasOf(m_dwDockStyle));
+    }
+    addToolBar(CToolBar::FirstAreaOf(edges), toolBar);
 }
 
 void CFrameWnd::RecalcLayout() {

@@ -51,7 +51,9 @@ protected:
     }
 };
 
-Qt::ToolBarAreas AreasOf(std::uint32_t dwStyle) {
+}  // namespace
+
+Qt::ToolBarAreas CToolBar::AreasOf(std::uint32_t dwStyle) {
     Qt::ToolBarAreas areas;
     if (dwStyle & CBRS_ALIGN_TOP)
         areas |= Qt::TopToolBarArea;
@@ -63,7 +65,16 @@ Qt::ToolBarAreas AreasOf(std::uint32_t dwStyle) {
         areas |= Qt::RightToolBarArea;
     return areas;
 }
-}  // namespace
+
+Qt::ToolBarArea CToolBar::FirstAreaOf(std::uint32_t dwStyle) {
+    const Qt::ToolBarAreas areas = AreasOf(dwStyle);
+    for (const Qt::ToolBarArea area :
+         {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea}) {
+        if (areas & area)
+            return area;
+    }
+    return Qt::TopToolBarArea;
+}
 
 CToolBar::CToolBar() {
     setMovable(false);
@@ -75,15 +86,7 @@ bool CToolBar::Create(CFrameWnd* pParentWnd, std::uint32_t dwStyle, unsigned nID
         return false;
     m_nID = nID;
     SetBarStyle(dwStyle & ~(WS_CHILD | WS_VISIBLE));
-    const Qt::ToolBarAreas areas = AreasOf(dwStyle);
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    for (const Qt::ToolBarArea a : {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea}) {
-        if (areas & a) {
-            area = a;
-            break;
-        }
-    }
-    pParentWnd->addToolBar(area, this);
+    pParentWnd->addToolBar(FirstAreaOf(dwStyle), this);
     setVisible((dwStyle & WS_VISIBLE) != 0);
     return true;
 }

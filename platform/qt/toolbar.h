@@ -45,6 +45,10 @@ public:
 
     QWidget* GetBarWidget() override { return this; }
 
+    // The Qt areas of the CBRS_ALIGN_* bits; the first of them, top, bottom, left, right.
+    static Qt::ToolBarAreas AreasOf(std::uint32_t dwStyle);
+    static Qt::ToolBarArea FirstAreaOf(std::uint32_t dwStyle);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
