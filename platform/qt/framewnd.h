@@ -62,7 +62,8 @@ public:
     // on first use with the prompt as status tip and the tip as tooltip.
     QAction* CommandAction(unsigned nID);
     QAction* FindCommandAction(unsigned nID) const;
-    // Runs the update pass each time the menu is about to show.
+    // Runs the update pass each time the menu is about to show; the message pane says the
+    // idle message again when it closes.
     void AddCommandMenu(QMenu* pMenu);
     // One update pass over every action of the command surface and every bar.
     virtual void UpdateCommandActions();
@@ -71,8 +72,8 @@ public:
 
     // The recent-file list in the menus that hold the placeholder: the placeholder becomes
     // entry 1 and further entries follow it with the next recent-file ids; with no entries
-    // it shows its own text again, disabled.
-    // The entry actions are made once and only change when the texts do.
+    // it shows its own text again, disabled. Entry actions are made once, never deleted, and
+    // touched only when the texts change, so an open menu keeps its current item.
     void ShowRecentFileActions(QAction* pPlaceholder, const std::vector<std::string>& menuTexts);
 
     // The bars, found by their window id.
