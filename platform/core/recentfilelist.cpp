@@ -68,7 +68,14 @@ CRecentFileList::CRecentFileList(unsigned nStart, std::string section, std::stri
       m_strSectionName(std::move(section)),
       m_strEntryFormat(std::move(entryFormat)),
       m_nMaxDisplayLength(nMaxDispLen),
-      m_arrNames(static_cast<std::size_t>(std::max(nSize, 0))) {}
+      m_arrNames(static_cast<std::size_t>(std::max(nSize, 0))) {
+    Changed();
+}
+
+void CRecentFileList::Changed() {
+    static unsigned long long s_nLastStamp = 0;  // one thread runs everything
+    m_nChangeStamp = ++s_nLastStamp;
+}
 
 void CRecentFileList::Add(const std::string& pathName) {
     const std::string full = AfxFullPath(pathName);
@@ -86,6 +93,7 @@ void CRecentFileList::Add(const std::string& pathName) {
     for (std::size_t i = from; i > 0; --i)
         m_arrNames[i] = std::move(m_arrNames[i - 1]);
     m_arrNames[0] = full;
+    Changed();
 }
 
 void CRecentFileList::Remove(int nIndex) {
@@ -93,6 +101,7 @@ void CRecentFileList::Remove(int nIndex) {
         return;
     m_arrNames.erase(m_arrNames.begin() + nIndex);
     m_arrNames.emplace_back();
+    Changed();
 }
 
 void CRecentFileList::ReadList(const std::string& profilePath) {
@@ -100,6 +109,7 @@ void CRecentFileList::ReadList(const std::string& profilePath) {
         m_arrNames[static_cast<std::size_t>(i)] = GetPrivateProfileString(
             m_strSectionName, EntryKey(m_strEntryFormat, i + 1), "", profilePath);
     }
+    Changed();
 }
 
 void CRecentFileList::WriteList(const std::string& profilePath) const {

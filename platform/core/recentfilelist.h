@@ -35,11 +35,18 @@ public:
     // "&1 " and the display name with every "&" doubled; empty for an empty entry.
     std::string GetMenuText(int nIndex, const std::string& currentDir) const;
 
+    // Differs after every Add, Remove and ReadList, also from the stamp of any other list, so
+    // the menu texts need only be formed again when it changes.
+    unsigned long long GetChangeStamp() const { return m_nChangeStamp; }
+
     unsigned m_nStart;
     std::string m_strSectionName;
     std::string m_strEntryFormat;
     int m_nMaxDisplayLength;
 
 private:
+    void Changed();
+
     std::vector<std::string> m_arrNames;
+    unsigned long long m_nChangeStamp = 0;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QCoreApplication>
+#include <QVariant>
 
 #include "platform/qt/framewnd.h"
 #include "platform/qt/qstringconv.h"

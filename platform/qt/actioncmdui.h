@@ -5,6 +5,10 @@
 class CFrameWnd;
 class QAction;
 
+// The action property holding the last check value, for a button that draws the
+// indeterminate 2 differently from "pressed".
+inline constexpr const char* kCheckStateProperty = "checkState";
+
 // The update handlers' state applied to a QAction, and so to every menu item and toolbar
 // button that shows it. A check state other than 0 checks the action, so a menu item shows
 // 2 as checked. The value itself is kept in the action's "checkState" property, for a widget

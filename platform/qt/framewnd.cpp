@@ -1,16 +1,31 @@
 #include "platform/qt/framewnd.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMenu>
+#include <QMenuBar>
 
+#include "platform/core/fwids.h"
+#include "platform/qt/accelkey.h"
 #include "platform/qt/actioncmdui.h"
 #include "platform/qt/afxstring.h"
+#include "platform/qt/controlbar.h"
 #include "platform/qt/document.h"
-#include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/view.h"
 #include "platform/qt/winapp.h"
+
+const CmdEntry CFrameWnd::commandEntries[] = {
+    OnCommandRange<&CFrameWnd::OnBarCheck>(ID_VIEW_TOOLBAR, ID_VIEW_TOOLBAR),
+    OnUpdateCommandUIRange<&CFrameWnd::OnUpdateControlBarMenu>(ID_VIEW_TOOLBAR, ID_VIEW_TOOLBAR),
+    OnCommandRange<&CFrameWnd::OnBarCheck>(ID_VIEW_STATUS_BAR, ID_VIEW_STATUS_BAR),
+    OnUpdateCommandUIRange<&CFrameWnd::OnUpdateControlBarMenu>(ID_VIEW_STATUS_BAR, ID_VIEW_STATUS_BAR),
+    OnUpdateCommandUIRange<&CFrameWnd::OnUpdateKeyIndicator>(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL),
+};
+const CmdTable CFrameWnd::commandTable{&CCmdTarget::commandTable, commandEntries};
 
 CFrameWnd::CFrameWnd() = default;
 
@@ -23,7 +38,66 @@ bool CFrameWnd::LoadFrame(unsigned nIDResource, CCreateContext* pContext) {
     std::string title;
     AfxExtractSubString(title, AfxLoadString(nIDResource), 0);
     setWindowTitle(AfxToQString(title));
+    LoadMenuBar(nIDResource);
+    LoadAccelTable(nIDResource);
+    if (const ImageResource* icon = AfxFindImage(nIDResource, ImageResource::icon))
+        setWindowIcon(QIcon(QString::fromUtf8(icon->path)));
     return OnCreate(pContext) != -1;
+}
+
+void CFrameWnd::LoadMenuBar(unsigned nIDResource) {
+    const MenuResource* menu = AfxFindMenu(nIDResource);
+    if (!menu)
+        return;
+    QMenuBar* bar = menuBar();
+    for (const MenuItem& item : menu->items) {
+        if (item.flags & MF_POPUP) {
+            QMenu* popup = bar->addMenu(AfxToQString(item.text));
+            AddCommandMenu(popup);
+            AddMenuItems(popup, item.popup);
+        } else if (!(item.flags & MF_SEPARATOR)) {
+            QAction* action = CommandAction(item.id);
+            action->setText(AfxToQString(item.text));
+            bar->addAction(action);
+        }
+    }
+}
+
+void CFrameWnd::AddMenuItems(QMenu* pMenu, std::span<const MenuItem> items) {
+    for (const MenuItem& item : items) {
+        if (item.flags & MF_SEPARATOR) {
+            pMenu->addSeparator();
+        } else if (item.flags & MF_POPUP) {
+            QMenu* popup = pMenu->addMenu(AfxToQString(item.text));
+            AddCommandMenu(popup);
+            AddMenuItems(popup, item.popup);
+        } else {
+            // A text with "\t" keeps its own key name at the right; Qt adds none of its own then.
+            QAction* action = CommandAction(item.id);
+            action->setText(AfxToQString(item.text));
+            action->setEnabled(!(item.flags & MF_GRAYED));
+            pMenu->addAction(action);
+        }
+    }
+}
+
+void CFrameWnd::LoadAccelTable(unsigned nIDResource) {
+    const AccelTable* table = AfxFindAccelTable(nIDResource);
+    if (!table)
+        return;
+    // Added to the frame in stored order, so they work whatever bar or menu is hidden.
+    for (const AccelEntry& entry : table->entries) {
+        const QKeySequence key = AfxAccelKeySequence(entry);
+        if (key.isEmpty())
+            continue;
+        QAction* action = CommandAction(entry.cmd);
+        QList<QKeySequence> keys = action->shortcuts();
+        keys.append(key);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (!actions().contains(action))
+            addAction(action);
+    }
 }
 
 int CFrameWnd::OnCreate(CCreateContext* pContext) {
@@ -94,9 +168,32 @@ void CFrameWnd::AddCommandAction(QAction* pAction, unsigned nID) {
     m_commandActions.emplace_back(pAction, nID);
 }
 
+QAction* CFrameWnd::CommandAction(unsigned nID) {
+    if (QAction* action = FindCommandAction(nID))
+        return action;
+    auto* action = new QAction(this);
+    std::string prompt, tip;
+    const std::string text = AfxLoadString(nID);
+    AfxExtractSubString(prompt, text, 0);
+    AfxExtractSubString(tip, text, 1);
+    action->setStatusTip(AfxToQString(prompt));
+    action->setToolTip(AfxToQString(tip));
+    action->setIconVisibleInMenu(false);  // the toolbar's pictures stay out of the menus
+    AddCommandAction(action, nID);
+    m_actionById[nID] = action;
+    return action;
+}
+
+QAction* CFrameWnd::FindCommandAction(unsigned nID) const {
+    const auto it = m_actionById.find(nID);
+    return it != m_actionById.end() ? it->second.data() : nullptr;
+}
+
 void CFrameWnd::AddCommandMenu(QMenu* pMenu) {
-    if (pMenu)
-        connect(pMenu, &QMenu::aboutToShow, this, [this] { UpdateCommandActions(); });
+    if (!pMenu)
+        return;
+    connect(pMenu, &QMenu::aboutToShow, this, [this] { UpdateCommandActions(); });
+    connect(pMenu, &QMenu::aboutToHide, this, [this] { SetMessageText(AFX_IDS_IDLEMESSAGE); });
 }
 
 void CFrameWnd::UpdateCommandActions() {
@@ -106,6 +203,10 @@ void CFrameWnd::UpdateCommandActions() {
                 continue;
             CActionCmdUI ui(action, nID, this);
             ui.DoUpdate(this, true);
+        }
+        for (QObject* child : children()) {
+            if (auto* bar = dynamic_cast<CControlBar*>(child))
+                bar->OnUpdateCmdUI(this, true);
         }
     } catch (...) {
         // An update handler that fails leaves the surface as it was.
@@ -127,38 +228,49 @@ bool CFrameWnd::ExecuteCommand(unsigned nID) {
 void CFrameWnd::ShowRecentFileActions(QAction* pPlaceholder, const std::vector<std::string>& menuTexts) {
     if (!pPlaceholder)
         return;
-    for (const QPointer<QAction>& extra : m_recentExtras)
-        delete extra.data();
-    m_recentExtras.clear();
+    // Every update pass comes here; the menu is only touched when the texts change, so an
+    // open menu keeps its current item and no action goes while its own signal runs.
+    if (m_bRecentShown && menuTexts == m_recentTexts)
+        return;
+    m_bRecentShown = true;
+    m_recentTexts = menuTexts;
     if (m_strRecentPlaceholder.isNull())
         m_strRecentPlaceholder = pPlaceholder->text();
+
+    const std::size_t nMax = ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1;
+    const std::size_t nShown = std::min(menuTexts.size(), nMax);
+    // Entries 2 and on are made once, each right after the one before it in every menu that
+    // holds the placeholder.
+    while (m_recentExtras.size() + 1 < nShown) {
+        QAction* previous = m_recentExtras.empty() ? pPlaceholder : m_recentExtras.back().data();
+        const unsigned nID = ID_FILE_MRU_FIRST + static_cast<unsigned>(m_recentExtras.size() + 1);
+        QAction* entry = CommandAction(nID);
+        for (QObject* owner : pPlaceholder->associatedObjects()) {
+            auto* menu = qobject_cast<QMenu*>(owner);
+            if (!menu)
+                continue;
+            const QList<QAction*> actions = menu->actions();
+            const qsizetype at = previous ? actions.indexOf(previous) : -1;
+            menu->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr, entry);
+        }
+        m_recentExtras.emplace_back(entry);
+    }
 
     if (menuTexts.empty()) {
         pPlaceholder->setText(m_strRecentPlaceholder);
         pPlaceholder->setEnabled(false);
-        return;
+    } else {
+        pPlaceholder->setText(AfxToQString(menuTexts.front()));
+        pPlaceholder->setEnabled(true);
     }
-    pPlaceholder->setText(AfxToQString(menuTexts.front()));
-    pPlaceholder->setEnabled(true);
-
-    const unsigned nLast = ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST;
-    for (std::size_t i = 1; i < menuTexts.size() && i <= nLast; ++i) {
-        const unsigned nID = ID_FILE_MRU_FIRST + static_cast<unsigned>(i);
-        auto* action = new QAction(AfxToQString(menuTexts[i]), this);
-        action->setStatusTip(pPlaceholder->statusTip());
-        connect(action, &QAction::triggered, this, [this, nID] { ExecuteCommand(nID); });
-        m_recentExtras.emplace_back(action);
-    }
-    // Each menu holding the placeholder gets the entries right after it, in order.
-    for (QObject* owner : pPlaceholder->associatedObjects()) {
-        auto* menu = qobject_cast<QMenu*>(owner);
-        if (!menu)
+    for (std::size_t i = 0; i < m_recentExtras.size(); ++i) {
+        QAction* entry = m_recentExtras[i].data();
+        if (!entry)
             continue;
-        const QList<QAction*> actions = menu->actions();
-        const qsizetype at = actions.indexOf(pPlaceholder);
-        QAction* before = at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
-        for (const QPointer<QAction>& extra : m_recentExtras)
-            menu->insertAction(before, extra.data());
+        const bool used = i + 1 < nShown;
+        if (used)
+            entry->setText(AfxToQString(menuTexts[i + 1]));
+        entry->setVisible(used);
     }
 }
 

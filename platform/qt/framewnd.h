@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,13 +10,16 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "platform/core/resdata.h"
 #include "platform/qt/cmdtarget.h"
 
+class CControlBar;
 class CDocument;
 class CSingleDocTemplate;
 class CView;
 class QAction;
 class QMenu;
+class QRect;
 
 // What a frame needs to make its view: handed over by the document template.
 struct CCreateContext {
@@ -31,7 +36,8 @@ public:
     CFrameWnd();
     ~CFrameWnd() override;
 
-    // The caption is the first field of the string nIDResource; then OnCreate. False (and
+    // From the resources under nIDResource: the caption (first field of its string), the
+    // menu bar, the accelerators as window-wide shortcuts, the icon; then OnCreate. False (and
     // nothing usable left) when OnCreate fails.
     virtual bool LoadFrame(unsigned nIDResource, CCreateContext* pContext);
 
@@ -52,17 +58,48 @@ public:
     // The command surface: an action carries one command id. Triggering it dispatches the
     // command (dropped while disabled); the update pass sets its state.
     void AddCommandAction(QAction* pAction, unsigned nID);
-    // Runs the update pass each time the menu is about to show.
+    // The frame's one action for a command, shared by menu, toolbar and accelerators; made
+    // on first use with the prompt as status tip and the tip as tooltip.
+    QAction* CommandAction(unsigned nID);
+    QAction* FindCommandAction(unsigned nID) const;
+    // Runs the update pass each time the menu is about to show; the message pane says the
+    // idle message again when it closes.
     void AddCommandMenu(QMenu* pMenu);
-    // One update pass over every action of the command surface.
+    // One update pass over every action of the command surface and every bar.
     virtual void UpdateCommandActions();
     // A command from the user, with no exception let out to Qt. True when a handler ran.
     bool ExecuteCommand(unsigned nID);
 
     // The recent-file list in the menus that hold the placeholder: the placeholder becomes
     // entry 1 and further entries follow it with the next recent-file ids; with no entries
-    // it shows its own text again, disabled.
+    // it shows its own text again, disabled. Entry actions are made once, never deleted, and
+    // touched only when the texts change, so an open menu keeps its current item.
     void ShowRecentFileActions(QAction* pPlaceholder, const std::vector<std::string>& menuTexts);
+
+    // The bars, found by their window id.
+    CControlBar* GetControlBar(unsigned nID) const;
+    void ShowControlBar(CControlBar* pBar, bool bShow, bool bDelay = false);
+    // Edges (CBRS_ALIGN_*) where this frame takes docked bars.
+    void EnableDocking(std::uint32_t dwDockStyle);
+    // Docks a toolbar at the edge nDockBarID (a CBRS_ALIGN_* bit), or with 0 at the edge its
+    // own style names. The rectangle is not used: bars dock in order.
+    void DockControlBar(CControlBar* pBar, std::uint32_t nDockBarID = 0, const QRect* lpRect = nullptr);
+    // Lays the bars and the view out now, so the view has its final size before the window is
+    // first shown.
+    void RecalcLayout();
+
+    // The status bar's message pane.
+    void SetMessageText(const std::string& text);
+    void SetMessageText(unsigned nID);
+
+    // The View commands: toggle the bar with the command's id; check the item while it shows.
+    bool OnBarCheck(unsigned nID);
+    void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    // The lock-key panes of the status bar.
+    void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
+
+    const CmdTable* GetCommandTable() const override { return &commandTable; }
+    static const CmdTable commandTable;
 
 protected:
     // Makes the view from the context. 0 on success, -1 when the frame cannot be created.
@@ -70,11 +107,24 @@ protected:
     // Asked when the window is closed: false keeps it open.
     virtual bool OnClose();
     void closeEvent(QCloseEvent* event) override;
+    // Status tips of menu items and buttons go to the message pane.
+    bool event(QEvent* event) override;
 
 private:
+    static const CmdEntry commandEntries[];
+
+    void LoadMenuBar(unsigned nIDResource);
+    void AddMenuItems(QMenu* pMenu, std::span<const MenuItem> items);
+    void LoadAccelTable(unsigned nIDResource);
+
     QPointer<CView> m_pActiveView;
     std::vector<std::pair<QPointer<QAction>, unsigned>> m_commandActions;
+    std::map<unsigned, QPointer<QAction>> m_actionById;
+    // Recent-file entries 2 and on, made once, hidden while unused.
     std::vector<QPointer<QAction>> m_recentExtras;
+    std::vector<std::string> m_recentTexts;  // as last shown
+    bool m_bRecentShown = false;
     QString m_strRecentPlaceholder;
+    std::uint32_t m_dwDockStyle = 0;
     bool m_bDestroying = false;
 };

@@ -288,15 +288,18 @@ void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI) {
         pCmdUI->Enable(false);
         return;
     }
-    const std::string currentDir = CurrentDir();
-    std::vector<std::string> texts;
-    for (int i = 0; i < m_pRecentFileList->GetSize(); ++i) {
-        std::string text = m_pRecentFileList->GetMenuText(i, currentDir);
-        if (text.empty())
-            break;
-        texts.push_back(std::move(text));
+    if (m_nRecentMenuStamp != m_pRecentFileList->GetChangeStamp()) {
+        m_nRecentMenuStamp = m_pRecentFileList->GetChangeStamp();
+        const std::string currentDir = CurrentDir();
+        m_recentMenuTexts.clear();
+        for (int i = 0; i < m_pRecentFileList->GetSize(); ++i) {
+            std::string text = m_pRecentFileList->GetMenuText(i, currentDir);
+            if (text.empty())
+                break;
+            m_recentMenuTexts.push_back(std::move(text));
+        }
     }
-    pCmdUI->SetRecentFileItems(texts);
+    pCmdUI->SetRecentFileItems(m_recentMenuTexts);
 }
 
 void CWinApp::OnAppExit() {

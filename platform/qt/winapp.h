@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 
@@ -113,6 +114,10 @@ private:
     QPointer<QTimer> m_pIdleTimer;
     QPointer<QObject> m_pInputFilter;
     bool m_bInEventLoop = false;
+    // The recent-file menu texts, formed when the list's change stamp moves: forming them
+    // looks at the folders, which must not happen on every update pass.
+    std::vector<std::string> m_recentMenuTexts;
+    unsigned long long m_nRecentMenuStamp = 0;
 };
 
 // The one application object.

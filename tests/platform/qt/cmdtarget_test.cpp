@@ -251,19 +251,27 @@ TEST_F(Routing, RecentFileEntriesFollowThePlaceholder) {
 
     auto texts = [&] {
         QStringList out;
-        for (QAction* a : menu.actions())
-            out << a->text() + (a->isEnabled() ? "" : " (disabled)");
+        for (QAction* a : menu.actions()) {
+            if (a->isVisible())
+                out << a->text() + (a->isEnabled() ? "" : " (disabled)");
+        }
         return out;
     };
 
     frame->ShowRecentFileActions(&placeholder, {"&1 a.evt", "&2 b.evt", "&3 /x/c.evt"});
     EXPECT_EQ(texts(), (QStringList{"Save As", "&1 a.evt", "&2 b.evt", "&3 /x/c.evt", "Exit"}));
+    const QList<QAction*> made = menu.actions();
 
     frame->ShowRecentFileActions(&placeholder, {"&1 b.evt"});
     EXPECT_EQ(texts(), (QStringList{"Save As", "&1 b.evt", "Exit"}));
 
     frame->ShowRecentFileActions(&placeholder, {});
     EXPECT_EQ(texts(), (QStringList{"Save As", "Recent File (disabled)", "Exit"}));
+
+    frame->ShowRecentFileActions(&placeholder, {"&1 a.evt", "&2 b.evt", "&3 /x/c.evt", "&4 d.evt"});
+    EXPECT_EQ(texts(), (QStringList{"Save As", "&1 a.evt", "&2 b.evt", "&3 /x/c.evt", "&4 d.evt", "Exit"}));
+    const QList<QAction*> again = menu.actions();
+    EXPECT_EQ(again.mid(0, 4), made.mid(0, 4)) << "the entries are the actions made the first time";
 }
 
 TEST(CmdUI, ActionFlavourAppliesStateToTheAction) {

@@ -121,6 +121,45 @@ TEST_F(WinAppTest, RecentFileMenuTextsUpToTheFirstEmptyEntry) {
     EXPECT_TRUE(empty.items.empty());
 }
 
+// Forming the texts looks at folders (a file in the current one shows by its name alone);
+// that happens when the list changes, not on every update pass, which follows every key.
+TEST_F(WinAppTest, RecentFileMenuTextsAreFormedOnlyWhenTheListChanges) {
+    namespace fs = std::filesystem;
+    struct Recorder : CCmdUI {
+        using CCmdUI::CCmdUI;
+        void SetRecentFileItems(const std::vector<std::string>& texts) override { items = texts; }
+        std::vector<std::string> items;
+    };
+    const fs::path base = home.home();
+    fs::create_directories(base / "here");
+    fs::create_directories(base / "elsewhere");
+    fs::create_directory_symlink(base / "here", base / "link");
+    const fs::path oldDir = fs::current_path();
+    fs::current_path(base / "here");
+
+    WriteFileText(Profile(), "[Recent File List]\nFile1=" + (base / "link" / "a.evt").string() + "\n");
+    CWinApp app;
+    app.InitNames();
+    app.LoadStdProfileSettings(4);
+    const auto texts = [&] {
+        Recorder ui(ID_FILE_MRU_FILE1);
+        ui.DoUpdate(&app, true);
+        return ui.items;
+    };
+    EXPECT_EQ(texts(), std::vector<std::string>{"&1 a.evt"}) << "the link leads to the current folder";
+
+    fs::remove(base / "link");
+    fs::create_directory_symlink(base / "elsewhere", base / "link");
+    EXPECT_EQ(texts(), std::vector<std::string>{"&1 a.evt"}) << "no second look while the list is as it was";
+
+    app.m_pRecentFileList->Add((base / "here" / "b.evt").string());
+    const std::vector<std::string> changed = texts();
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[0], "&1 b.evt");
+    EXPECT_NE(changed[1], "&2 a.evt") << "formed again: the link leads elsewhere now";
+    fs::current_path(oldDir);
+}
+
 // The main routine with the test's QApplication: InitInstance, the event loop until the main
 // window closes, ExitInstance.
 class RunApp : public CWinApp {

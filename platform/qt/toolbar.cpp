@@ -1,0 +1,197 @@
+#include "platform/qt/toolbar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
+#include <QStatusTipEvent>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QToolButton>
+
+#include "platform/qt/actioncmdui.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/qstringconv.h"
+
+namespace {
+constexpr QRgb kButtonFace = qRgb(192, 192, 192);  // the bitmap's ground
+
+int CheckState(const QAction* action) { return action ? action->property(kCheckStateProperty).toInt() : 0; }
+
+// A toolbar button that shows the check value 2 as its own look: released, on a hatched
+// ground, rather than pressed.
+class CToolBarButton : public QToolButton {
+public:
+    CToolBarButton(QAction* action, QWidget* parent) : QToolButton(parent) {
+        setDefaultAction(action);
+        setAutoRaise(true);
+        setFocusPolicy(Qt::NoFocus);
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+        action->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == defaultAction() && event->type() == QEvent::DynamicPropertyChange)
+            update();
+        return QToolButton::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        if (CheckState(defaultAction()) != 2) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
+        painter.fillRect(rect(), QBrush(palette().color(QPalette::Mid), Qt::Dense4Pattern));
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+}  // namespace
+
+Qt::ToolBarAreas CToolBar::AreasOf(std::uint32_t dwStyle) {
+    Qt::ToolBarAreas areas;
+    if (dwStyle & CBRS_ALIGN_TOP)
+        areas |= Qt::TopToolBarArea;
+    if (dwStyle & CBRS_ALIGN_BOTTOM)
+        areas |= Qt::BottomToolBarArea;
+    if (dwStyle & CBRS_ALIGN_LEFT)
+        areas |= Qt::LeftToolBarArea;
+    if (dwStyle & CBRS_ALIGN_RIGHT)
+        areas |= Qt::RightToolBarArea;
+    return areas;
+}
+
+Qt::ToolBarArea CToolBar::FirstAreaOf(std::uint32_t dwStyle) {
+    const Qt::ToolBarAreas areas = AreasOf(dwStyle);
+    for (const Qt::ToolBarArea area :
+         {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea}) {
+        if (areas & area)
+            return area;
+    }
+    return Qt::TopToolBarArea;
+}
+
+CToolBar::CToolBar() {
+    setMovable(false);
+    setFloatable(false);
+}
+
+bool CToolBar::Create(CFrameWnd* pParentWnd, std::uint32_t dwStyle, unsigned nID) {
+    if (!pParentWnd)
+        return false;
+    m_nID = nID;
+    SetBarStyle(dwStyle & ~(WS_CHILD | WS_VISIBLE));
+    pParentWnd->addToolBar(FirstAreaOf(dwStyle), this);
+    setVisible((dwStyle & WS_VISIBLE) != 0);
+    return true;
+}
+
+bool CToolBar::LoadToolBar(unsigned nIDResource) {
+    auto* frame = dynamic_cast<CFrameWnd*>(parentWidget());
+    const ToolbarResource* resource = AfxFindToolbar(nIDResource);
+    const ImageResource* bitmap = AfxFindImage(nIDResource, ImageResource::bitmap);
+    if (!frame || !resource || !bitmap)
+        return false;
+    QImage image(QString::fromUtf8(bitmap->path));
+    if (image.isNull())
+        return false;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == (kButtonFace | 0xFF000000u))
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+
+    clear();
+    m_buttons.clear();
+    const int w = resource->buttonWidth, h = resource->buttonHeight;
+    setIconSize(QSize(w, h));
+    int nImage = 0;
+    for (const unsigned nID : resource->items) {
+        if (nID == ID_SEPARATOR) {
+            addSeparator();
+            m_buttons.push_back({nID, nullptr});
+            continue;
+        }
+        QAction* action = frame->CommandAction(nID);
+        if ((nImage + 1) * w <= image.width())
+            action->setIcon(QIcon(QPixmap::fromImage(image.copy(nImage * w, 0, w, h))));
+        ++nImage;
+        auto* button = new CToolBarButton(action, this);
+        button->setIconSize(QSize(w, h));
+        button->installEventFilter(this);
+        addWidget(button);
+        m_buttons.push_back({nID, button});
+    }
+    return true;
+}
+
+void CToolBar::EnableDocking(std::uint32_t dwDockStyle) {
+    const Qt::ToolBarAreas areas = AreasOf(dwDockStyle);
+    setAllowedAreas(areas);
+    setMovable(areas != Qt::NoToolBarArea);
+    setFloatable(areas != Qt::NoToolBarArea);
+}
+
+unsigned CToolBar::GetItemID(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_buttons[static_cast<std::size_t>(nIndex)].nID : ID_SEPARATOR;
+}
+
+int CToolBar::CommandToIndex(unsigned nID) const {
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i].nID == nID && m_buttons[i].button)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QToolButton* CToolBar::GetButton(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_buttons[static_cast<std::size_t>(nIndex)].button : nullptr;
+}
+
+unsigned CToolBar::GetButtonStyle(int nIndex) const {
+    if (nIndex < 0 || nIndex >= GetCount())
+        return 0;
+    const QToolButton* button = m_buttons[static_cast<std::size_t>(nIndex)].button;
+    if (!button)
+        return TBBS_SEPARATOR;
+    unsigned style = 0;
+    if (!button->isEnabled())
+        style |= TBBS_DISABLED;
+    if (CheckState(button->defaultAction()) == 2)
+        style |= TBBS_INDETERMINATE;
+    else if (button->isChecked())
+        style |= TBBS_CHECKED;
+    return style;
+}
+
+bool CToolBar::event(QEvent* event) {
+    // A button's prompt goes to the frame's message pane directly: a floating toolbar is a
+    // window of its own, where Qt stops passing status tips up.
+    if (event->type() == QEvent::StatusTip) {
+        if (GetBarStyle() & CBRS_FLYBY) {
+            if (auto* frame = dynamic_cast<CFrameWnd*>(parentWidget())) {
+                const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+                if (tip.isEmpty())
+                    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+                else
+                    frame->SetMessageText(AfxFromQString(tip));
+            }
+        }
+        return true;
+    }
+    return QToolBar::event(event);
+}
+
+bool CToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !(GetBarStyle() & CBRS_TOOLTIPS))
+        return true;
+    return QToolBar::eventFilter(watched, event);
+}
