@@ -104,7 +104,11 @@ int CListCtrl::InsertItem(int nItem, std::string_view text, int nImage, LPARAM l
 
 bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage,
                         LPARAM lParam) {
-    if (!m_pModel || nItem < 0 || nItem >= m_pModel->GetItemCount())
+    if (!m_pModel)
+        return false;
+    if (nMask == LVIF_TEXT)  // the refresh's one kind of call
+        return m_pModel->SetItemText(nItem, nSubItem, text);
+    if (nItem < 0 || nItem >= m_pModel->GetItemCount())
         return false;
     bool ok = true;
     if (nMask & LVIF_TEXT)

@@ -1,7 +1,5 @@
 #include "platform/qt/listctrlmodel.h"
 
-#include <limits>
-
 #include <QPixmap>
 
 #include "platform/qt/imagelist.h"
@@ -28,16 +26,6 @@ int CListCtrlModel::GetColumnWidth(int nCol) const {
     return m_columns[static_cast<std::size_t>(nCol)].width;
 }
 
-bool CListCtrlModel::Store(std::string_view text, TextRef& ref) {
-    // Offsets are 32-bit to keep rows small; a pool past 4 GiB refuses further texts.
-    if (text.size() > std::numeric_limits<std::uint32_t>::max() - m_pool.size())
-        return false;
-    ref.offset = static_cast<std::uint32_t>(m_pool.size());
-    ref.length = static_cast<std::uint32_t>(text.size());
-    m_pool.append(text);
-    return true;
-}
-
 std::string_view CListCtrlModel::Text(const TextRef& ref) const {
     return std::string_view(m_pool).substr(ref.offset, ref.length);
 }
@@ -52,7 +40,10 @@ int CListCtrlModel::InsertItem(int nItem, std::string_view text, int nImage, LPA
     if (!Store(text, row.texts[0]))
         return -1;
     if (m_bResetPending) {
-        m_rows.insert(m_rows.begin() + nItem, row);
+        if (nItem == GetItemCount())
+            m_rows.push_back(row);
+        else
+            m_rows.insert(m_rows.begin() + nItem, row);
     } else {
         beginInsertRows({}, nItem, nItem);
         m_rows.insert(m_rows.begin() + nItem, row);
@@ -62,24 +53,16 @@ int CListCtrlModel::InsertItem(int nItem, std::string_view text, int nImage, LPA
 }
 
 void CListCtrlModel::RowChanged(int nItem) {
-    if (!m_bResetPending && !m_columns.empty())
+    if (!m_columns.empty())
         emit dataChanged(index(nItem, 0), index(nItem, columnCount() - 1));
-}
-
-bool CListCtrlModel::SetItemText(int nItem, int nSubItem, std::string_view text) {
-    if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
-        return false;
-    if (!Store(text, m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]))
-        return false;
-    RowChanged(nItem);
-    return true;
 }
 
 bool CListCtrlModel::SetItemImage(int nItem, int nImage) {
     if (!IsValidItem(nItem))
         return false;
     m_rows[static_cast<std::size_t>(nItem)].image = nImage;
-    RowChanged(nItem);
+    if (!m_bResetPending)
+        RowChanged(nItem);
     return true;
 }
 
@@ -125,6 +108,13 @@ void CListCtrlModel::SetImageList(const CImageList* pImageList) {
     m_pImageList = pImageList;
     if (!m_rows.empty() && !m_bResetPending)
         emit dataChanged(index(0, 0), index(GetItemCount() - 1, 0), {Qt::DecorationRole});
+}
+
+QModelIndex CListCtrlModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= GetItemCount() || column < 0 ||
+        column >= static_cast<int>(m_columns.size()))
+        return {};
+    return createIndex(row, column);
 }
 
 int CListCtrlModel::rowCount(const QModelIndex& parent) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,16 @@ public:
 
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
     int InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam);
-    bool SetItemText(int nItem, int nSubItem, std::string_view text);
+    // Inline, with Store: a refresh calls it for every cell.
+    bool SetItemText(int nItem, int nSubItem, std::string_view text) {
+        if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
+            return false;
+        if (!Store(text, m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]))
+            return false;
+        if (!m_bResetPending)
+            RowChanged(nItem);
+        return true;
+    }
     bool SetItemImage(int nItem, int nImage);
     bool SetItemData(int nItem, LPARAM lParam);
     std::string GetItemText(int nItem, int nSubItem) const;
@@ -65,6 +75,9 @@ public:
     // Shared, never owned; null for no images.
     void SetImageList(const CImageList* pImageList);
 
+    // Without the base's checks through rowCount and columnCount: the tree view asks for the
+    // index of every row each time it lays the rows out (the paint after a refresh).
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -87,7 +100,15 @@ private:
         int width = 0;
     };
 
-    bool Store(std::string_view text, TextRef& ref);
+    bool Store(std::string_view text, TextRef& ref) {
+        // Offsets are 32-bit to keep rows small; a pool past 4 GiB refuses further texts.
+        if (text.size() > std::numeric_limits<std::uint32_t>::max() - m_pool.size())
+            return false;
+        ref.offset = static_cast<std::uint32_t>(m_pool.size());
+        ref.length = static_cast<std::uint32_t>(text.size());
+        m_pool.append(text);
+        return true;
+    }
     std::string_view Text(const TextRef& ref) const;
     bool IsValidItem(int nItem) const { return nItem >= 0 && nItem < GetItemCount(); }
     void RowChanged(int nItem);
