@@ -219,25 +219,16 @@ bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
          event->type() == QEvent::MouseButtonDblClick))
         m_pModel->EndBatch();
 
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        // A click below the rows leaves none selected; the view goes on to take the focus.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_pView->indexAt(mouse->position().toPoint()).isValid())
-            m_pView->selectionModel()->clearSelection();
-        return false;
-    }
-    case QEvent::MouseButtonDblClick: {
+    // A single click below the rows clears the selection in the view itself. The
+    // double-click the list handles: the row under it (or none) is the selection the owner
+    // sees when it is told.
+    if (event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
-        // The list handles the double-click itself: the row under it (or none) is the
-        // selection the owner sees when it is told.
         SelectRowAt(mouse->position().toPoint());
         Notify(NM_DBLCLK);
         return true;
     }
-    default:
-        return false;
-    }
+    return false;
 }

@@ -182,6 +182,13 @@ TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
     // An image index the list does not have shows no image, as for an unknown event type.
     ASSERT_EQ(list.InsertItem(99, "Sunday", 7, 0), 5);
     EXPECT_TRUE(model->index(5, 0).data(Qt::DecorationRole).isNull());
+    // An image list whose bitmap failed to load leaves every row without an image.
+    CImageList failed;
+    EXPECT_FALSE(failed.Create(999, 16, 0, RGB(255, 255, 255)));
+    EXPECT_EQ(list.SetImageList(&failed, LVSIL_SMALL), &images);
+    EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(list.GetItemText(0, 0), "Saturday");
+
     EXPECT_EQ(list.InsertItem(-1, "x"), -1);
     EXPECT_FALSE(list.SetItemText(6, 1, "no such row"));
     EXPECT_EQ(list.GetItemData(6), 0);
