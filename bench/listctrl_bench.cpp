@@ -115,6 +115,21 @@ void BM_FillList(benchmark::State& state) {
 }
 BENCHMARK(BM_FillList)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// For scale: painting the filled list again, with nothing to lay out. This floor of any
+// paint is what keeps a small list far above three times building its rows.
+void BM_PaintFilledList(benchmark::State& state) {
+    const std::vector<UpcomingRow> rows =
+        BuildUpcomingRows(ListOf(static_cast<std::size_t>(state.range(0))), kToday, 30, true);
+    ListWindow window;
+    window.Fill(rows);
+    window.view.grab();
+    for (auto _ : state) {
+        QPixmap picture = window.view.grab();
+        benchmark::DoNotOptimize(picture.cacheKey());
+    }
+}
+BENCHMARK(BM_PaintFilledList)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
