@@ -270,6 +270,10 @@ TEST_F(ListCtrlTest, DoubleClickReachesTheOwner) {
     EXPECT_EQ(form.heard[0].code, NM_DBLCLK);
     EXPECT_EQ(form.heard[0].selectedCount, 1);  // the click selected the row first
     EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+    // No label editing, neither from the double-click nor from the edit key.
+    QTest::keyClick(view, Qt::Key_F2);
+    EXPECT_EQ(view->findChild<QLineEdit*>(), nullptr);
+    EXPECT_FALSE(view->model()->flags(view->model()->index(2, 0)) & Qt::ItemIsEditable);
 
     // Below the rows the owner is told too, and no row is selected when it looks.
     DoubleClick(BelowRows());
