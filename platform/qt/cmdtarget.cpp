@@ -30,6 +30,22 @@ bool CCmdTarget::OnCmdMsg(unsigned nID, CmdCode nCode, CCmdUI* pCmdUI) {
     return DispatchToTables(nID, nCode, pCmdUI);
 }
 
+bool CCmdTarget::OnNotifyMsg(NMHDR* pNMHDR, LRESULT* pResult) {
+    LRESULT ignored = 0;
+    LRESULT* result = pResult ? pResult : &ignored;
+    *result = 0;
+    for (const CmdTable* table = GetCommandTable(); table; table = table->pBase) {
+        for (const CmdEntry& entry : table->entries) {
+            if (entry.kind == CmdEntry::notify && entry.nCode == pNMHDR->code &&
+                pNMHDR->idFrom >= entry.nID && pNMHDR->idFrom <= entry.nLastID) {
+                entry.pfnNotify(*this, pNMHDR, result);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool CCmdTarget::DispatchCommand(unsigned nID) {
     CCmdUI state(nID);
     state.DoUpdate(this, true);

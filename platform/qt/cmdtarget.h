@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -15,14 +16,28 @@ enum class CmdCode {
     hasHandler,  // only tell whether a command handler exists
 };
 
+using LRESULT = std::intptr_t;
+
+// The header of a notification a control sends its owner: which control, and what happened.
+struct NMHDR {
+    unsigned idFrom;
+    int code;
+};
+
+// Notification codes.
+inline constexpr int NM_DBLCLK = -3;
+
 // One row of a class's command table. The thunk casts the target back to the class that
-// declared the handler, which the table's owner guarantees by deriving from it.
+// declared the handler, which the table's owner guarantees by deriving from it. A notify row
+// matches a control id (nID to nLastID) and the notification code nCode.
 struct CmdEntry {
-    enum Kind { command, update };
+    enum Kind { command, update, notify };
     unsigned nID;
     unsigned nLastID;  // == nID except for ranges
     Kind kind;
     void (*pfn)(CCmdTarget& target, unsigned nID, CCmdUI* pCmdUI);
+    int nCode = 0;
+    void (*pfnNotify)(CCmdTarget& target, NMHDR* pNMHDR, LRESULT* pResult) = nullptr;
 };
 
 // A class's entries and its base class's table; the walk goes derived first.
@@ -44,6 +59,7 @@ template <auto Handler> using ClassOf = typename MemberOf<decltype(Handler)>::Cl
 //   OnUpdateCommandUI<&CMyDoc::OnUpdateAdd>(ID_OPTIONS_ADD)       void OnUpdateAdd(CCmdUI*)
 //   OnCommandRange<&CWinApp::OnOpenRecentFile>(first, last)       void OnOpenRecentFile(unsigned)
 //   OnUpdateCommandUIRange<&CMyView::OnUpdateFoo>(first, last)    void OnUpdateFoo(CCmdUI*)
+//   OnNotify<&CMyView::OnDblclkList>(NM_DBLCLK, IDC_LIST)         void OnDblclkList(NMHDR*, LRESULT*)
 template <auto Handler> constexpr CmdEntry OnCommand(unsigned id) {
     using C = cmd_detail::ClassOf<Handler>;
     static_assert(std::is_base_of_v<CCmdTarget, C>);
@@ -72,6 +88,13 @@ template <auto Handler> constexpr CmdEntry OnUpdateCommandUIRange(unsigned first
             [](CCmdTarget& t, unsigned, CCmdUI* ui) { (static_cast<C&>(t).*Handler)(ui); }};
 }
 
+template <auto Handler> constexpr CmdEntry OnNotify(int nCode, unsigned idFrom) {
+    using C = cmd_detail::ClassOf<Handler>;
+    static_assert(std::is_base_of_v<CCmdTarget, C>);
+    return {idFrom, idFrom, CmdEntry::notify, nullptr, nCode,
+            [](CCmdTarget& t, NMHDR* hdr, LRESULT* result) { (static_cast<C&>(t).*Handler)(hdr, result); }};
+}
+
 // Anything that handles commands. A derived class with handlers of its own declares
 //   static const CmdTable commandTable;      // { &Base::commandTable, its entries }
 //   const CmdTable* GetCommandTable() const override { return &commandTable; }
@@ -90,6 +113,11 @@ public:
     // A command as the user gives it: asks the update handlers first and drops the command
     // when that leaves it disabled; otherwise routes it. True when a handler ran.
     bool DispatchCommand(unsigned nID);
+
+    // A notification from a control this object owns, to this object's own tables only (a
+    // control's owner is the window it sits in, so nothing routes further). *pResult is 0
+    // unless the handler sets it; true when a handler ran.
+    virtual bool OnNotifyMsg(NMHDR* pNMHDR, LRESULT* pResult);
 
 protected:
     // This object's own tables, without routing elsewhere.

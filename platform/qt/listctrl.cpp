@@ -1,0 +1,234 @@
+#include "platform/qt/listctrl.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QVariant>
+
+#include "platform/qt/cmdtarget.h"
+#include "platform/qt/imagelist.h"
+
+CListCtrl::CListCtrl() = default;
+
+CListCtrl::~CListCtrl() {
+    // The widget belongs to its window and may outlive this object; it keeps its rows but
+    // no longer refers to an image list it does not own.
+    if (m_pModel)
+        m_pModel->SetImageList(nullptr);
+}
+
+bool CListCtrl::SubclassWidget(QWidget* pWidget) {
+    auto* view = qobject_cast<QTreeView*>(pWidget);
+    if (!view || m_pView)
+        return false;
+    m_pView = view;
+    m_nID = view->property(kCtrlIdProperty).toUInt();
+    m_pModel = new CListCtrlModel(view);
+    view->setModel(m_pModel);
+
+    view->setUniformRowHeights(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setExpandsOnDoubleClick(false);
+    view->setSortingEnabled(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setAllColumnsShowFocus(true);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+
+    m_normalPalette = view->palette();
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_onSelectionChanged)
+            m_onSelectionChanged();
+    });
+    ShowFocusedSelection(view->hasFocus());
+    return true;
+}
+
+CCmdTarget* CListCtrl::GetOwner() const {
+    if (m_pOwner || !m_pView)
+        return m_pOwner;
+    for (QWidget* w = m_pView->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* target = dynamic_cast<CCmdTarget*>(w))
+            return target;
+    }
+    return nullptr;
+}
+
+int CListCtrl::InsertColumn(int nCol, std::string_view heading, int nFormat, int nWidth) {
+    if (!m_pModel)
+        return -1;
+    const int index = m_pModel->InsertColumn(nCol, heading, nFormat, nWidth);
+    if (index >= 0 && nWidth >= 0)
+        m_pView->header()->resizeSection(index, nWidth);
+    return index;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const {
+    if (!m_pView || nCol < 0 || nCol >= m_pModel->columnCount())
+        return 0;
+    return m_pView->header()->sectionSize(nCol);
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
+    if (!m_pModel || nImageListType != LVSIL_SMALL)
+        return nullptr;
+    CImageList* old = m_pImageList;
+    m_pImageList = pImageList;
+    m_pModel->SetImageList(pImageList);
+    if (pImageList && pImageList->GetImageCount() > 0)
+        m_pView->setIconSize(pImageList->GetImageSize());
+    return old;
+}
+
+CImageList* CListCtrl::GetImageList(int nImageListType) const {
+    return nImageListType == LVSIL_SMALL ? m_pImageList : nullptr;
+}
+
+int CListCtrl::InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
+    return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
+}
+
+bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage,
+                        LPARAM lParam) {
+    if (!m_pModel)
+        return false;
+    if (nMask == LVIF_TEXT)  // the refresh's one kind of call
+        return m_pModel->SetItemText(nItem, nSubItem, text);
+    if (nItem < 0 || nItem >= m_pModel->GetItemCount())
+        return false;
+    bool ok = true;
+    if (nMask & LVIF_TEXT)
+        ok = m_pModel->SetItemText(nItem, nSubItem, text) && ok;
+    if (nMask & LVIF_IMAGE)
+        ok = m_pModel->SetItemImage(nItem, nImage) && ok;
+    if (nMask & LVIF_PARAM)
+        ok = m_pModel->SetItemData(nItem, lParam) && ok;
+    return ok;
+}
+
+bool CListCtrl::SetItemText(int nItem, int nSubItem, std::string_view text) {
+    return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
+}
+
+std::string CListCtrl::GetItemText(int nItem, int nSubItem) const {
+    return m_pModel ? m_pModel->GetItemText(nItem, nSubItem) : std::string();
+}
+
+LPARAM CListCtrl::GetItemData(int nItem) const { return m_pModel ? m_pModel->GetItemData(nItem) : 0; }
+
+int CListCtrl::GetItemCount() const { return m_pModel ? m_pModel->GetItemCount() : 0; }
+
+unsigned CListCtrl::GetItemState(int nItem, unsigned nMask) const {
+    if (!m_pView || nItem < 0 || nItem >= GetItemCount())
+        return 0;
+    const QItemSelectionModel* selection = m_pView->selectionModel();
+    unsigned state = 0;
+    if (selection->isRowSelected(nItem, {}))
+        state |= LVIS_SELECTED;
+    if (selection->currentIndex().row() == nItem)
+        state |= LVIS_FOCUSED;
+    return state & nMask;
+}
+
+int CListCtrl::GetSelectedCount() const {
+    if (!m_pView)
+        return 0;
+    return static_cast<int>(m_pView->selectionModel()->selectedRows().size());
+}
+
+bool CListCtrl::DeleteAllItems() {
+    if (!m_pModel)
+        return false;
+    // Cleared before the rows go, so the owner hears of it and nothing selected survives.
+    if (m_pView->selectionModel()->hasSelection())
+        m_pView->selectionModel()->clearSelection();
+    m_pModel->DeleteAllItems();
+    return true;
+}
+
+void CListCtrl::FlushChanges() {
+    if (m_pModel)
+        m_pModel->EndBatch();
+}
+
+void CListCtrl::ShowFocusedSelection(bool bFocused) {
+    // Without the focus the selected row looks like any other: highlight in the colours of
+    // an ordinary row. The style paints selection from the palette, so this holds in every
+    // style and for the whole row.
+    QPalette palette = m_normalPalette;
+    if (!bFocused) {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, palette.color(group, QPalette::Base));
+            palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+        }
+    }
+    m_pView->setPalette(palette);
+}
+
+void CListCtrl::Notify(int nCode) {
+    CCmdTarget* owner = GetOwner();
+    if (!owner)
+        return;
+    NMHDR header{m_nID, nCode};
+    LRESULT result = 0;
+    owner->OnNotifyMsg(&header, &result);
+}
+
+void CListCtrl::SelectRowAt(const QPoint& pos) {
+    const QModelIndex index = m_pView->indexAt(pos);
+    QItemSelectionModel* selection = m_pView->selectionModel();
+    if (index.isValid())
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selection->clearSelection();
+}
+
+bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_pView)
+        return false;
+    if (watched == m_pView) {
+        if (event->type() == QEvent::FocusIn) {
+            ShowFocusedSelection(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            // A menu opening over the window leaves the list its focus.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                ShowFocusedSelection(false);
+        }
+        return false;
+    }
+    if (watched != m_pView->viewport())
+        return false;
+
+    // A batch of changes ends before the rows are painted or clicked.
+    if (m_pModel && m_pModel->IsBatchPending() &&
+        (event->type() == QEvent::Paint || event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick))
+        m_pModel->EndBatch();
+
+    // A single click below the rows clears the selection in the view itself. The
+    // double-click the list handles: the row under it (or none) is the selection the owner
+    // sees when it is told.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        SelectRowAt(mouse->position().toPoint());
+        Notify(NM_DBLCLK);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,175 @@
+#include "platform/qt/listctrlmodel.h"
+
+#include <QPixmap>
+
+#include "platform/qt/imagelist.h"
+#include "platform/qt/qstringconv.h"
+
+CListCtrlModel::CListCtrlModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int CListCtrlModel::InsertColumn(int nCol, std::string_view title, int nFormat, int nWidth) {
+    const int count = static_cast<int>(m_columns.size());
+    if (nCol < 0 || count >= kMaxColumns)
+        return -1;
+    EndBatch();
+    nCol = std::min(nCol, count);
+    // Column n shows sub-item n of every row; the texts do not move with the columns.
+    beginInsertColumns({}, nCol, nCol);
+    m_columns.insert(m_columns.begin() + nCol, Column{AfxToQString(title), nFormat, nWidth});
+    endInsertColumns();
+    return nCol;
+}
+
+int CListCtrlModel::GetColumnWidth(int nCol) const {
+    if (nCol < 0 || nCol >= static_cast<int>(m_columns.size()))
+        return 0;
+    return m_columns[static_cast<std::size_t>(nCol)].width;
+}
+
+std::string_view CListCtrlModel::Text(const TextRef& ref) const {
+    return std::string_view(m_pool).substr(ref.offset, ref.length);
+}
+
+int CListCtrlModel::InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
+    if (nItem < 0)
+        return -1;
+    nItem = std::min(nItem, GetItemCount());
+    Row row;
+    row.data = lParam;
+    row.image = nImage;
+    if (!Store(text, row.texts[0]))
+        return -1;
+    if (m_bResetPending) {
+        if (nItem == GetItemCount())
+            m_rows.push_back(row);
+        else
+            m_rows.insert(m_rows.begin() + nItem, row);
+    } else {
+        beginInsertRows({}, nItem, nItem);
+        m_rows.insert(m_rows.begin() + nItem, row);
+        endInsertRows();
+    }
+    return nItem;
+}
+
+void CListCtrlModel::RowChanged(int nItem) {
+    if (!m_columns.empty())
+        emit dataChanged(index(nItem, 0), index(nItem, columnCount() - 1));
+}
+
+bool CListCtrlModel::SetItemImage(int nItem, int nImage) {
+    if (!IsValidItem(nItem))
+        return false;
+    m_rows[static_cast<std::size_t>(nItem)].image = nImage;
+    if (!m_bResetPending)
+        RowChanged(nItem);
+    return true;
+}
+
+bool CListCtrlModel::SetItemData(int nItem, LPARAM lParam) {
+    if (!IsValidItem(nItem))
+        return false;
+    m_rows[static_cast<std::size_t>(nItem)].data = lParam;
+    return true;
+}
+
+std::string CListCtrlModel::GetItemText(int nItem, int nSubItem) const {
+    if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
+        return {};
+    return std::string(Text(m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]));
+}
+
+int CListCtrlModel::GetItemImage(int nItem) const {
+    return IsValidItem(nItem) ? m_rows[static_cast<std::size_t>(nItem)].image : -1;
+}
+
+LPARAM CListCtrlModel::GetItemData(int nItem) const {
+    return IsValidItem(nItem) ? m_rows[static_cast<std::size_t>(nItem)].data : 0;
+}
+
+void CListCtrlModel::DeleteAllItems() {
+    if (!m_bResetPending) {
+        beginResetModel();
+        m_bResetPending = true;
+        QMetaObject::invokeMethod(this, &CListCtrlModel::EndBatch, Qt::QueuedConnection);
+    }
+    m_rows.clear();
+    m_pool.clear();
+}
+
+void CListCtrlModel::EndBatch() {
+    if (!m_bResetPending)
+        return;
+    m_bResetPending = false;
+    endResetModel();
+}
+
+void CListCtrlModel::SetImageList(const CImageList* pImageList) {
+    m_pImageList = pImageList;
+    if (!m_rows.empty() && !m_bResetPending)
+        emit dataChanged(index(0, 0), index(GetItemCount() - 1, 0), {Qt::DecorationRole});
+}
+
+QModelIndex CListCtrlModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= GetItemCount() || column < 0 ||
+        column >= static_cast<int>(m_columns.size()))
+        return {};
+    return createIndex(row, column);
+}
+
+int CListCtrlModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : GetItemCount();
+}
+
+int CListCtrlModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+namespace {
+Qt::Alignment AlignmentOf(int nFormat) {
+    switch (nFormat & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+}  // namespace
+
+QVariant CListCtrlModel::data(const QModelIndex& index, int role) const {
+    // A view may still hold indexes from before a batch began; they find nothing.
+    if (!index.isValid() || !IsValidItem(index.row()) || index.column() >= columnCount())
+        return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return AfxToQString(Text(row.texts[static_cast<std::size_t>(index.column())]));
+    case Qt::DecorationRole:
+        if (index.column() == 0 && m_pImageList && row.image >= 0 && row.image < m_pImageList->GetImageCount())
+            return m_pImageList->GetImage(row.image);
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(AlignmentOf(m_columns[static_cast<std::size_t>(index.column())].format));
+    default:
+        return {};
+    }
+}
+
+QVariant CListCtrlModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const Column& column = m_columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return column.title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(AlignmentOf(column.format));
+    return {};
+}
+
+Qt::ItemFlags CListCtrlModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

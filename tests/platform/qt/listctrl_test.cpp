@@ -1,0 +1,342 @@
+// The report list on a real QTreeView, driven with real mouse clicks.
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt/cmdtarget.h"
+#include "platform/qt/imagelist.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/wndcontrol.h"
+#include "resources/resource.h"
+#include "resources/resources.h"
+
+namespace {
+
+// The window a list sits in: it owns the list's notifications and remembers what it heard.
+class ListForm : public QWidget, public CCmdTarget {
+public:
+    struct Heard {
+        unsigned idFrom;
+        int code;
+        int selectedCount;  // as the handler saw it
+    };
+    std::vector<Heard> heard;
+    CListCtrl* list = nullptr;
+
+    void OnDblclkEventList(NMHDR* pNMHDR, LRESULT* pResult) {
+        heard.push_back({pNMHDR->idFrom, pNMHDR->code, list ? list->GetSelectedCount() : -1});
+        *pResult = 0;
+    }
+    const CmdTable* GetCommandTable() const override { return &commandTable; }
+    static const CmdEntry commandEntries[];
+    static const CmdTable commandTable;
+};
+const CmdEntry ListForm::commandEntries[] = {
+    OnNotify<&ListForm::OnDblclkEventList>(NM_DBLCLK, IDC_EVENT_LIST),
+};
+const CmdTable ListForm::commandTable{&CCmdTarget::commandTable, ListForm::commandEntries};
+
+struct ColumnCase {
+    const char* title;
+    int format;
+    int width;
+};
+// The program's columns: wider together (575) than the list (300), so it scrolls sideways.
+constexpr ColumnCase kColumns[] = {
+    {"Day", LVCFMT_LEFT, 90},      {"Month", LVCFMT_LEFT, 75}, {"Day, Year", LVCFMT_RIGHT, 65},
+    {"Years", LVCFMT_RIGHT, 45},   {"Event", LVCFMT_LEFT, 300},
+};
+
+struct RowCase {
+    const char* texts[5];
+    int image;
+};
+constexpr RowCase kRows[] = {
+    {{"Saturday", "June", "01, 1996", "26", "Wedding"}, 1},
+    {{"Saturday", "June", "15, 1996", "", "Taxes"}, 3},
+    {{"Thursday", "June", "20, 1996", "0", "Dentist"}, 2},
+    {{"Monday", "July", "01, 1996", "36", "Dad"}, 0},
+    {{"Saturday", "March", "15, 1997", "37", "Mum"}, 4},
+};
+
+class ListCtrlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetResources(&ProgramResources());
+        form.resize(340, 260);
+        form.list = &list;
+        view = new QTreeView(&form);
+        view->setProperty(kCtrlIdProperty, IDC_EVENT_LIST);
+        view->setGeometry(10, 10, 300, 150);
+        other = new QLineEdit(&form);
+        other->setGeometry(10, 200, 100, 24);
+        ASSERT_TRUE(list.SubclassWidget(view));
+        list.SetSelectionChangedHandler([this] { ++selectionChanges; });
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(list.InsertColumn(i, kColumns[i].title, kColumns[i].format, kColumns[i].width), i);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // The program's way to fill the list: delete all, then per row InsertItem and SetItem.
+    void Fill(const RowCase* rows, int count) {
+        list.DeleteAllItems();
+        for (int n = 0; n < count; ++n) {
+            const RowCase& row = rows[n];
+            const int item = list.InsertItem(n, row.texts[0], row.image, 1000 + n);
+            ASSERT_EQ(item, n);
+            for (int sub = 1; sub < 5; ++sub) {
+                if (*row.texts[sub]) {
+                    ASSERT_TRUE(list.SetItem(item, sub, LVIF_TEXT, row.texts[sub]));
+                }
+            }
+        }
+        QApplication::processEvents();
+    }
+    void FillProgramRows() { Fill(kRows, static_cast<int>(std::size(kRows))); }
+
+    QPoint RowPoint(int row, int column = 0) const {
+        return view->visualRect(view->model()->index(row, column)).center();
+    }
+    QPoint BelowRows() const {
+        const QRect last = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
+        return {last.center().x(), last.bottom() + 20};
+    }
+    void Click(QPoint pos) { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos); }
+    void DoubleClick(QPoint pos) {
+        // A double-click as the window system delivers it: a click, then the second press
+        // arriving as a double-click.
+        Click(pos);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, pos);
+    }
+    std::vector<int> SelectedRows() const {
+        std::vector<int> rows;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            if (list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED)
+                rows.push_back(i);
+        }
+        return rows;
+    }
+
+    ListForm form;
+    CListCtrl list;
+    QTreeView* view = nullptr;
+    QLineEdit* other = nullptr;
+    int selectionChanges = 0;
+};
+
+TEST_F(ListCtrlTest, ColumnsShowTitlesWidthsAndAlignment) {
+    const QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->columnCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(kColumns[i].title);
+        EXPECT_EQ(model->headerData(i, Qt::Horizontal).toString(), QString::fromUtf8(kColumns[i].title));
+        EXPECT_EQ(view->header()->sectionSize(i), kColumns[i].width);
+        EXPECT_EQ(list.GetColumnWidth(i), kColumns[i].width);
+        const auto horizontal =
+            model->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+        EXPECT_EQ(horizontal, kColumns[i].format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    EXPECT_EQ(list.InsertColumn(-1, "x"), -1);
+    // The columns keep their widths: nothing stretches, so the list scrolls sideways.
+    EXPECT_FALSE(view->header()->stretchLastSection());
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view->rootIsDecorated());
+    EXPECT_TRUE(view->uniformRowHeights());
+}
+
+TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
+    CImageList images;
+    ASSERT_TRUE(images.Create(IDB_EVENT_TYPES, 16, 0, RGB(255, 255, 255)));
+    EXPECT_EQ(list.SetImageList(&images, LVSIL_SMALL), nullptr);
+    FillProgramRows();
+    ASSERT_EQ(list.GetItemCount(), 5);
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(kRows[r].texts[4]);
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(list.GetItemText(r, c), kRows[r].texts[c]);
+            EXPECT_EQ(model->index(r, c).data().toString(), QString::fromUtf8(kRows[r].texts[c]));
+            const auto horizontal = model->index(r, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                                    Qt::AlignHorizontal_Mask;
+            EXPECT_EQ(horizontal, kColumns[c].format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
+        }
+        EXPECT_EQ(list.GetItemData(r), 1000 + r);
+        const QPixmap image = model->index(r, 0).data(Qt::DecorationRole).value<QPixmap>();
+        EXPECT_EQ(image.toImage(), images.GetImage(kRows[r].image).toImage());
+        EXPECT_TRUE(model->index(r, 1).data(Qt::DecorationRole).isNull());
+    }
+    // An image index the list does not have shows no image, as for an unknown event type.
+    ASSERT_EQ(list.InsertItem(99, "Sunday", 7, 0), 5);
+    EXPECT_TRUE(model->index(5, 0).data(Qt::DecorationRole).isNull());
+    // An image list whose bitmap failed to load leaves every row without an image.
+    CImageList failed;
+    EXPECT_FALSE(failed.Create(999, 16, 0, RGB(255, 255, 255)));
+    EXPECT_EQ(list.SetImageList(&failed, LVSIL_SMALL), &images);
+    EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(list.GetItemText(0, 0), "Saturday");
+
+    EXPECT_EQ(list.InsertItem(-1, "x"), -1);
+    EXPECT_FALSE(list.SetItemText(6, 1, "no such row"));
+    EXPECT_EQ(list.GetItemData(6), 0);
+}
+
+TEST_F(ListCtrlTest, RowsKeepTheirOwnCopiesOfTheTexts) {
+    // An 8-bit message in Windows-1252, and a record text that changes after the refresh.
+    std::string message = "Caf\xe9";
+    list.DeleteAllItems();
+    list.InsertItem(0, "Friday");
+    list.SetItemText(0, 4, message);
+    message.assign("gone, and longer than any short-string buffer");
+    QApplication::processEvents();
+    EXPECT_EQ(view->model()->index(0, 4).data().toString(), QString::fromUtf8("Café"));
+    EXPECT_EQ(list.GetItemText(0, 4), "Caf\xe9");
+    // A row inserted in front moves the others down, texts and data with them.
+    ASSERT_EQ(list.InsertItem(0, "Thursday", 0, 7), 0);
+    EXPECT_EQ(list.GetItemText(1, 0), "Friday");
+    EXPECT_EQ(list.GetItemText(1, 4), "Caf\xe9");
+    EXPECT_EQ(list.GetItemData(0), 7);
+}
+
+TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
+    FillProgramRows();
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(view->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
+    std::vector<RowCase> many(500, kRows[0]);
+    Fill(many.data(), static_cast<int>(many.size()));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(view->model()->rowCount(), 500);
+
+    // Painting before the event loop runs ends the batch first and shows the new rows.
+    list.DeleteAllItems();
+    list.InsertItem(0, "Tuesday");
+    EXPECT_FALSE(view->grab().isNull());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_TRUE(view->visualRect(view->model()->index(0, 0)).isValid());
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 2);
+}
+
+TEST_F(ListCtrlTest, ClicksSelectOneRowAndBelowTheRowsNone) {
+    FillProgramRows();
+    EXPECT_TRUE(SelectedRows().empty());
+    Click(RowPoint(1));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+    EXPECT_EQ(list.GetSelectedCount(), 1);
+    EXPECT_EQ(selectionChanges, 1);
+    Click(RowPoint(3, 1));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{3});
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(2));
+    EXPECT_LE(list.GetSelectedCount(), 1);
+    Click(RowPoint(2));
+    Click(BelowRows());
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+}
+
+TEST_F(ListCtrlTest, HeaderClicksNeitherSortNorSelect) {
+    FillProgramRows();
+    QHeaderView* header = view->header();
+    EXPECT_FALSE(header->sectionsClickable());
+    EXPECT_FALSE(header->sectionsMovable());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(4) + 10, header->height() / 2));
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(list.GetItemText(r, 4), kRows[r].texts[4]);
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+}
+
+TEST_F(ListCtrlTest, DoubleClickReachesTheOwner) {
+    FillProgramRows();
+    DoubleClick(RowPoint(2));
+    ASSERT_EQ(form.heard.size(), 1u);
+    EXPECT_EQ(form.heard[0].idFrom, static_cast<unsigned>(IDC_EVENT_LIST));
+    EXPECT_EQ(form.heard[0].code, NM_DBLCLK);
+    EXPECT_EQ(form.heard[0].selectedCount, 1);  // the click selected the row first
+    EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+    // No label editing, neither from the double-click nor from the edit key.
+    QTest::keyClick(view, Qt::Key_F2);
+    EXPECT_EQ(view->findChild<QLineEdit*>(), nullptr);
+    EXPECT_FALSE(view->model()->flags(view->model()->index(2, 0)) & Qt::ItemIsEditable);
+
+    // Below the rows the owner is told too, and no row is selected when it looks.
+    DoubleClick(BelowRows());
+    ASSERT_EQ(form.heard.size(), 2u);
+    EXPECT_EQ(form.heard[1].selectedCount, 0);
+    EXPECT_TRUE(SelectedRows().empty());
+}
+
+TEST_F(ListCtrlTest, SelectionShowsOnlyWhileTheListHasTheFocus) {
+    FillProgramRows();
+    Click(RowPoint(1));
+    ASSERT_TRUE(view->hasFocus());
+    // A point in the row's month cell, right of its text.
+    const QPoint inRow = view->viewport()->mapTo(view, RowPoint(1, 1) + QPoint(30, 0));
+    const QColor normalBase = view->palette().color(QPalette::Active, QPalette::Base);
+    const QColor focused = view->grab().toImage().pixelColor(inRow);
+    EXPECT_NE(focused, normalBase);
+
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(view->hasFocus());
+    EXPECT_EQ(list.GetSelectedCount(), 1);  // still selected, only not shown
+    EXPECT_EQ(view->grab().toImage().pixelColor(inRow), normalBase);
+    EXPECT_EQ(view->palette().color(QPalette::Active, QPalette::HighlightedText),
+              view->palette().color(QPalette::Active, QPalette::Text));
+
+    view->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(view->grab().toImage().pixelColor(inRow), focused);
+}
+
+TEST_F(ListCtrlTest, DeleteAllItemsLeavesNothingSelected) {
+    FillProgramRows();
+    Click(RowPoint(4));
+    ASSERT_EQ(list.GetSelectedCount(), 1);
+    const int before = selectionChanges;
+    list.DeleteAllItems();
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+    EXPECT_EQ(selectionChanges, before + 1);  // the owner hears of it at once
+    FillProgramRows();
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_EQ(list.GetItemCount(), 5);
+}
+
+TEST_F(ListCtrlTest, AFilledListForTheReviewer) {
+    CImageList images;
+    ASSERT_TRUE(images.Create(IDB_EVENT_TYPES, 16, 0, RGB(255, 255, 255)));
+    list.SetImageList(&images, LVSIL_SMALL);
+    FillProgramRows();
+    Click(RowPoint(2));
+    ASSERT_TRUE(QDir().mkpath(YORVEL_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(YORVEL_SCREENSHOT_DIR "/listctrl.png");
+    EXPECT_TRUE(form.grab().save(path));
+}
+
+TEST(ListCtrl, AttachesOnlyToATreeView) {
+    QWidget notAList;
+    CListCtrl list;
+    EXPECT_FALSE(list.SubclassWidget(&notAList));
+    EXPECT_FALSE(list.IsAttached());
+    EXPECT_EQ(list.InsertItem(0, "x"), -1);
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+    QTreeView view;
+    EXPECT_TRUE(list.SubclassWidget(&view));
+    EXPECT_FALSE(list.SubclassWidget(&view));
+}
+
+}  // namespace
