@@ -1,0 +1,42 @@
+#pragma once
+
+#include "document/eventsviewlink.h"
+#include "platform/qt/cmdtarget.h"
+#include "platform/qt/formview.h"
+#include "platform/qt/imagelist.h"
+#include "platform/qt/listctrl.h"
+
+class CEventsDoc;
+
+// The form in the main window: today's date in a sunken frame and, below it, the report list
+// of upcoming events. The rows are rebuilt only by RefreshList; each row's data points at
+// the record it shows, which the document's list owns.
+class CEventsView : public CFormView, public CEventsViewLink {
+public:
+    CEventsView();
+    ~CEventsView() override;
+
+    CEventsDoc* GetDocument() const;
+
+    // The first call lays the form out once, from the sizes the frame gives it.
+    void OnInitialUpdate() override;
+    void RefreshList() override;
+    EventEntry* GetSelectedEvent() override;
+
+    void OnUpdateNeedSelection(CCmdUI* pCmdUI);
+    void OnDblclkEventList(NMHDR* pNMHDR, LRESULT* pResult);
+
+    const CmdTable* GetCommandTable() const override { return &commandTable; }
+    static const CmdTable commandTable;
+
+    // Declared before the list, so the list, which only refers to it, goes first.
+    CImageList m_imageList;
+    int m_bLayoutDone = 0;
+    CListCtrl m_listEvents;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    static const CmdEntry commandEntries[];
+};
