@@ -105,7 +105,8 @@ int CWinApp::Run() {
     // The loop ends when the main window goes, not when the last window closes: a message
     // box closing while the frame is hidden must not end the program.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    if (m_pMainWnd) {
+    // A signal during the start has already ended the run.
+    if (m_pMainWnd && !m_bEndingSession) {
         m_bInEventLoop = true;
         m_nExitCode = QCoreApplication::exec();
         m_bInEventLoop = false;
@@ -293,6 +294,7 @@ int AfxWinMain(int& argc, char** argv) {
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
+    app->InstallSessionHandlers();
 
     int exitCode = 0;
     try {
@@ -311,5 +313,6 @@ int AfxWinMain(int& argc, char** argv) {
     // Everything of Qt the application still holds goes before the QApplication does.
     app->CloseAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app->RemoveSessionHandlers();
     return exitCode;
 }

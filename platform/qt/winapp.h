@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 
@@ -14,6 +15,7 @@ class CFrameWnd;
 class CRecentFileList;
 class CSingleDocTemplate;
 class QObject;
+class QSessionManager;
 class QTimer;
 
 // The application object. It is a static object built before main, so its constructor
@@ -75,6 +77,28 @@ public:
     // The main window is going; ends the event loop when Run is in it.
     void OnMainWindowDestroyed(CFrameWnd* pFrame);
 
+    // The end of the session without the user at the keyboard (SIGTERM, SIGHUP, the session
+    // manager's end): unsaved changes go to a recovery file, never over the user's file; then
+    // every event loop ends and ExitInstance writes the settings and the recent-file list.
+    void EndSession();
+    // The session manager asks whether the session may end. With bMayAsk the save prompt,
+    // whose Cancel refuses the end (false); without it nobody can answer, so unsaved changes
+    // go to a recovery file.
+    bool QueryEndSession(bool bMayAsk);
+    void OnCommitDataRequest(QSessionManager& manager);
+    bool IsEndingSession() const { return m_bEndingSession; }
+
+    // A modified document written (safe save) to a new file beside the settings file and
+    // recorded there for the next start; the document keeps its path name, the recent-file
+    // list is untouched. The new file's path, or empty when nothing was modified or the save
+    // failed.
+    std::string SaveRecoveryFile();
+    // Recovery files recorded by earlier runs that the user has not been told about yet.
+    std::vector<std::string> GetPendingRecoveryFiles() const;
+    // Tells the user, once, in a message box naming each file, where recovered events are.
+    // InitInstance calls it once the main window is there.
+    void ShowRecoveryNotice();
+
     // Command handlers of the framework.
     void OnFileNew();
     void OnFileOpen();
@@ -103,6 +127,16 @@ private:
     QPointer<QTimer> m_pIdleTimer;
     QPointer<QObject> m_pInputFilter;
     bool m_bInEventLoop = false;
+    bool m_bEndingSession = false;
+    // The user answered the session manager's save prompt; the end that follows asks nothing.
+    bool m_bSessionCommitted = false;
+
+    friend int AfxWinMain(int& argc, char** argv);
+    // SIGTERM and SIGHUP, the session manager's requests: for the run of AfxWinMain.
+    void InstallSessionHandlers();
+    void RemoveSessionHandlers();
+    QPointer<QObject> m_pSignalWatcher;
+    QPointer<QObject> m_pQuitFilter;
 };
 
 // The one application object.
