@@ -18,7 +18,6 @@
 #include "platform/core/archive.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/framewnd.h"
-#include "platform/qt/messagebox.h"
 #include "platform/qt/view.h"
 #include "resources/resource.h"
 #include "tests/support/eventfiles.h"
@@ -108,7 +107,7 @@ TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
     const Case cases[] = {
         {"SIGTERM", SIGTERM, true, false},
         {"SIGHUP", SIGHUP, true, false},
-        {"SIGTERM while a message box is open", SIGTERM, true, true},
+        {"SIGTERM while the save prompt of File Exit is open", SIGTERM, true, true},
         {"SIGTERM with nothing unsaved", SIGTERM, false, false},
     };
     for (const Case& c : cases) {
@@ -124,8 +123,8 @@ TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
             const int signal = c.signal;
             if (c.insideAMessageBox) {
                 driver.Then([signal](QWidget*) { ::kill(::getpid(), signal); });
-                app.then = [&boxReturned](SessionApp&) {
-                    AfxMessageBox("Busy", MB_OK);
+                app.then = [&boxReturned](SessionApp& self) {
+                    self.m_pMainWnd->ExecuteCommand(ID_APP_EXIT);
                     boxReturned = true;
                 };
             } else {
@@ -135,6 +134,10 @@ TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
             EXPECT_EQ(app.m_pMainWnd, nullptr);
         }
         EXPECT_EQ(boxReturned, c.insideAMessageBox) << "the modal loop ended too";
+        if (c.insideAMessageBox) {
+            ASSERT_EQ(driver.seen().size(), 1u);
+            EXPECT_EQ(driver.seen()[0].text, "Save changes to family.evt?");
+        }
         EXPECT_EQ(ReadFileBytes(file), original) << "the user's file is not written over";
 
         const std::vector<std::string> recovered = RecoveryFiles();
