@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -252,6 +253,21 @@ TEST(DisplayProbeTest, AnswersOnlyWhenSomethingListens) {
         EXPECT_FALSE(IsX11Reachable(display));
     }
     EXPECT_FALSE(IsX11Reachable(nullptr));
+
+    // X forwarded over ssh: a TCP display on port 6000 + N.
+    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    int n = 100;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (; n < 400; ++n) {
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+        if (::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    ASSERT_EQ(::listen(tcp, 4), 0);
+    EXPECT_TRUE(IsX11Reachable(("127.0.0.1:" + std::to_string(n) + ".0").c_str()));
+    ::close(tcp);
+    EXPECT_FALSE(IsX11Reachable(("127.0.0.1:" + std::to_string(n)).c_str())) << "nobody listens any more";
 
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     EXPECT_TRUE(IsDisplayReachable({})) << "an explicit platform is obeyed";

@@ -157,6 +157,23 @@ TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
     }
 }
 
+TEST_F(SessionEndTest, ARecoveryThatCannotBeWrittenStillEndsCleanly) {
+    // The settings folder cannot be made: a file stands where it should be.
+    WriteFileText(dir.file("not-a-folder"), "");
+    ScopedEnv config("XDG_CONFIG_HOME", dir.file("not-a-folder/config"));
+    testing::internal::CaptureStderr();
+    {
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        EXPECT_EQ(RunApp(app), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("app_tests: the unsaved events could not be kept: " + dir.file("not-a-folder/config/")),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadFileBytes(file), original) << "never the user's file instead";
+}
+
 TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
     {
         SessionApp app;
