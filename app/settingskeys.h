@@ -5,6 +5,8 @@
 //   [Event Codes]        Warning Days=30     Show All=0
 //   [Recent File List]   File1=/full/path.evt ... File4
 //   [Settings]           PreviewPages        (written back only when not 0)
+//   [Recovered Events]   File1=...           (the framework's: recovery files not yet told
+//                                             about, removed once the start has told them)
 namespace settings {
 inline constexpr const char* kEventCodes = "Event Codes";
 inline constexpr const char* kWarningDays = "Warning Days";

@@ -2,7 +2,6 @@
 // manager's save request and its end, and the recovery file that keeps unsaved events.
 #include "platform/qt/winapp.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -29,17 +28,15 @@ constexpr const char* kRecoverySection = "Recovered Events";
 constexpr const char* kRecoveryEntry = "File%d";
 constexpr int kMaxRecoveryEntries = 99;
 
-constexpr const char* kRecoveryNotice =
-    "Yorvel was ended while it had unsaved changes. Those events were saved in:\n%1";
-
 std::string RecoveryKey(int n) {
     char key[16];
     std::snprintf(key, sizeof key, kRecoveryEntry, n);
     return key;
 }
 
-// The session's end arrives as a Quit event sent to the application; Qt would then close
-// the windows one by one, asking the save prompt again.
+// The session's end arrives as a Quit event sent to the application while the main window
+// is still there (our own quit comes after it has gone); Qt would then close the windows one
+// by one, asking the save prompt again.
 class SessionQuitFilter : public QObject {
 public:
     SessionQuitFilter(CWinApp* app, QObject* parent) : QObject(parent), m_app(app) {}
@@ -64,10 +61,7 @@ void CWinApp::InstallSessionHandlers() {
         return;
     m_bEndingSession = false;
     m_bSessionCommitted = false;
-    m_pSignalWatcher = new CTerminationSignals([this](int nSignal) {
-        (void)nSignal;
-        EndSession();
-    }, qtApp);
+    m_pSignalWatcher = new CTerminationSignals([this](int) { EndSession(); }, qtApp);
     auto* filter = new SessionQuitFilter(this, qtApp);
     qtApp->installEventFilter(filter);
     m_pQuitFilter = filter;
@@ -178,6 +172,6 @@ void CWinApp::ShowRecoveryNotice() {
     if (files.empty())
         return;
     for (const std::string& path : files)
-        AfxMessageBox(AfxFormatString1(kRecoveryNotice, path), MB_OK | MB_ICONASTERISK);
+        AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
     WriteProfileString(kRecoverySection, nullptr, nullptr);
 }
