@@ -42,6 +42,12 @@ public:
             if (CWinApp* app = AfxGetApp())
                 app->RequestIdleUpdate();
             break;
+        // Presses, not releases: the release of the key that answered a prompt comes after it.
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            if (CWinApp* app = AfxGetApp())
+                app->OnUserInput();
+            break;
         default:
             break;
         }

@@ -86,6 +86,9 @@ public:
     // go to a recovery file.
     bool QueryEndSession(bool bMayAsk);
     void OnCommitDataRequest(QSessionManager& manager);
+    // Input after the session manager's request: the session goes on (a checkpoint, or the
+    // end was cancelled), so the answer to that prompt no longer covers what follows.
+    void OnUserInput() { m_bSessionCommitted = false; }
     bool IsEndingSession() const { return m_bEndingSession; }
 
     // A modified document written (safe save) to a new file beside the settings file and

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -254,27 +255,45 @@ TEST_F(SessionEndTest, TheSessionManagersRequestAsksTheSavePrompt) {
 // The session's end arrives as a Quit event; once the user has answered the prompt nothing
 // more is asked or written, otherwise the changes are kept as for a signal.
 TEST_F(SessionEndTest, TheSessionsEndClosesWithoutAskingAgain) {
-    for (const bool answered : {true, false}) {
-        SCOPED_TRACE(answered ? "after the prompt (No)" : "without a prompt");
+    struct Case {
+        const char* name;
+        bool answered;    // the session manager's request came first and the user said No
+        bool inputAfter;  // and then the user went on working
+        bool recovered;
+    };
+    const Case cases[] = {
+        {"after the prompt", true, false, false},
+        {"without a prompt", false, false, true},
+        {"after the prompt and more work", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const std::string& old : RecoveryFiles())
             fs::remove(old);
         ModalDriver driver;
-        if (answered)
+        if (c.answered)
             driver.Answer(QMessageBox::No);
         {
             SessionApp app;
-            app.then = [answered](SessionApp& self) {
-                if (answered) {
+            app.then = [&c](SessionApp& self) {
+                if (c.answered) {
                     EXPECT_TRUE(self.QueryEndSession(true));
+                }
+                // The release of the key that answered the prompt is not more work.
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(self.m_pMainWnd, &release);
+                if (c.inputAfter) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+                    QCoreApplication::sendEvent(self.m_pMainWnd, &key);
                 }
                 QEvent quit(QEvent::Quit);
                 QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
             };
             EXPECT_EQ(RunApp(app), 0);
         }
-        EXPECT_EQ(driver.seen().size(), answered ? 1u : 0u) << "one prompt at most";
+        EXPECT_EQ(driver.seen().size(), c.answered ? 1u : 0u) << "one prompt at most";
         EXPECT_EQ(ReadFileBytes(file), original);
-        EXPECT_EQ(RecoveryFiles().size(), answered ? 0u : 1u);
+        EXPECT_EQ(RecoveryFiles().size(), c.recovered ? 1u : 0u);
         EXPECT_NE(ReadFileText(Profile()).find("Warning Days=9\n"), std::string::npos);
     }
 }
