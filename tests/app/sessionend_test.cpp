@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -156,6 +159,38 @@ TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
         EXPECT_EQ(settings.find("recovered-", settings.find("[Recent File List]")), std::string::npos)
             << "the recovery file is not a recent file";
     }
+}
+
+// The signal from outside, as a session or a service manager sends it, to a process of its own.
+TEST_F(SessionEndTest, SigtermFromAnotherProcess) {
+    const std::string ready = dir.file("ready");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code;
+        {
+            SessionApp app;
+            app.then = [&ready](SessionApp&) { WriteFileText(ready, "running"); };
+            code = RunApp(app);
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 1000 && !fs::exists(ready); ++i)
+        ::usleep(10000);
+    ASSERT_TRUE(fs::exists(ready)) << "the child never got to its event loop";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by the program";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(ReadFileBytes(file), original);
+    const std::vector<std::string> recovered = RecoveryFiles();
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
+    const std::string settings = ReadFileText(Profile());
+    EXPECT_NE(settings.find("Warning Days=9\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Recovered Events]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
 }
 
 TEST_F(SessionEndTest, ARecoveryThatCannotBeWrittenStillEndsCleanly) {
