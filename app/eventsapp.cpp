@@ -1,6 +1,9 @@
 #include "app/eventsapp.h"
 
-#include "app/settingskeys.h"
+#include "app/shellintegration.h"
+#include "document/fielddialog.h"
+#include "platform/core/profileedit.h"
+#include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
@@ -19,6 +22,7 @@ CEventsApp::CEventsApp() {
     // A plain pointer store: safe in the static constructor, before Qt exists.
     AfxSetStringLoader(&LoadResourceString);
     AfxSetResources(&ProgramResources());
+    AfxSetShellRegistrar(&RegisterShellFileTypesForTemplate);
     g_pEventsApp = this;
     g_pEventSettings = this;
 }
@@ -47,13 +51,14 @@ void CEventsApp::LoadEventSettings() {
     m_bSettingsLoaded = true;
 }
 
-int CEventsApp::ExitInstance() {
+void CEventsApp::AddExitSettings(CProfileEdit& edit) {
     if (m_bSettingsLoaded) {
-        WriteProfileInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
-        WriteProfileInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
+        edit.WriteInt(settings::kEventCodes, settings::kWarningDays, m_nWarningDays);
+        edit.WriteInt(settings::kEventCodes, settings::kShowAll, m_bShowAll);
     }
-    return CWinApp::ExitInstance();
 }
 
-// FIXME: the about box (IDD_ABOUTBOX) once the dialog class exists.
-void CEventsApp::OnAppAbout() {}
+void CEventsApp::OnAppAbout() {
+    CFieldDialog about(IDD_ABOUTBOX);
+    about.DoModal();
+}

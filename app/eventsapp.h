@@ -11,8 +11,8 @@ public:
     ~CEventsApp() override;
 
     bool InitInstance() override;
-    // Writes the two settings when they were read, then the framework's settings.
-    int ExitInstance() override;
+    // The two settings, when they were read, into the framework's one edit at the end.
+    void AddExitSettings(CProfileEdit& edit) override;
 
     // "Warning Days" (default 30), then "Show All" (default 0), from "Event Codes".
     void LoadEventSettings();

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ostream>
 
-#include "app/settingskeys.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
@@ -17,6 +16,7 @@
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/profile.h"
+#include "platform/core/settingskeys.h"
 #include "platform/core/storedtext.h"
 
 namespace {

@@ -10,8 +10,10 @@
 //
 //   extern "C" int YorvelWindowMain(int argc, char** argv);
 //
-// It is looked for beside the executable (the build tree) and then in ../lib/yorvel32/
-// relative to it (the installed layout), never in the current folder or the library path.
+// It is looked for beside the executable (the build tree) and then in the installed library
+// folder relative to it (YORVEL_MODULE_RELATIVE_DIR: ../lib/yorvel32 under a plain prefix,
+// ../lib/<multiarch>/yorvel32 where the library folder has one), never in the current folder
+// or the library path.
 inline constexpr const char* kWindowModuleName = "yorvel32-window.so";
 inline constexpr const char* kWindowModuleEntry = "YorvelWindowMain";
 

@@ -40,22 +40,3 @@ void CEventsDoc::Serialize(CArchive& ar) {
     if (ar.IsLoading() && g_pEventsView)
         g_pEventsView->RefreshList();
 }
-
-// FIXME: the entry dialog, AddEvent, RefreshList and the modified flag.
-void CEventsDoc::OnAddEvent() {}
-
-// FIXME: the warning-days dialog, then RefreshList.
-void CEventsDoc::OnSetWarningDays() {}
-
-// FIXME: switch m_bShowAll over, then RefreshList.
-void CEventsDoc::OnShowAll() {}
-
-void CEventsDoc::OnUpdateShowAll(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(g_pEventSettings ? g_pEventSettings->m_bShowAll : 0);
-}
-
-// FIXME: the confirmation, RemoveAt of the selected record, RefreshList, the modified flag.
-void CEventsDoc::OnDeleteEvent() {}
-
-// FIXME: the entry dialog on the selected record, re-adding it, RefreshList, the modified flag.
-void CEventsDoc::OnEditEvent() {}

@@ -1,5 +1,6 @@
 #include "model/datecode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <ctime>
@@ -118,9 +119,15 @@ void SetTodayForTesting(std::optional<DateCode> today) {
 }
 
 DateCode AddDaysToDateCode(DateCode code, std::int32_t days) {
-    const Civil sum = CivilFromDays(NormalisedDays(code) + days);
     // |year| stays below 6.2 million: 214748 from the code plus 2^31 days' worth.
-    return MakeDateCode(static_cast<std::int32_t>(sum.year), sum.month, sum.day);
+    const Civil sum = CivilFromDays(NormalisedDays(code) + days);
+    // The plain code of the sum, without MakeDateCode's two-digit years: year 27 must stay
+    // before 2026, not become 2027. year * 10000 + month * 100 + day keeps calendar order
+    // for every year, negative ones too; a sum beyond the 32-bit codes becomes the first or
+    // last code, so a limit past every date still compares past every date.
+    const std::int64_t plain = sum.year * 10000 + sum.month * 100 + sum.day;
+    return static_cast<DateCode>(std::clamp<std::int64_t>(
+        plain, std::numeric_limits<DateCode>::min(), std::numeric_limits<DateCode>::max()));
 }
 
 DateCode NextOccurrence(DateCode code) { return NextOccurrence(code, TodayDateCode()); }

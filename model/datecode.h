@@ -21,7 +21,9 @@ DateCode TodayDateCode();
 // Tests fix "today"; nullopt returns to the clock.
 void SetTodayForTesting(std::optional<DateCode> today);
 
-// Calendar days later (earlier when negative), whatever the time zone does in between.
+// Calendar days later (earlier when negative), whatever the time zone does in between. The
+// result is the plain code of that date (a year below 1000 is not taken for a two-digit one);
+// a date beyond the 32-bit codes gives the largest or smallest code.
 DateCode AddDaysToDateCode(DateCode code, std::int32_t days);
 
 // The next anniversary of the code's month and day, counted from today (today itself

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,90 +36,20 @@ void CloseQuietly(int fd) {
         ::close(fd);  // Linux releases the descriptor even when close reports EINTR
 }
 
-std::string DirName(const std::string& fullPath) {
-    const auto slash = fullPath.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return "/";
-    return fullPath.substr(0, slash);
-}
-
-// Folds "." and ".." and repeated slashes of an absolute path, as text.
-std::string NormalizeAbsolute(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && path[i] == '/')
-            ++i;
-        const std::size_t start = i;
-        while (i < path.size() && path[i] != '/')
-            ++i;
-        const std::string part = path.substr(start, i - start);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    if (parts.empty())
-        return "/";
-    std::string out;
-    for (const auto& part : parts)
-        out += "/" + part;
-    return out;
-}
-
-// Follows symbolic links of the last component until a non-link (or a missing name, which a
-// save then creates where the link points).
-bool ResolveLinks(const std::string& fullPath, std::string& resolved, int& err) {
-    resolved = fullPath;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        std::vector<char> buf(PATH_MAX + 1);
-        const ssize_t n = ::readlink(resolved.c_str(), buf.data(), buf.size() - 1);
-        if (n < 0) {
-            err = errno;
-            return false;
-        }
-        const std::string target(buf.data(), static_cast<std::size_t>(n));
-        resolved = NormalizeAbsolute(target[0] == '/' ? target : DirName(resolved) + "/" + target);
-    }
-    err = ELOOP;
-    return false;
-}
-
-void FsyncFolder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // some file systems refuse this; the rename has happened either way
-        ::close(fd);
-    }
-}
-
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 }  // namespace
 
 CFile::~CFile() { Abort(); }
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
-    const std::string full = AfxFullPath(path);
+    std::string full;
     const auto fail = [&](int err) {
         if (error)
             *error = CFileException::FromErrno(err, full.empty() ? path : full);
         return false;
     };
-    if (full.empty())
-        return fail(errno ? errno : ENOENT);
+    if (const int err = AfxFullPathOrError(path, full))
+        return fail(err);
 
     // Non-blocking only for the open itself: a FIFO named as an event file must not hang us.
     int oflags = O_CLOEXEC | O_NONBLOCK;
@@ -240,9 +172,13 @@ std::uint64_t CFile::GetLength() const {
 }
 
 bool CFile::GetStatus(const std::string& path, CFileStatus& status) {
-    const std::string full = AfxFullPath(path);
+    std::string full;
+    if (const int err = AfxFullPathOrError(path, full)) {
+        errno = err;
+        return false;
+    }
     struct stat st {};
-    if (full.empty() || ::stat(full.c_str(), &st) != 0)
+    if (::stat(full.c_str(), &st) != 0)
         return false;
     status.m_mtime = st.st_mtime;
     status.m_size = static_cast<std::uint64_t>(st.st_size);
@@ -256,28 +192,92 @@ bool CFile::GetStatus(const std::string& path, CFileStatus& status) {
 
 void CFile::SetWriteFaultForTesting(WriteFault fault) { WriteFaultHook() = std::move(fault); }
 
-std::string AfxFullPath(const std::string& name) {
+int AfxFullPathOrError(const std::string& name, std::string& full) {
+    full.clear();
     std::string s = name;
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
         s = s.substr(1, s.size() - 2);
     if (s.empty())
-        return {};
-    if (s[0] != '/') {
-        std::vector<char> cwd(PATH_MAX + 1);
-        if (::getcwd(cwd.data(), cwd.size()) == nullptr)
-            return {};
-        s = std::string(cwd.data()) + "/" + s;
+        return ENOENT;
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(s, ec).string();
+    if (ec)
+        return ec.value() ? ec.value() : ENOENT;
+    // Only "." and repeated slashes are dropped. "name/.." stays: where it leads depends on
+    // whether name is a link, which the file system knows and the text does not.
+    std::size_t i = 0;
+    while (i < absolute.size()) {
+        while (i < absolute.size() && absolute[i] == '/')
+            ++i;
+        const std::size_t start = i;
+        while (i < absolute.size() && absolute[i] != '/')
+            ++i;
+        const std::string_view part(absolute.data() + start, i - start);
+        if (!part.empty() && part != ".")
+            (full += '/') += part;
     }
-    return NormalizeAbsolute(s);
+    // A trailing "/" or "/." asks for a folder; keep that meaning.
+    if (full.empty() || absolute.back() == '/' || absolute.ends_with("/."))
+        full += '/';
+    return 0;
+}
+
+std::string AfxFullPath(const std::string& name) {
+    std::string full;
+    AfxFullPathOrError(name, full);
+    return full;
 }
 
 bool AfxComparePath(const std::string& a, const std::string& b) {
-    const std::string fa = AfxFullPath(a);
-    const std::string fb = AfxFullPath(b);
+    // A trailing slash only asks for a folder; it names the same place.
+    const auto full = [](const std::string& name) {
+        std::string f = AfxFullPath(name);
+        if (f.size() > 1 && f.back() == '/')
+            f.pop_back();
+        return f;
+    };
+    const std::string fa = full(a);
+    const std::string fb = full(b);
+    if (fa.empty() || fb.empty())
+        return fa == fb;
     struct stat sa {}, sb {};
-    if (!fa.empty() && !fb.empty() && ::stat(fa.c_str(), &sa) == 0 && ::stat(fb.c_str(), &sb) == 0)
+    if (::stat(fa.c_str(), &sa) == 0 && ::stat(fb.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return fa == fb;
+    // Where a name does not exist, the real place of the part that does decides.
+    std::error_code ea, eb;
+    const auto ra = std::filesystem::weakly_canonical(fa, ea);
+    const auto rb = std::filesystem::weakly_canonical(fb, eb);
+    return !ea && !eb ? ra == rb : fa == fb;
+}
+
+int AfxResolveSaveTarget(const std::string& fullPath, std::string& target) {
+    namespace fs = std::filesystem;
+    std::string path = fullPath;
+    for (int hops = 0; hops < 40; ++hops) {
+        const fs::path p(path);
+        const fs::path name = p.filename();
+        if (name.empty() || name == "." || name == "..")
+            return EISDIR;
+        // The folder as the kernel reaches it: every link and ".." resolved in order.
+        std::error_code ec;
+        const fs::path folder = fs::canonical(p.parent_path(), ec);
+        if (ec)
+            return ec.value();
+        const std::string candidate = (folder / name).string();
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = candidate;
+            return 0;
+        }
+        // A link, dangling or not: the save writes where it points, as open(O_CREAT) would.
+        std::vector<char> buf(PATH_MAX + 1);
+        const ssize_t n = ::readlink(candidate.c_str(), buf.data(), buf.size() - 1);
+        if (n < 0)
+            return errno;
+        const std::string link(buf.data(), static_cast<std::size_t>(n));
+        path = !link.empty() && link[0] == '/' ? link : (folder / link).string();
+    }
+    return ELOOP;
 }
 
 std::string AfxGetFileName(const std::string& path) {
@@ -285,118 +285,3 @@ std::string AfxGetFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// --- CSafeSaveFile -------------------------------------------------------------------------
-
-CSafeSaveFile::~CSafeSaveFile() {
-    if (!m_bDone)
-        Abort();
-}
-
-bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error) {
-    Abort();
-    m_bDone = false;
-    m_bCreatedTarget = false;
-    m_strTempName.clear();
-    m_strShownName = AfxFullPath(targetPath);
-    const auto fail = [&](int err) {
-        if (error)
-            *error = CFileException::FromErrno(err, m_strShownName.empty() ? targetPath
-                                                                            : m_strShownName);
-        m_targetLock.Abort();
-        m_bDone = true;
-        return false;
-    };
-    if (m_strShownName.empty())
-        return fail(errno ? errno : ENOENT);
-    int err = 0;
-    if (!ResolveLinks(m_strShownName, m_strTarget, err))
-        return fail(err);
-
-    struct stat st {};
-    const bool exists = ::stat(m_strTarget.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return fail(errno);
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return fail(EISDIR);
-        // Replacing by rename needs no write permission on the file; honour it all the same.
-        if (::access(m_strTarget.c_str(), W_OK) != 0)
-            return fail(errno);
-        // The exclusive lock keeps readers and other writers out until the new data is in place.
-        CFileException lockError;
-        if (!m_targetLock.Open(m_strTarget, CFile::modeRead | CFile::shareExclusive, &lockError)) {
-            if (lockError.m_cause != FileErrorCause::accessDenied)
-                return fail(lockError.m_lOsError);
-        }
-    }
-
-    // The temporary's name: a hidden sibling, its stem cut so the whole stays a valid name.
-    const std::string dir = DirName(m_strTarget);
-    std::string stem = AfxGetFileName(m_strTarget).substr(0, 200);
-    std::string tmpl = dir + "/." + stem + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int mkErr = errno;
-        if (mkErr != EACCES && mkErr != EROFS && mkErr != EPERM)
-            return fail(mkErr);
-        // The folder cannot take a new name: write the existing file in place. Our own lock
-        // would block the open's lock, so it is handed over to the open.
-        m_targetLock.Abort();
-        CFileException openError;
-        if (!m_file.Open(m_strTarget, CFile::modeWrite | CFile::modeCreate | CFile::shareExclusive,
-                         &openError))
-            return fail(openError.m_lOsError);
-        m_bCreatedTarget = !exists;
-        m_file.m_strFileName = m_strShownName;
-        return true;
-    }
-    m_strTempName = buf.data();
-    if (exists) {
-        // Owner first: changing it clears set-id bits that the mode then restores.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-        (void)::fchmod(fd, st.st_mode & 07777);
-    } else {
-        (void)::fchmod(fd, 0666 & ~CurrentUmask());
-    }
-    m_file.Abort();
-    m_file.m_fd = fd;
-    m_file.m_strFileName = m_strShownName;  // errors name the file the user chose
-    m_bCreatedTarget = !exists;
-    return true;
-}
-
-void CSafeSaveFile::Commit() {
-    if (m_bDone || !m_file.IsOpen())
-        throw CFileException(FileErrorCause::invalidFile, EBADF, m_strShownName);
-    try {
-        m_file.Flush();
-        m_file.Close();
-        if (!m_strTempName.empty()) {
-            if (::rename(m_strTempName.c_str(), m_strTarget.c_str()) != 0)
-                throw CFileException::FromErrno(errno, m_strShownName);
-            m_strTempName.clear();
-            FsyncFolder(DirName(m_strTarget));
-        }
-    } catch (...) {
-        Abort();
-        throw;
-    }
-    m_targetLock.Abort();
-    m_bDone = true;
-}
-
-void CSafeSaveFile::Abort() {
-    m_file.Abort();
-    if (!m_bDone) {
-        if (!m_strTempName.empty())
-            ::unlink(m_strTempName.c_str());
-        else if (m_bCreatedTarget && !m_strTarget.empty())
-            ::unlink(m_strTarget.c_str());  // written in place to a name we created
-    }
-    m_strTempName.clear();
-    m_targetLock.Abort();
-    m_bDone = true;
-}

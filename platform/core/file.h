@@ -70,8 +70,17 @@ private:
 };
 
 // A name made a full path: surrounding double quotes removed, a relative name taken from the
-// current folder, "." and ".." folded. Symbolic links are kept as they are.
+// current folder, "." parts and repeated slashes dropped. ".." and symbolic links are kept as
+// they are, so the name leads where the system would take it. Empty for an empty name.
 std::string AfxFullPath(const std::string& name);
+// The same, with the cause when there is no full path: ENOENT for an empty name, or why the
+// current folder is unknown. 0 on success.
+int AfxFullPathOrError(const std::string& name, std::string& full);
+
+// The file that opening the full path for writing would reach: the folder resolved by the
+// file system, then links of the last part followed, a dangling one to where it points.
+// 0 with target set, or the errno that open would meet.
+int AfxResolveSaveTarget(const std::string& fullPath, std::string& target);
 
 // True when both names denote the same file as this file system sees it (device and inode),
 // or, when either does not exist, when the full paths are the same text.
@@ -80,10 +89,12 @@ bool AfxComparePath(const std::string& a, const std::string& b);
 // The file name without its folder.
 std::string AfxGetFileName(const std::string& path);
 
-// Writing a file so that a failure never damages what was there. Unless the target's folder
-// cannot be written, the data goes to a temporary in that folder, which Commit() flushes,
-// gives the target's permissions and renames over the target. Otherwise the target itself is
-// opened, cut and written in place. Symbolic links are followed to the real target.
+// Writing a file so that a failure never damages what was there. The data goes to a temporary
+// beside the real target (".<name>.yorvel-save-XXXXXX"), locked while it is written; Commit()
+// flushes it, gives it the target's permissions and renames it over the target. When no
+// temporary can be made there, the save is refused with the cause and the target is left as it
+// is: the file is never written in place. Opening also removes the temporaries that earlier
+// saves of the same target left behind when they were killed (those nobody holds locked).
 class CSafeSaveFile {
 public:
     CSafeSaveFile() = default;
@@ -92,15 +103,18 @@ public:
     bool Open(const std::string& targetPath, CFileException* error = nullptr);
     CFile& File() { return m_file; }
     void Commit();   // throws CFileException; on failure the old target is untouched
-    void Abort();    // removes the temporary (or, written in place, nothing more can be done)
+    void Abort();    // removes the temporary
     bool UsesTemporary() const { return !m_strTempName.empty(); }
+    // The real target's folder and the name every temporary for it begins with.
+    static std::string TemporaryPrefix(const std::string& realTarget);
 
 private:
+    int CreateTemporary(const std::string& prefix);
+
     CFile m_file;
     CFile m_targetLock;  // holds the exclusive lock on an existing target while we write
     std::string m_strTarget;       // the real file, symbolic links resolved
     std::string m_strShownName;    // the full path as asked for; named in every error
     std::string m_strTempName;
-    bool m_bCreatedTarget = false;
     bool m_bDone = false;
 };

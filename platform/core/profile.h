@@ -7,8 +7,9 @@
 
 // The private-profile (INI) settings file: "[Section]" lines, "key=value" lines, comments
 // (";" lines) and anything else kept as it stands. Sections and keys match without regard to
-// letter case. Every call reads the file afresh; writes replace it through a temporary and a
-// rename, so no half-written file is ever left. The file is created by the first write.
+// letter case. Every call reads the file afresh; a write is a CProfileEdit of one write
+// (serialised with other processes' edits, put in place by one rename). The file is created
+// by the first write.
 
 // Leading blanks, an optional sign, then the leading digits; no digits gives 0, a missing key
 // or file the default.

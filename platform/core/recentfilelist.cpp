@@ -4,6 +4,7 @@
 
 #include "platform/core/file.h"
 #include "platform/core/profile.h"
+#include "platform/core/profileedit.h"
 
 namespace {
 
@@ -102,12 +103,17 @@ void CRecentFileList::ReadList(const std::string& profilePath) {
 }
 
 void CRecentFileList::WriteList(const std::string& profilePath) const {
-    WritePrivateProfileString(m_strSectionName, std::nullopt, std::nullopt, profilePath);
+    CProfileEdit edit;
+    WriteList(edit);
+    edit.Apply(profilePath);
+}
+
+void CRecentFileList::WriteList(CProfileEdit& edit) const {
+    edit.WriteString(m_strSectionName, std::nullopt, std::nullopt);
     for (int i = 0; i < GetSize(); ++i) {
         const std::string& name = m_arrNames[static_cast<std::size_t>(i)];
         if (!name.empty())
-            WritePrivateProfileString(m_strSectionName, EntryKey(m_strEntryFormat, i + 1), name,
-                                      profilePath);
+            edit.WriteString(m_strSectionName, EntryKey(m_strEntryFormat, i + 1), name);
     }
 }
 

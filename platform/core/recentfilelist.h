@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class CProfileEdit;
+
 // The most recently used files, newest first, without gaps, each a full path.
 class CRecentFileList {
 public:
@@ -20,8 +22,10 @@ public:
     void Remove(int nIndex);
 
     void ReadList(const std::string& profilePath);
-    // Deletes the section, then writes each non-empty entry under its number.
+    // Deletes the section, then writes each non-empty entry under its number, as one edit.
     void WriteList(const std::string& profilePath) const;
+    // The same writes added to an edit that may hold others.
+    void WriteList(CProfileEdit& edit) const;
 
     // The menu's name for entry nIndex: the file name alone when the file lies in currentDir,
     // otherwise the path shortened to nMaxDispLen characters keeping the file name whole.

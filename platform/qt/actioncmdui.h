@@ -6,10 +6,16 @@ class CFrameWnd;
 class QAction;
 
 // The update handlers' state applied to a QAction, and so to every menu item and toolbar
-// button that shows it. A check state other than 0 checks the action; the value itself is
-// kept in the action's "checkState" property for a button that draws the indeterminate 2.
+// button that shows it. A check state other than 0 checks the action, so a menu item shows
+// 2 as checked. The value itself is kept in the action's "checkState" property, for a widget
+// that has an indeterminate look (a toolbar button) to draw 2 with it instead of "pressed":
+// the property is set before the action reports a change, and a change of it alone (1 to 2)
+// is reported as the action's own changes are (QEvent::ActionChanged to its widgets, then
+// QAction::changed).
 class CActionCmdUI : public CCmdUI {
 public:
+    static constexpr const char* kCheckStateProperty = "checkState";
+
     // pFrame: where further recent-file entries are routed; may be null.
     CActionCmdUI(QAction* pAction, unsigned nID, CFrameWnd* pFrame = nullptr);
 

@@ -1,13 +1,12 @@
 #include "platform/qt/filedialog.h"
 
-#include <cctype>
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include "platform/core/fwids.h"
+#include "platform/core/fwstrings.h"
 #include "platform/qt/qstringconv.h"
 
 namespace {
@@ -31,16 +30,12 @@ public:
     }
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+// Qt takes a filter's patterns from its last parenthesised group and, with
+// HideNameFilterDetails, shows only the text before that group. So each filter is the text
+// the user sees followed by its own pattern, the two kept apart: "All Files (*.*)" must list
+// names without a dot too, which Qt's *.* would not.
+QString NameFilter(const std::string& text, const std::string& pattern) {
+    return AfxToQString(text + " (" + pattern + ")");
 }
 }  // namespace
 
@@ -53,32 +48,21 @@ CFileDialog::CFileDialog(bool bOpenFileDialog, std::string filterName, std::stri
       m_strInitialName(std::move(initialName)),
       m_pParent(parent) {}
 
-std::string CFileDialog::TypeFilter(const std::string& filterName, const std::string& filterExt) {
-    std::string name = filterName;
-    if (const auto paren = name.find('('); paren != std::string::npos)
-        name.erase(paren);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    const std::string ext = filterExt.empty() || filterExt[0] == '.' ? filterExt : "." + filterExt;
-    if (ext.empty())
-        return name + " (*)";
-    const std::string lower = "*" + Lower(ext), upper = "*" + Upper(ext);
-    return name + " (" + (lower == upper ? lower : lower + " " + upper) + ")";
-}
-
 int CFileDialog::DoModal() {
     SaveFileDialog dialog(m_pParent, AfxToQString(m_strTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    QStringList filters;
-    if (!m_strFilterName.empty())
-        filters << AfxToQString(TypeFilter(m_strFilterName, m_strFilterExt));
-    filters << QFileDialog::tr("All Files (*)");
-    dialog.setNameFilters(filters);
     std::string suffix = m_strFilterExt;
     if (!suffix.empty() && suffix[0] == '.')
         suffix.erase(0, 1);
+    // Qt's own dialog matches patterns without regard to case, as the extension is meant.
+    QStringList filters;
+    if (!m_strFilterName.empty())
+        filters << NameFilter(m_strFilterName, suffix.empty() ? "*" : "*." + suffix);
+    filters << NameFilter(fwstr::kAllFilesFilter, "*");
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(AfxToQString(suffix));
 
     const QString initial = AfxPathToQString(m_strInitialName);

@@ -5,10 +5,11 @@
 class QWidget;
 
 // The Open and Save As dialogs: Qt's own (non-native) file dialog, so it looks the same on
-// every desktop and can be driven by tests. Filters: the document type, matching the
-// extension in both letter cases since names here are case-sensitive, then all files. A name
-// typed without extension gets defExt. Open accepts only an existing file; Save As only a
-// name in an existing folder, and asks before replacing a file.
+// every desktop and can be driven by tests. Filters: the document type, shown with its text
+// exactly and listing files with the extension in any letter case, then "All Files (*.*)",
+// listing every file. A name typed without extension gets the filter extension. Open accepts
+// only an existing file; Save As only a name in an existing folder, and asks before
+// replacing a file.
 class CFileDialog {
 public:
     // filterName as the document string has it ("Events Files (*.evt)"), filterExt ".EVT".
@@ -21,9 +22,6 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
 
     std::string m_strTitle;  // "Open" or "Save As" unless the caller sets another
-
-    // "Events Files (*.evt *.EVT)" from "Events Files (*.evt)" and ".EVT".
-    static std::string TypeFilter(const std::string& filterName, const std::string& filterExt);
 
 private:
     bool m_bOpenFileDialog;

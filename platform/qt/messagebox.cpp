@@ -3,7 +3,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,6 +39,31 @@ std::vector<ButtonRow> ButtonsFor(unsigned nType) {
     }
 }
 
+// A box whose buttons are all answers (Yes and No, no Cancel) must be answered: Esc and the
+// close box do nothing. QMessageBox on its own would take No as the escape button.
+class FrameworkMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+    bool m_bAnswerRequired = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (m_bAnswerRequired && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (m_bAnswerRequired) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 QWidget* OwnerWindow() {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
@@ -51,8 +78,8 @@ int AfxMessageBox(const std::string& text, unsigned nType) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return IDCANCEL;  // nobody to ask
     const CWinApp* app = AfxGetApp();
-    QMessageBox box(IconFor(nType), AfxToQString(app ? app->m_pszAppName : std::string()),
-                    AfxToQString(text), QMessageBox::NoButton, OwnerWindow());
+    FrameworkMessageBox box(IconFor(nType), AfxToQString(app ? app->m_pszAppName : std::string()),
+                            AfxToQString(text), QMessageBox::NoButton, OwnerWindow());
     box.setTextFormat(Qt::PlainText);
 
     const std::vector<ButtonRow> rows = ButtonsFor(nType);
@@ -61,7 +88,12 @@ int AfxMessageBox(const std::string& text, unsigned nType) {
     const std::size_t defIndex = (nType & MB_DEFMASK) >> 8;
     box.setDefaultButton(rows[defIndex < rows.size() ? defIndex : 0].button);
     const bool hasCancel = rows.back().button == QMessageBox::Cancel;
-    box.setEscapeButton(hasCancel ? QMessageBox::Cancel : rows.front().button);
+    if (hasCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (rows.size() == 1)
+        box.setEscapeButton(rows.front().button);
+    else
+        box.m_bAnswerRequired = true;
 
     // A message shown in the middle of a long operation must not wear its wait cursor.
     const bool waiting = QGuiApplication::overrideCursor() != nullptr;

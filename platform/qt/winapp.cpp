@@ -11,7 +11,9 @@
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
 #include "platform/core/profile.h"
+#include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
+#include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
@@ -22,12 +24,13 @@
 
 namespace {
 CWinApp* g_pApp = nullptr;
+AfxShellRegistrar g_shellRegistrar = nullptr;
 
 // The framework's own keys in the settings file.
-constexpr const char* kRecentFileSection = "Recent File List";
-constexpr const char* kRecentFileEntry = "File%d";
-constexpr const char* kSettingsSection = "Settings";
-constexpr const char* kPreviewPages = "PreviewPages";
+constexpr const char* kRecentFileSection = settings::kRecentFileList;
+constexpr const char* kRecentFileEntry = settings::kRecentEntryFormat;
+constexpr const char* kSettingsSection = settings::kSettings;
+constexpr const char* kPreviewPages = settings::kPreviewPages;
 constexpr int kMaxDisplayLength = 30;
 
 // Input is one of the moments the command surface may have changed state.
@@ -156,11 +159,19 @@ void CWinApp::LoadStdProfileSettings(unsigned nMaxMRU) {
 }
 
 void CWinApp::SaveStdProfileSettings() {
+    // One edit, so a kill at any moment leaves the old settings or the new, never a file
+    // without its recent-file list.
+    CProfileEdit edit;
+    AddExitSettings(edit);
     if (m_pRecentFileList)
-        m_pRecentFileList->WriteList(m_pszProfileName);
+        m_pRecentFileList->WriteList(edit);
     if (m_nNumPreviewPages != 0)
-        WriteProfileInt(kSettingsSection, kPreviewPages, m_nNumPreviewPages);
+        edit.WriteInt(kSettingsSection, kPreviewPages, m_nNumPreviewPages);
+    if (!edit.empty())
+        edit.Apply(m_pszProfileName);
 }
+
+void CWinApp::AddExitSettings(CProfileEdit&) {}
 
 void CWinApp::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate) {
     if (!pTemplate)
@@ -198,6 +209,13 @@ bool CWinApp::DoPromptFileName(std::string& fileName, bool bOpenFileDialog, CSin
         return false;
     fileName = dialog.GetPathName();
     return true;
+}
+
+void AfxSetShellRegistrar(AfxShellRegistrar registrar) { g_shellRegistrar = registrar; }
+
+void CWinApp::RegisterShellFileTypes(bool bCompat) {
+    if (m_pDocTemplate && g_shellRegistrar)
+        g_shellRegistrar(*m_pDocTemplate, m_pszAppName, bCompat);
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {

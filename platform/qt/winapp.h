@@ -12,6 +12,7 @@
 class CCommandLineInfo;
 class CDocument;
 class CFrameWnd;
+class CProfileEdit;
 class CRecentFileList;
 class CSingleDocTemplate;
 class QObject;
@@ -49,7 +50,12 @@ public:
 
     // The recent-file list of nMaxMRU entries (none for 0) and the preview page count.
     void LoadStdProfileSettings(unsigned nMaxMRU = 4);
+    // The application's own exit settings (AddExitSettings), the recent-file list and the
+    // preview page count, written as one edit of the settings file.
     void SaveStdProfileSettings();
+    // Where an application adds the settings it writes at the end; they go into the same
+    // edit as the framework's, ahead of them.
+    virtual void AddExitSettings(CProfileEdit& edit);
 
     // Takes the template over and reads its document string.
     void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);
@@ -66,6 +72,10 @@ public:
     // from fileName; on OK fileName holds the chosen full path.
     virtual bool DoPromptFileName(std::string& fileName, bool bOpenFileDialog,
                                   CSingleDocTemplate* pTemplate);
+
+    // The template's file type made known to the desktop by the registrar the application
+    // set (AfxSetShellRegistrar); bCompat also gives the type its icons.
+    void RegisterShellFileTypes(bool bCompat = false);
 
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
@@ -144,6 +154,12 @@ private:
 
 // The one application object.
 CWinApp* AfxGetApp();
+
+// Writes the desktop's entries for a document type; the application provides it, as the
+// desktop's files are its business rather than the framework's.
+using AfxShellRegistrar = void (*)(const CSingleDocTemplate& docTemplate, const std::string& appName,
+                                   bool bCompat);
+void AfxSetShellRegistrar(AfxShellRegistrar registrar);
 
 // The framework's main routine: makes the QApplication unless one exists, forms the names,
 // runs InitInstance and then Run; after a failed InitInstance the main window is destroyed

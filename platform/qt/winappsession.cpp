@@ -16,6 +16,7 @@
 #include "platform/core/fileerror.h"
 #include "platform/core/fwids.h"
 #include "platform/core/fwstrings.h"
+#include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
@@ -23,14 +24,12 @@
 #include "platform/qt/terminationsignals.h"
 
 namespace {
-// The files still to be told about, "File1" upward, in a section of their own.
-constexpr const char* kRecoverySection = "Recovered Events";
-constexpr const char* kRecoveryEntry = "File%d";
+constexpr const char* kRecoverySection = settings::kRecoveredEvents;
 constexpr int kMaxRecoveryEntries = 99;
 
 std::string RecoveryKey(int n) {
     char key[16];
-    std::snprintf(key, sizeof key, kRecoveryEntry, n);
+    std::snprintf(key, sizeof key, settings::kRecoveredEntryFormat, n);
     return key;
 }
 

@@ -1,4 +1,7 @@
 // The application's settings: read at start, written once at the end, in order.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -7,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/eventsapp.h"
-#include "app/settingskeys.h"
+#include "platform/core/settingskeys.h"
 #include "document/eventsdoc.h"
 #include "platform/core/recentfilelist.h"
 #include "platform/qt/doctemplate.h"
@@ -89,6 +92,39 @@ TEST_F(EventsAppTest, ExitWritesSettingsThenRecentFilesThenPreviewPages) {
               "[Settings]\nPreviewPages=2\n");
 }
 
+// The exit's writes are one edit, put in place by one rename: a kill at any moment leaves the
+// old settings or the new, never a file without its recent-file list.
+TEST_F(EventsAppTest, ExitReplacesTheSettingsFileOnce) {
+    WriteFileText(Profile(), "[Event Codes]\nWarning Days=5\nShow All=0\n"
+                             "[Recent File List]\nFile1=/x/a.evt\n[Settings]\nPreviewPages=2\n");
+    app.LoadStdProfileSettings(settings::kRecentFileCount);
+    app.LoadEventSettings();
+    app.m_nWarningDays = 9;
+    app.m_bShowAll = 1;
+    app.AddToRecentFileList("/x/b.evt");
+    app.AddToRecentFileList("/x/c.evt");
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, home.configDir().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    app.ExitInstance();
+    int replaced = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "app_tests.INI")
+                ++replaced;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(ProfileText(),
+              "[Event Codes]\nWarning Days=9\nShow All=1\n[Settings]\nPreviewPages=2\n"
+              "[Recent File List]\nFile1=/x/c.evt\nFile2=/x/b.evt\nFile3=/x/a.evt\n");
+}
+
 TEST_F(EventsAppTest, ExitKeepsWhatItDoesNotOwn) {
     const std::string before =
         "; written by hand\n"
@@ -137,3 +173,20 @@ TEST_F(EventsAppTest, FileNewAndOpenAreTheApplicationsCommands) {
     EXPECT_EQ(driver.seen()[0].title, "Open");
 }
 }  // namespace
+
+// The framework's call reaches the desktop registration with the template's document string,
+// the title and the running executable; the databases are refreshed by detached processes.
+TEST_F(EventsAppTest, RegisterShellFileTypesWritesTheDesktopEntries) {
+    ScopedEnv dirs("XDG_DATA_DIRS", home.home() + "/none");
+    ScopedEnv path("PATH", home.home() + "/none");  // no real database tool is started
+    app.AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CFrameWnd, PlainView>(IDR_MAINFRAME));
+    app.RegisterShellFileTypes(true);
+    const std::string entry = ReadFileText(home.dataDir() + "/applications/yorvel32.desktop");
+    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_NE(entry.find("\nName=Yorvel\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=\"" + exe + "\" %f\n"), std::string::npos) << entry;
+    const std::string xml = ReadFileText(home.dataDir() + "/mime/packages/yorvel32.xml");
+    EXPECT_NE(xml.find("<comment>Events Document</comment>"), std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.evt\"/>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home.dataDir() + "/icons/hicolor/48x48/apps/yorvel32.png"));
+}

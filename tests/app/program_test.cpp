@@ -201,7 +201,9 @@ TEST_F(WindowModuleTest, TheWindowGetsOnlyTheArgumentsThatAreNotOptions) {
 }
 
 TEST_F(WindowModuleTest, TheInstalledLayoutIsFoundToo) {
-    PlaceModule(dir.file("lib/yorvel32"));
+    const std::string installed = WindowModuleCandidates(exe).at(1);
+    EXPECT_EQ(installed.rfind(dir.file("bin/../lib/"), 0), 0u) << installed;
+    PlaceModule(installed.substr(0, installed.rfind('/')));
     EXPECT_EQ(RunWindow({}).status, 42);
     EXPECT_EQ(Recorded(), exe + "\n");
 }
@@ -213,7 +215,7 @@ TEST_F(WindowModuleTest, AMissingModuleIsOneLine) {
                                              {"LD_LIBRARY_PATH", dir.file("elsewhere")}}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "yorvel32: the window module yorvel32-window.so is missing (looked in " + dir.file("bin") +
-                         "/yorvel32-window.so and " + dir.file("bin") + "/../lib/yorvel32/yorvel32-window.so)\n");
+                         "/yorvel32-window.so and " + WindowModuleCandidates(exe).at(1) + ")\n");
 
     WriteFileText(dir.file("bin/yorvel32-window.so"), "not a shared object");
     Result broken = RunChild({.exe = exe, .env = {{"QT_QPA_PLATFORM", "offscreen"}}});

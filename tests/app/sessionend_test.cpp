@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/eventsapp.h"
-#include "app/settingskeys.h"
+#include "platform/core/settingskeys.h"
 #include "document/eventsdoc.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"

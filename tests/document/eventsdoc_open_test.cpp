@@ -354,7 +354,7 @@ TEST_F(Open, FileOpenUsesTheOpenDialog) {
         driver.ChooseFile(QString::fromStdString(dir.file("picked")));
         app.OnFileOpen();
         EXPECT_EQ(driver.seen().at(0).title, "Open");
-        EXPECT_EQ(driver.seen().at(0).nameFilters, (QStringList{"Events Files (*.evt *.EVT)", "All Files (*)"}));
+        EXPECT_EQ(driver.seen().at(0).nameFilters, (QStringList{"Events Files (*.evt)", "All Files (*.*)"}));
         EXPECT_EQ(Doc()->GetPathName(), path);
         EXPECT_EQ(Events(), std::vector<std::string>{"Picked"});
     }

@@ -1,5 +1,8 @@
 // Save and Save As of the events document: the proposed names, the safe save and its failures.
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -21,6 +24,29 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Root passes every permission check. For the time of a scope this thread checks permissions
+// as any user does: the capabilities that override them leave its effective set.
+class ScopedPermissionChecks {
+public:
+    ScopedPermissionChecks() {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_active = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~ScopedPermissionChecks() {
+        if (m_active)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool active() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_active = false;
+};
 
 TEST_F(Save, ANewDocumentProposesUntitledEvt) {
     Reset({"Mum", "Dad"}, true);
@@ -138,6 +164,43 @@ TEST_F(Save, AFailedSaveLeavesTheOldFileAsItWas) {
         EXPECT_EQ(Doc()->GetPathName(), path);
         std::filesystem::remove(path);
     }
+}
+
+// A folder that takes no new file leaves no safe way to save: the save is refused with the
+// cause and the old file stays byte for byte; Save As to another folder still works.
+TEST_F(Save, AFolderThatTakesNoNewFileRefusesTheSave) {
+    std::filesystem::create_directories(dir.file("locked"));
+    std::filesystem::create_directories(dir.file("open"));
+    const std::string path = WriteEventFile("locked/kept.EVT", {"Mum"});
+    ASSERT_TRUE(app.OpenDocumentFile(path));
+    for (int i = 0; i < 400; ++i)  // far more than the old file holds
+        AddEvent("A message long enough to need several writes " + std::to_string(i));
+    const auto before = ReadFileBytes(path);
+    ::chmod(dir.file("locked").c_str(), 0555);
+    ScopedPermissionChecks checks;
+    if (::geteuid() == 0 && !checks.active())
+        GTEST_SKIP() << "cannot give up the permission-override capabilities";
+
+    {
+        ModalDriver driver;
+        driver.Answer(QMessageBox::Ok);
+        Frame()->ExecuteCommand(ID_FILE_SAVE);
+        EXPECT_EQ(driver.texts(), QStringList{QString::fromStdString("Access to " + path + " was denied.")});
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(FolderEntries(dir.file("locked")), std::vector<std::string>{"kept.EVT"});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetPathName(), path);
+
+    ModalDriver saveAs;
+    saveAs.ChooseFile(QString::fromStdString(dir.file("open/copy")));
+    Frame()->ExecuteCommand(ID_FILE_SAVE_AS);
+    const std::string copy = dir.file("open/copy.EVT");
+    EXPECT_EQ(saveAs.texts(), QStringList{"kept.EVT"}) << "only the dialog, no message";
+    EXPECT_EQ(Doc()->GetPathName(), copy);
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_GT(ReadFileBytes(copy).size(), before.size());
+    EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST_F(Save, AFailedSaveAsLeavesNoFileAtTheNewName) {

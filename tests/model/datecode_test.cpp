@@ -139,7 +139,7 @@ constexpr AddCase kAddCases[] = {
     {"400 years is a whole cycle", 19960229, 146097, 23960229},
     {"before 1970", 19690101, 1, 19690102},
     {"after 2038", 20380301, 365, 20390301},
-    {"a year below 1000 takes 1900 again", 10000101, -36600, 27991017},
+    {"a year below 1000 is that year", 10000101, -36600, 8991017},
 };
 
 TEST(DateCode, AddDaysIsCalendarArithmetic) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -83,7 +84,10 @@ ModalDriver::Seen ModalDriver::Describe(QWidget* modal) {
         if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
             seen.text = edit->text();
         seen.directory = dialog->directory().absolutePath();
-        seen.nameFilters = dialog->nameFilters();
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+            for (int i = 0; i < types->count(); ++i)
+                seen.nameFilters << types->itemText(i);
+        }
         seen.defaultSuffix = dialog->defaultSuffix();
         seen.saveDialog = dialog->acceptMode() == QFileDialog::AcceptSave;
     }

@@ -29,7 +29,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
         QString directory;  // file dialog: the folder it opened in
-        QStringList nameFilters;
+        QStringList nameFilters;  // as the file-type list shows them
         QString defaultSuffix;
         bool saveDialog = false;
     };

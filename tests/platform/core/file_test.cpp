@@ -14,48 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "tests/platform/core/processhelpers.h"
 #include "tests/support/testenv.h"
 
 namespace {
-
-constexpr int kChildSkip = 99;
-
-// Runs body in a forked child and returns its exit code; the child never returns into gtest.
-int RunInChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 98;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool DropToNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
-           ::geteuid() == 65534;
-}
-
-int CauseCode(FileErrorCause cause) { return 10 + static_cast<int>(cause); }
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 unsigned ModeOf(const std::string& path) {
     struct stat st {};
@@ -77,65 +39,6 @@ public:
     }
     ~ScopedWriteFault() { CFile::SetWriteFaultForTesting(nullptr); }
 };
-
-// A child holding a flock on a file until the parent lets it go.
-class LockHolder {
-public:
-    LockHolder(const std::string& path, int op) {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            const char ok = (fd >= 0 && ::flock(fd, op) == 0) ? 1 : 0;
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        char ok = 0;
-        m_locked = ::read(ready[0], &ok, 1) == 1 && ok == 1;
-        ::close(ready[0]);
-    }
-    ~LockHolder() { Release(); }
-    void Release() {
-        if (m_release >= 0) {
-            ::close(m_release);
-            m_release = -1;
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool locked() const { return m_locked; }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-    bool m_locked = false;
-};
-
-// Writes text through a safe save and commits; the exception, if any, is returned.
-std::optional<CFileException> SafeSave(const std::string& path, const std::string& text,
-                                       std::size_t chunk = 64) {
-    CSafeSaveFile out;
-    CFileException error;
-    if (!out.Open(path, &error))
-        return error;
-    try {
-        for (std::size_t i = 0; i < text.size(); i += chunk)
-            out.File().Write(text.data() + i, std::min(chunk, text.size() - i));
-        out.Commit();
-    } catch (const CFileException& e) {
-        out.Abort();
-        return e;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -197,11 +100,12 @@ TEST(CFile, RelativeNameBecomesFullPath) {
     char old[4096];
     ASSERT_NE(::getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ::mkdir(dir.file("sub").c_str(), 0755);
     CFile f;
     const bool opened = f.Open("./sub/../rel.evt", CFile::modeRead | CFile::shareDenyWrite);
     ASSERT_EQ(::chdir(old), 0);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(f.GetFilePath(), dir.file("rel.evt"));
+    EXPECT_EQ(f.GetFilePath(), dir.file("sub/../rel.evt"));
 }
 
 TEST(CFile, LockHeldByAnotherProcessIsASharingViolation) {
@@ -347,10 +251,13 @@ TEST(AfxFullPath, Forms) {
     const Case cases[] = {
         {"absolute", "/x/a.evt", "/x/a.evt"},
         {"quoted", "\"/x/a b.evt\"", "/x/a b.evt"},
-        {"dot folders", "/x/./y/../a.evt", "/x/a.evt"},
+        {"dot folders", "/x/./y/./a.evt", "/x/y/a.evt"},
         {"doubled slashes", "//x///a.evt", "/x/a.evt"},
-        {"above the root", "/../../a.evt", "/a.evt"},
+        {"dot-dot kept: y may be a link", "/x/y/../a.evt", "/x/y/../a.evt"},
+        {"trailing slash asks for a folder", "/x/a.evt/.", "/x/a.evt/"},
+        {"the root", "/.", "/"},
         {"relative", "a.evt", here + "/a.evt"},
+        {"relative dot-dot", "../a.evt", here + "/../a.evt"},
         {"letter case kept", "/X/A.EVT", "/X/A.EVT"},
         {"empty", "", ""},
     };
@@ -549,31 +456,39 @@ TEST(CSafeSaveFile, SymbolicLinkSurvives) {
     }
 }
 
-TEST(CSafeSaveFile, WritesInPlaceWhereTheFolderIsReadOnly) {
+// A folder that takes no new file leaves no safe way to save: writing the file in place would
+// risk its only copy, so the save is refused and the file stays byte for byte. Another folder
+// still takes the document.
+TEST(CSafeSaveFile, RefusedWhereTheFolderTakesNoNewFile) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to switch to an unprivileged user";
     ScopedTempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // nobody may read the folder but not add to it
     const std::string path = dir.file("doc.evt");
-    WriteFileText(path, "old contents, longer");
+    const std::string old = std::string("old contents\r\n\x1a\x00\x01", 17) + std::string(5000, 'o');
+    WriteFileText(path, old);
     ::chmod(path.c_str(), 0666);
+    ::mkdir(dir.file("open").c_str(), 0777);
+    ::chmod(dir.file("open").c_str(), 0777);
+    const std::string elsewhere = dir.file("open/copy.evt");
     const int code = RunInChild([&] {
         if (!DropToNobody())
             return kChildSkip;
         CSafeSaveFile out;
         CFileException e;
-        if (!out.Open(path, &e))
-            return CauseCode(e.m_cause);
-        if (out.UsesTemporary())
+        if (out.Open(path, &e))
             return 1;
-        out.File().Write("new", 3);
-        out.Commit();
-        return 0;
+        if (e.m_cause != FileErrorCause::accessDenied ||
+            e.GetErrorMessage() != "Access to " + path + " was denied.")
+            return 2;
+        return SafeSave(elsewhere, "saved as").has_value() ? 3 : 0;
     });
     if (code == kChildSkip)
         GTEST_SKIP() << "could not switch to user 65534";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_TRUE(ReadFileText(path) == old) << "the old file changed";
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"doc.evt", "open"}));
+    EXPECT_EQ(ReadFileText(elsewhere), "saved as");
 }
 
 TEST(CSafeSaveFile, RefusesAFolderAsTarget) {

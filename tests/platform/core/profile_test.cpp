@@ -1,6 +1,8 @@
 #include "platform/core/profile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,7 +209,9 @@ TEST(Profile, WriteKeepsPermissionsAndLeavesNoTemporary) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
         names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"Yorvel.INI"});
+    std::sort(names.begin(), names.end());
+    // The lock file serialises the edits and stays; no temporary does.
+    EXPECT_EQ(names, (std::vector<std::string>{"Yorvel.INI", "Yorvel.INI.lock"}));
 }
 
 TEST(Profile, RefusesTextThatWouldBreakTheFile) {

@@ -33,8 +33,9 @@ TEST(RecentFileList, SameFileMovesToTheTop) {
     const Case cases[] = {
         {"first stays first", "/d/4.evt", {"/d/4.evt", "/d/3.evt", "/d/2.evt", "/d/1.evt"}},
         {"second", "/d/3.evt", {"/d/3.evt", "/d/4.evt", "/d/2.evt", "/d/1.evt"}},
+        // ".." stays in the entry: only the file system may say where it leads.
         {"third, other spelling", "/d/./x/../2.evt",
-         {"/d/2.evt", "/d/4.evt", "/d/3.evt", "/d/1.evt"}},
+         {"/d/x/../2.evt", "/d/4.evt", "/d/3.evt", "/d/1.evt"}},
         {"last", "/d/1.evt", {"/d/1.evt", "/d/4.evt", "/d/3.evt", "/d/2.evt"}},
         {"other letter case is another file", "/d/3.EVT",
          {"/d/3.EVT", "/d/4.evt", "/d/3.evt", "/d/2.evt"}},

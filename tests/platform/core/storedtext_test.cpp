@@ -1,4 +1,5 @@
 #include "platform/core/storedtext.h"
+#include "platform/core/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 
 #include <gtest/gtest.h>
 
@@ -283,5 +285,61 @@ TEST(CmdUI, ActionFlavourAppliesStateToTheAction) {
     EXPECT_FALSE(action.isEnabled());
     ui.SetText("&Open\tCtrl+O");
     EXPECT_EQ(action.text(), "&Open\tCtrl+O");
+}
+// What a widget showing the action sees: the check state it would draw at each change it is
+// told of, as a toolbar button that draws the indeterminate state reads it.
+class CheckStateWatcher : public QWidget {
+public:
+    std::vector<int> seen;
+
+protected:
+    void actionEvent(QActionEvent* event) override {
+        if (event->type() == QEvent::ActionChanged)
+            seen.push_back(event->action()->property(CActionCmdUI::kCheckStateProperty).toInt());
+    }
+};
+
+// The check mark a menu draws for its item.
+class MenuLook : public QMenu {
+public:
+    bool ShowsChecked(QAction* action) {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        return option.checkType != QStyleOptionMenuItem::NotCheckable && option.checked;
+    }
+};
+
+TEST(CmdUI, EveryCheckStateChangeReachesTheWidgetsWithItsValue) {
+    QAction action("Show All");
+    CheckStateWatcher button;
+    button.addAction(&action);
+    MenuLook menu;
+    menu.addAction(&action);
+    {
+        CActionCmdUI ui(&action, 1);
+        ui.SetCheck(0);
+    }
+    struct Step {
+        const char* name;
+        int check;
+        bool menuChecked;
+    };
+    const Step steps[] = {
+        {"0 to 2", 2, true}, {"2 to 1", 1, true}, {"1 to 2", 2, true},
+        {"2 to 0", 0, false}, {"0 to 1", 1, true}, {"1 to 0", 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        button.seen.clear();
+        CActionCmdUI ui(&action, 1);
+        ui.SetCheck(step.check);
+        ASSERT_FALSE(button.seen.empty()) << "the widgets were not told";
+        EXPECT_EQ(button.seen.back(), step.check);
+        EXPECT_EQ(menu.ShowsChecked(&action), step.menuChecked);
+
+        button.seen.clear();
+        ui.SetCheck(step.check);
+        EXPECT_TRUE(button.seen.empty()) << "an update pass that changes nothing redraws nothing";
+    }
 }
 }  // namespace

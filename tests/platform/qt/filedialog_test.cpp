@@ -1,5 +1,11 @@
 // The Open and Save As dialogs, driven as a person would: typing a name and pressing Open/Save.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QListView>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +18,7 @@ namespace {
 constexpr const char* kFilterName = "Events Files (*.evt)";
 constexpr const char* kFilterExt = ".EVT";
 
-TEST(FileDialog, TypeFilterMatchesBothLetterCases) {
-    EXPECT_EQ(CFileDialog::TypeFilter("Events Files (*.evt)", ".EVT"), "Events Files (*.evt *.EVT)");
-    EXPECT_EQ(CFileDialog::TypeFilter("Notes", "txt"), "Notes (*.txt *.TXT)");
-    EXPECT_EQ(CFileDialog::TypeFilter("Pictures (*.123)", ".123"), "Pictures (*.123)");
-}
+std::string Joined(const QStringList& list) { return list.join(" | ").toStdString(); }
 
 class FileDialogTest : public ::testing::Test {
 protected:
@@ -38,8 +40,53 @@ TEST_F(FileDialogTest, OpenLooksAndAddsTheDefaultExtension) {
     EXPECT_EQ(seen.title, "Open");
     EXPECT_FALSE(seen.saveDialog);
     EXPECT_EQ(seen.text, "");
-    EXPECT_EQ(seen.nameFilters, (QStringList{"Events Files (*.evt *.EVT)", "All Files (*)"}));
+    EXPECT_EQ(Joined(seen.nameFilters), "Events Files (*.evt) | All Files (*.*)");
     EXPECT_EQ(seen.defaultSuffix, "EVT");
+}
+
+// The names the dialog lists, once those expected have come in: Qt reads the folder in a
+// thread of its own.
+QStringList Listed(QWidget* w, const QStringList& expected) {
+    auto* view = w->findChild<QListView*>("listView");
+    EXPECT_NE(view, nullptr) << "not Qt's own file dialog";
+    QStringList names;
+    if (!view)
+        return names;
+    const QDeadlineTimer deadline(5000);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        names.clear();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        names.sort();
+    } while (names != expected && !deadline.hasExpired());
+    return names;
+}
+
+TEST_F(FileDialogTest, FiltersListTheTypeInAnyCaseThenEveryFile) {
+    for (const char* name : {"a.EVT", "b.evt", "c.Evt", "notes.txt", "README"})
+        WriteFileText(dir.file(name), "");
+    const QStringList eventFiles{"a.EVT", "b.evt", "c.Evt"};
+    const QStringList allFiles{"README", "a.EVT", "b.evt", "c.Evt", "notes.txt"};
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "Open" : "Save As");
+        CFileDialog dialog(open, kFilterName, kFilterExt, dir.file("Untitled.EVT"));
+        QStringList shownFirst, shownAll;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            shownFirst = Listed(w, eventFiles);
+            auto* types = w->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(1);
+            emit types->activated(1);  // as a person choosing it does
+            shownAll = Listed(w, allFiles);
+            static_cast<QFileDialog*>(w)->reject();
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(Joined(driver.seen().at(0).nameFilters), "Events Files (*.evt) | All Files (*.*)");
+        EXPECT_EQ(Joined(shownFirst), Joined(eventFiles));
+        EXPECT_EQ(Joined(shownAll), Joined(allFiles)) << "All Files lists a name without a dot too";
+    }
 }
 
 TEST_F(FileDialogTest, OpenKeepsAGivenExtension) {

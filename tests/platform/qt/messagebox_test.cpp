@@ -1,4 +1,6 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,8 @@ TEST_F(MessageBoxTest, ReturnsTheAnswer) {
         {MB_YESNOCANCEL, SB::No, IDNO},
         {MB_YESNOCANCEL, SB::Cancel, IDCANCEL},
         {MB_YESNOCANCEL, SB::NoButton, IDCANCEL},
+        {MB_YESNO, SB::Yes, IDYES},
+        {MB_YESNO, SB::No, IDNO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " button " << c.click);
@@ -81,6 +85,57 @@ TEST_F(MessageBoxTest, ReturnsTheAnswer) {
         else
             driver.Answer(c.click);
         EXPECT_EQ(AfxMessageBox("question", c.type), c.expected);
+    }
+}
+
+// Esc and the close box give up on a question; a box without Cancel (Yes/No) must be
+// answered instead, and stays open until a button is clicked.
+TEST_F(MessageBoxTest, EscAndTheCloseBoxPerButtonSet) {
+    struct Case {
+        const char* name;
+        unsigned type;
+        int dismissed;  // the answer Esc or the close box gives; 0: the box stays open
+    };
+    const Case cases[] = {
+        {"OK", MB_OK, IDOK},
+        {"OK, Cancel", MB_OKCANCEL, IDCANCEL},
+        {"OK, Cancel with Cancel default", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {"Yes, No, Cancel", MB_YESNOCANCEL, IDCANCEL},
+        {"Yes, No, Cancel with No default", MB_YESNOCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {"Yes, No", MB_YESNO, 0},
+        {"Yes, No with No default", MB_YESNO | MB_DEFBUTTON2, 0},
+    };
+    struct Way {
+        const char* name;
+        void (*dismiss)(QWidget* box);
+    };
+    const Way ways[] = {
+        {"Esc", [](QWidget* box) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(box, &press);
+         }},
+        {"close box", [](QWidget* box) { box->close(); }},
+    };
+    for (const Case& c : cases) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
+            bool stayedOpen = false;
+            ModalDriver driver;
+            driver.Then([&](QWidget* w) {
+                way.dismiss(w);
+                stayedOpen = w->isVisible();
+                if (stayedOpen)  // answered after all, so the test goes on
+                    static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
+            });
+            const int answer = AfxMessageBox("question", c.type);
+            if (c.dismissed == 0) {
+                EXPECT_TRUE(stayedOpen);
+                EXPECT_EQ(answer, IDNO) << "only the click answers";
+            } else {
+                EXPECT_FALSE(stayedOpen);
+                EXPECT_EQ(answer, c.dismissed);
+            }
+        }
     }
 }
 

@@ -1,0 +1,377 @@
+#include "app/shellintegration.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+
+#include "platform/core/file.h"
+#include "platform/core/utf8.h"
+#include "platform/qt/doctemplate.h"
+#include "platform/qt/qstringconv.h"
+#include "resources/resource.h"
+#include "resources/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default.
+fs::path XdgDir(const char* name, const fs::path& fallback) {
+    const fs::path value = Env(name);
+    return value.is_absolute() ? value : fallback;
+}
+
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A desktop entry's string escapes, for values other than Exec's program.
+std::string DesktopStringEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    if (!out.empty() && out[0] == ' ')
+        out.replace(0, 1, "\\s");
+    return out;
+}
+
+// Regular files only: a FIFO put in place of an entry would block the start.
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        return std::nullopt;
+    return bytes;
+}
+
+enum class WriteResult { unchanged, written, failed };
+
+// Through the safe save, so a crash mid-write never leaves the desktop a half file.
+WriteResult WriteIfChanged(const fs::path& path, const std::string& bytes) {
+    if (ReadWholeFile(path) == bytes)
+        return WriteResult::unchanged;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec)
+        return WriteResult::failed;
+    CSafeSaveFile file;
+    if (!file.Open(path.string()))
+        return WriteResult::failed;
+    try {
+        file.File().Write(bytes.data(), bytes.size());
+        file.Commit();
+    } catch (...) {
+        file.Abort();
+        return WriteResult::failed;
+    }
+    return WriteResult::written;
+}
+
+}  // namespace
+
+std::optional<std::string> ShellIconPng(int size) {
+    ProgramResources();  // registers the compiled-in pictures
+    QImage image(QStringLiteral(":/yorvel/icon%1.xpm").arg(size));
+    if (image.isNull()) {
+        for (const ImageResource& res : ImageResources()) {
+            if (res.id == IDR_MAINFRAME && res.kind == ImageResource::icon)
+                image = QImage(QString::fromUtf8(res.path));
+        }
+        if (image.isNull())
+            return std::nullopt;
+        if (image.width() != size)
+            image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG"))
+        return std::nullopt;
+    return png.toStdString();
+}
+
+ShellPlaces ShellPlacesFromEnvironment() {
+    const fs::path home = Env("HOME");
+    ShellPlaces places;
+    places.dataHome = XdgDir("XDG_DATA_HOME", home / ".local/share");
+    std::stringstream dirs(Env("XDG_DATA_DIRS"));
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (fs::path(dir).is_absolute())
+            places.dataDirs.emplace_back(dir);
+    }
+    if (places.dataDirs.empty())
+        places.dataDirs = {"/usr/local/share", "/usr/share"};
+    const fs::path configHome = XdgDir("XDG_CONFIG_HOME", home / ".config");
+    if (auto text = ReadWholeFile(configHome / "user-dirs.dirs"))
+        places.templatesDir = TemplatesDirFromUserDirs(*text, home);
+    return places;
+}
+
+std::optional<fs::path> TemplatesDirFromUserDirs(const std::string& text, const fs::path& home) {
+    // Lines of the form XDG_TEMPLATES_DIR="$HOME/Templates" or ="/abs/path"; a backslash
+    // takes the next character as it is.
+    std::optional<fs::path> found;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t i = line.find_first_not_of(" \t");
+        const std::string key = "XDG_TEMPLATES_DIR";
+        if (i == std::string::npos || line.compare(i, key.size(), key) != 0)
+            continue;
+        i = line.find_first_not_of(" \t", i + key.size());
+        if (i == std::string::npos || line[i] != '=')
+            continue;
+        i = line.find_first_not_of(" \t", i + 1);
+        if (i == std::string::npos || line[i] != '"')
+            continue;
+        ++i;
+        std::string value;
+        bool relativeToHome = false;
+        if (line.compare(i, 5, "$HOME") == 0) {
+            relativeToHome = true;
+            i += 5;
+        } else if (i >= line.size() || line[i] != '/') {
+            continue;
+        }
+        for (; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size())
+                ++i;
+            value += line[i];
+        }
+        fs::path dir = relativeToHome ? fs::path(home.string() + value) : fs::path(value);
+        found = dir.lexically_normal();
+    }
+    if (found && (found->string().empty() ||
+                  fs::path(*found / "").lexically_normal() == fs::path(home / "").lexically_normal()))
+        return std::nullopt;
+    return found;
+}
+
+std::string ShellMimeType(const ShellDocType& type) {
+    std::string name = Lower(type.regFileTypeId);
+    std::replace(name.begin(), name.end(), '.', '-');
+    return "application/x-" + name;
+}
+
+std::string ShellFileId(const ShellDocType& type) {
+    return Lower(type.regFileTypeId.substr(0, type.regFileTypeId.find('.')));
+}
+
+std::string DesktopExecProgram(const std::string& path) {
+    if (!IsValidUtf8(path))
+        return {};
+    // Inside double quotes the Exec rules reserve ", `, $ and \ (each takes a backslash);
+    // field codes are expanded in every argument, so a literal % is %%.
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    return DesktopStringEscaped(quoted);
+}
+
+std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram) {
+    const std::string& name = type.appName.empty() ? type.regFileTypeId : type.appName;
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + DesktopStringEscaped(name) + "\n"
+           "GenericName=Reminder\n"
+           "Comment=Birthdays, anniversaries, alarms and annual events\n"
+           "Icon=" + ShellFileId(type) + "\n"
+           "Exec=" + execProgram + " %f\n"
+           "Terminal=false\n"
+           "MimeType=" + ShellMimeType(type) + ";\n"
+           "Categories=Office;Calendar;\n";
+}
+
+std::string MimePackageText(const ShellDocType& type, bool withGlob) {
+    const std::string& comment = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
+    // The event file opens with its header as an archive string (length 21, the text) and the
+    // marker byte 26.
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"" + XmlEscaped(ShellMimeType(type)) + "\">\n"
+        "    <comment>" + XmlEscaped(comment) + "</comment>\n"
+        "    <icon name=\"" + XmlEscaped(ShellFileId(type)) + "\"/>\n"
+        "    <magic priority=\"60\">\n"
+        "      <match type=\"string\" offset=\"0\" value=\"\\x15Yorvel for Win95 v2.0\\x1a\"/>\n"
+        "    </magic>\n";
+    if (withGlob)
+        text += "    <glob pattern=\"*" + XmlEscaped(Lower(type.filterExt)) + "\"/>\n";
+    text += "  </mime-type>\n</mime-info>\n";
+    return text;
+}
+
+bool GlobClaimedByOtherType(const std::vector<fs::path>& mimeDirs, const std::string& pattern,
+                            const std::string& mimeType) {
+    // Read at every start, so whole files and views rather than a stream per line: the
+    // installed globs2 holds over a thousand lines.
+    const std::string wanted = Lower(pattern);
+    for (const fs::path& dir : mimeDirs) {
+        // globs2 lines are weight:type:pattern[:flags], globs lines type:pattern.
+        for (const bool weighted : {true, false}) {
+            const std::optional<std::string> text = ReadWholeFile(dir / (weighted ? "globs2" : "globs"));
+            if (!text)
+                continue;
+            std::string_view rest = *text;
+            while (!rest.empty()) {
+                std::string_view line = rest.substr(0, rest.find('\n'));
+                rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+                if (line.empty() || line[0] == '#')
+                    continue;
+                if (weighted) {
+                    const std::size_t colon = line.find(':');
+                    if (colon == std::string_view::npos)
+                        continue;
+                    line.remove_prefix(colon + 1);
+                }
+                const std::size_t typeEnd = line.find(':');
+                if (typeEnd == std::string_view::npos)
+                    continue;
+                const std::string_view type = line.substr(0, typeEnd);
+                const std::string_view glob = line.substr(typeEnd + 1, line.find(':', typeEnd + 1) - typeEnd - 1);
+                if (glob.size() == wanted.size() && type != mimeType &&
+                    std::equal(glob.begin(), glob.end(), wanted.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == b;
+                    }))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void LaunchDetached(const std::string& program, const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& arg : args)
+        list << AfxPathToQString(arg);
+    QProcess::startDetached(AfxPathToQString(program), list);
+}
+
+void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath,
+                           const ShellDocType& type, bool withIcons, const ShellLauncher& launch) {
+    if (type.regFileTypeId.empty() || places.dataHome.empty())
+        return;
+    bool mimeChanged = false;
+    bool desktopChanged = false;
+    // Whatever changed before a failure is still made known to the desktop; else a later
+    // start, finding its files in place, would never refresh the databases.
+    auto refresh = [&] {
+        if (mimeChanged && launch)
+            launch("update-mime-database", {(places.dataHome / "mime").string()});
+        if (desktopChanged && launch)
+            launch("update-desktop-database", {(places.dataHome / "applications").string()});
+    };
+    auto step = [](WriteResult result, bool& changed) {
+        if (result == WriteResult::written)
+            changed = true;
+        return result != WriteResult::failed;
+    };
+
+    const std::string fileId = ShellFileId(type);
+    const std::string pattern = "*" + Lower(type.filterExt);
+    std::vector<fs::path> mimeDirs{places.dataHome / "mime"};
+    for (const fs::path& dir : places.dataDirs)
+        mimeDirs.push_back(dir / "mime");
+    const bool globIsOurs = !type.filterExt.empty() && !GlobClaimedByOtherType(mimeDirs, pattern, ShellMimeType(type));
+
+    const fs::path package = places.dataHome / "mime/packages" / (fileId + ".xml");
+    if (!step(WriteIfChanged(package, MimePackageText(type, globIsOurs)), mimeChanged))
+        return refresh();
+
+    if (withIcons) {
+        bool iconsChanged = false;  // the icon theme looks again by itself; no database
+        for (int size : {16, 32, 48}) {
+            const std::optional<std::string> png = ShellIconPng(size);
+            const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+            if (!png || !step(WriteIfChanged(places.dataHome / "icons/hicolor" / folder / "apps" / (fileId + ".png"), *png),
+                              iconsChanged))
+                return refresh();
+        }
+    }
+
+    const std::string execProgram = DesktopExecProgram(exePath);
+    if (execProgram.empty())
+        return refresh();
+    const fs::path entry = places.dataHome / "applications" / (fileId + ".desktop");
+    if (!step(WriteIfChanged(entry, DesktopEntryText(type, execProgram)), desktopChanged))
+        return refresh();
+
+    // The shell's New menu: an empty file, which the program opens as an empty document. A
+    // file of that name already there is the user's and stays as it is.
+    std::error_code ec;
+    if (globIsOurs && places.templatesDir && fs::is_directory(*places.templatesDir, ec)) {
+        const std::string name = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
+        const fs::path templ = *places.templatesDir / (name + Lower(type.filterExt));
+        if (!fs::exists(fs::symlink_status(templ, ec)))
+            WriteIfChanged(templ, "");
+    }
+    refresh();
+}
+
+void RegisterShellFileTypesForTemplate(const CSingleDocTemplate& docTemplate, const std::string& appName,
+                                       bool bCompat) {
+    ShellDocType type;
+    type.appName = appName;
+    docTemplate.GetDocString(type.regFileTypeId, CSingleDocTemplate::regFileTypeId);
+    docTemplate.GetDocString(type.regFileTypeName, CSingleDocTemplate::regFileTypeName);
+    docTemplate.GetDocString(type.filterExt, CSingleDocTemplate::filterExt);
+    const std::string exePath = AfxPathFromQString(QCoreApplication::applicationFilePath());
+    if (exePath.empty())
+        return;
+    try {
+        RegisterShellFileType(ShellPlacesFromEnvironment(), exePath, type, bCompat);
+    } catch (...) {
+        // Out of memory, at worst: the start goes on without the registration.
+    }
+}

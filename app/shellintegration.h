@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CSingleDocTemplate;
+
+// The desktop's view of the document type: a shared-mime-info package, a desktop entry that
+// shadows the installed one, the icons and the New-document template, all under the user's
+// data folder. Rewritten at every start so that a moved executable is found again; a file is
+// written only when its content changes, and only then are the desktop's databases refreshed.
+
+// The fields of the template's document string that the desktop sees, and the program's title.
+struct ShellDocType {
+    std::string appName;          // "Yorvel": the desktop entry's name
+    std::string regFileTypeId;    // "Yorvel32.Document"; empty registers nothing
+    std::string regFileTypeName;  // "Events Document"; the id stands in when empty
+    std::string filterExt;        // ".EVT"
+};
+
+// Where this user's desktop keeps its files.
+struct ShellPlaces {
+    std::filesystem::path dataHome;                      // $XDG_DATA_HOME, else ~/.local/share
+    std::vector<std::filesystem::path> dataDirs;         // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
+    std::optional<std::filesystem::path> templatesDir;   // XDG_TEMPLATES_DIR of user-dirs.dirs
+};
+
+ShellPlaces ShellPlacesFromEnvironment();
+
+// XDG_TEMPLATES_DIR from the text of a user-dirs.dirs file, "$HOME" expanded. None when the
+// key is missing or names the home folder itself (the way the user turns a folder off).
+std::optional<std::filesystem::path> TemplatesDirFromUserDirs(const std::string& text,
+                                                             const std::filesystem::path& home);
+
+// Names derived from the type id "Yorvel32.Document": the MIME type
+// "application/x-yorvel32-document" and the file id "yorvel32" shared by the MIME package,
+// the desktop entry and the icons, the same as the installed ones.
+std::string ShellMimeType(const ShellDocType& type);
+std::string ShellFileId(const ShellDocType& type);
+
+// The executable as the first word of a desktop entry's Exec value: quoted so that no
+// character of the path can end or add an argument, then given the string escapes of the
+// value. Empty when the path is not UTF-8 (a desktop entry cannot hold it).
+std::string DesktopExecProgram(const std::string& path);
+
+// The texts of the two files; execProgram is the Exec value's first word as it stands.
+std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram);
+std::string MimePackageText(const ShellDocType& type, bool withGlob);
+
+// True when a MIME type other than mimeType claims the glob pattern (compared without regard
+// to case) in the globs2 or globs file of any of the MIME folders.
+bool GlobClaimedByOtherType(const std::vector<std::filesystem::path>& mimeDirs,
+                            const std::string& pattern, const std::string& mimeType);
+
+// The program's icon at size pixels as PNG: its own drawing of that size when there is one,
+// else the 32-pixel one scaled. Also made at build time for the installed icons.
+std::optional<std::string> ShellIconPng(int size);
+
+// Starts a program and does not wait for it.
+using ShellLauncher = std::function<void(const std::string& program, const std::vector<std::string>& args)>;
+void LaunchDetached(const std::string& program, const std::vector<std::string>& args);
+
+// Writes what differs and refreshes the databases whose files changed. A failure ends the
+// registration without a word; what was written before it is still refreshed.
+void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath,
+                           const ShellDocType& type, bool withIcons,
+                           const ShellLauncher& launch = LaunchDetached);
+
+// The registrar of the framework (AfxSetShellRegistrar): the template's document string, the
+// running executable and the places of the environment.
+void RegisterShellFileTypesForTemplate(const CSingleDocTemplate& docTemplate, const std::string& appName,
+                                       bool bCompat);

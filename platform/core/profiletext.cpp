@@ -1,0 +1,224 @@
+#include "platform/core/profiletext.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The section name of a header line.
+bool HeaderName(std::string_view text, std::string_view& name) {
+    const std::string_view t = Trim(text);
+    if (t.empty() || t.front() != '[')
+        return false;
+    const auto close = t.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+// The key and raw value of a key line.
+bool KeyLine(std::string_view text, std::string_view& key, std::string_view& value) {
+    const std::string_view t = Trim(text);
+    if (t.empty() || t.front() == ';' || t.front() == '[')
+        return false;
+    const auto eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return true;
+}
+
+bool HasLineBreak(std::string_view s) {
+    return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
+}
+
+}  // namespace
+
+CProfileText::CProfileText(std::string_view data) {
+    if (data.starts_with(kUtf8ByteOrderMark)) {
+        m_bByteOrderMark = true;
+        data.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    bool styleSeen = false;
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        const auto nl = data.find('\n', pos);
+        Line line;
+        if (nl == std::string_view::npos) {
+            line.text = data.substr(pos);
+            pos = data.size();
+        } else {
+            std::size_t end = nl;
+            line.eol = "\n";
+            if (end > pos && data[end - 1] == '\r') {
+                --end;
+                line.eol = "\r\n";
+            }
+            line.text = data.substr(pos, end - pos);
+            pos = nl + 1;
+            if (!styleSeen) {
+                m_eol = line.eol;
+                styleSeen = true;
+            }
+        }
+        m_lines.push_back(std::move(line));
+    }
+}
+
+std::string CProfileText::Serialize() const {
+    std::string out = m_bByteOrderMark ? std::string(kUtf8ByteOrderMark) : std::string();
+    for (const auto& line : m_lines)
+        out += line.text + line.eol;
+    return out;
+}
+
+CProfileText::Range CProfileText::FindSection(std::string_view section, std::size_t from) const {
+    Range r;
+    for (std::size_t i = from; i < m_lines.size(); ++i) {
+        std::string_view name;
+        if (!HeaderName(m_lines[i].text, name))
+            continue;
+        if (r.begin != std::string::npos) {
+            r.end = i;
+            return r;
+        }
+        if (SameName(name, section))
+            r.begin = i;
+    }
+    if (r.begin != std::string::npos)
+        r.end = m_lines.size();
+    return r;
+}
+
+std::size_t CProfileText::FindKey(const Range& r, std::string_view key) const {
+    for (std::size_t i = r.begin + 1; i < r.end; ++i) {
+        std::string_view k, v;
+        if (KeyLine(m_lines[i].text, k, v) && SameName(k, key))
+            return i;
+    }
+    return std::string::npos;
+}
+
+std::optional<std::string> CProfileText::LookUp(std::string_view section,
+                                                std::string_view key) const {
+    const Range r = FindSection(section);
+    if (r.begin == std::string::npos)
+        return std::nullopt;
+    const std::size_t i = FindKey(r, key);
+    if (i == std::string::npos)
+        return std::nullopt;
+    std::string_view k, value;
+    KeyLine(m_lines[i].text, k, value);
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == '"' || value.front() == '\''))
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+// Lines added at a place: the line before gets a break if it had none.
+void CProfileText::InsertLine(std::size_t at, std::string text) {
+    if (at > 0 && m_lines[at - 1].eol.empty())
+        m_lines[at - 1].eol = m_eol;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), m_eol});
+}
+
+bool CProfileText::Write(std::string_view section, std::optional<std::string_view> key,
+                         std::optional<std::string_view> value) {
+    // Text that would break the line structure cannot be stored faithfully.
+    if (HasLineBreak(section) || section.find(']') != std::string_view::npos)
+        return false;
+    if (key && (HasLineBreak(*key) || key->find('=') != std::string_view::npos ||
+                Trim(*key).empty() || Trim(*key).front() == '[' || Trim(*key).front() == ';'))
+        return false;
+    if (value && HasLineBreak(*value))
+        return false;
+
+    if (!key) {
+        for (Range r = FindSection(section); r.begin != std::string::npos;
+             r = FindSection(section, r.begin)) {
+            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                          m_lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+        }
+    } else if (!value) {
+        Range r = FindSection(section);
+        if (r.begin != std::string::npos) {
+            for (std::size_t i = FindKey(r, *key); i != std::string::npos; i = FindKey(r, *key)) {
+                m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
+                --r.end;
+            }
+        }
+    } else {
+        const std::string_view k = Trim(*key);
+        const Range r = FindSection(section);
+        if (r.begin == std::string::npos) {
+            InsertLine(m_lines.size(), "[" + std::string(Trim(section)) + "]");
+            InsertLine(m_lines.size(), std::string(k) + "=" + std::string(*value));
+        } else if (const std::size_t i = FindKey(r, k); i != std::string::npos) {
+            std::string_view oldKey, oldValue;
+            KeyLine(m_lines[i].text, oldKey, oldValue);
+            m_lines[i].text = std::string(oldKey) + "=" + std::string(*value);
+        } else {
+            std::size_t at = r.end;  // after the last line that is not blank
+            while (at > r.begin + 1 && Trim(m_lines[at - 1].text).empty())
+                --at;
+            InsertLine(at, std::string(k) + "=" + std::string(*value));
+        }
+    }
+    return true;
+}
+
+bool CProfileText::ReadFile(const std::string& path, std::string& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a folder or device is no settings file
+        ::close(fd);
+        return false;
+    }
+    data.clear();
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}

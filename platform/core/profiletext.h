@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text of a settings file, line by line, so that an edit changes only the lines it must.
+//
+//   line                 meaning
+//   "[Name]"             starts section Name (blanks around the name ignored)
+//   "key=value"          a key of the current section; blanks around key and value ignored,
+//                        one pair of matching '"' or '\'' around the value removed on reading
+//   ";..."               a comment
+//   anything else        kept as it stands, never interpreted
+//
+// Lines before the first section belong to no section. Where a section or a key stands twice,
+// the first one counts. Sections and keys match without regard to letter case. The file's own
+// line ending ("\r\n" or "\n", taken from its first line break) is kept, and so is a UTF-8
+// byte-order mark at its start, which editors add and which is no part of the first line.
+class CProfileText {
+public:
+    explicit CProfileText(std::string_view data = {});
+
+    // The value of the key, quotes removed; nullopt when section or key is missing.
+    std::optional<std::string> LookUp(std::string_view section, std::string_view key) const;
+
+    // key and value: set the key, adding section and key as needed; no value: delete the key;
+    // no key: delete the whole section. False, changing nothing, for text that would break
+    // the line structure.
+    bool Write(std::string_view section, std::optional<std::string_view> key,
+               std::optional<std::string_view> value);
+
+    std::string Serialize() const;
+
+    // The whole file; false when it cannot be read or is no regular file.
+    static bool ReadFile(const std::string& path, std::string& data);
+
+private:
+    struct Line {
+        std::string text;  // without its line break
+        std::string eol;   // "\n", "\r\n", or "" for a last line without one
+    };
+    // [begin, end) of the lines of a section, header included; npos when there is none.
+    struct Range {
+        std::size_t begin = std::string::npos;
+        std::size_t end = std::string::npos;
+    };
+
+    Range FindSection(std::string_view section, std::size_t from = 0) const;
+    std::size_t FindKey(const Range& r, std::string_view key) const;
+    void InsertLine(std::size_t at, std::string text);
+
+    std::vector<Line> m_lines;
+    std::string m_eol = "\n";
+    bool m_bByteOrderMark = false;
+};

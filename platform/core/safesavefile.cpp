@@ -1,0 +1,191 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/file.h"
+
+namespace {
+
+constexpr const char* kTemporaryMark = ".yorvel-save-";
+constexpr std::size_t kRandomPart = 6;   // mkostemp's "XXXXXX"
+constexpr std::size_t kStemLimit = 200;  // the whole name stays within NAME_MAX
+
+int FlockRetrying(int fd, int op) {
+    int rc;
+    do {
+        rc = ::flock(fd, op);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+std::string DirName(const std::string& fullPath) {
+    const auto slash = fullPath.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return "/";
+    return fullPath.substr(0, slash);
+}
+
+// The descriptor still is the file under that name (nobody removed or replaced it).
+bool StillNamed(int fd, const std::string& name) {
+    struct stat byFd {}, byName {};
+    return ::fstat(fd, &byFd) == 0 && ::lstat(name.c_str(), &byName) == 0 &&
+           byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
+}
+
+// A temporary whose lock can be taken belongs to no living save: its writer was killed or
+// crashed. The lock is held while the name goes, so a writer that has just made the file and
+// not yet locked it finds its name gone and makes another.
+void RemoveStaleTemporaries(const std::string& prefix) {
+    const std::string dir = DirName(prefix);
+    const std::string start = prefix.substr(prefix.rfind('/') + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() != start.size() + kRandomPart || name.compare(0, start.size(), start) != 0)
+            continue;
+        const std::string path = dir + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            FlockRetrying(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+void FsyncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // some file systems refuse this; the rename has happened either way
+        ::close(fd);
+    }
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+CSafeSaveFile::~CSafeSaveFile() {
+    if (!m_bDone)
+        Abort();
+}
+
+std::string CSafeSaveFile::TemporaryPrefix(const std::string& realTarget) {
+    return DirName(realTarget) + "/." + AfxGetFileName(realTarget).substr(0, kStemLimit) +
+           kTemporaryMark;
+}
+
+int CSafeSaveFile::CreateTemporary(const std::string& prefix) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = prefix + std::string(kRandomPart, 'X');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        // Locked before a byte is written; another save clearing leftovers may have taken the
+        // file in the moment before, and then its name is gone.
+        if (FlockRetrying(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) {
+            m_file.Abort();
+            m_file.m_fd = fd;
+            m_strTempName = name;
+            return 0;
+        }
+        ::close(fd);
+    }
+    return EEXIST;
+}
+
+bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error) {
+    Abort();
+    m_bDone = false;
+    m_strTempName.clear();
+    const auto fail = [&](int err) {
+        if (error)
+            *error = CFileException::FromErrno(err, m_strShownName.empty() ? targetPath
+                                                                            : m_strShownName);
+        m_targetLock.Abort();
+        m_bDone = true;
+        return false;
+    };
+    if (const int err = AfxFullPathOrError(targetPath, m_strShownName))
+        return fail(err);
+    if (const int err = AfxResolveSaveTarget(m_strShownName, m_strTarget))
+        return fail(err);
+
+    struct stat st {};
+    const bool exists = ::stat(m_strTarget.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(errno);
+    if (exists) {
+        if (S_ISDIR(st.st_mode))
+            return fail(EISDIR);
+        // Replacing by rename needs no write permission on the file; honour it all the same.
+        if (::access(m_strTarget.c_str(), W_OK) != 0)
+            return fail(errno);
+        // The exclusive lock keeps readers and other writers out until the new data is in place.
+        CFileException lockError;
+        if (!m_targetLock.Open(m_strTarget, CFile::modeRead | CFile::shareExclusive, &lockError)) {
+            if (lockError.m_cause != FileErrorCause::accessDenied)
+                return fail(lockError.m_lOsError);
+        }
+    }
+
+    const std::string prefix = TemporaryPrefix(m_strTarget);
+    RemoveStaleTemporaries(prefix);
+    // No temporary, no save: writing the target in place would put its only copy at risk.
+    if (const int err = CreateTemporary(prefix))
+        return fail(err);
+    const int fd = m_file.m_fd;
+    if (exists) {
+        // Owner first: changing it clears set-id bits that the mode then restores.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        (void)::fchmod(fd, st.st_mode & 07777);
+    } else {
+        (void)::fchmod(fd, 0666 & ~CurrentUmask());
+    }
+    m_file.m_strFileName = m_strShownName;  // errors name the file the user chose
+    return true;
+}
+
+void CSafeSaveFile::Commit() {
+    if (m_bDone || !m_file.IsOpen())
+        throw CFileException(FileErrorCause::invalidFile, EBADF, m_strShownName);
+    try {
+        m_file.Flush();
+        // Renamed while still open, so the lock on the temporary lasts as long as its name
+        // does. The data is on the medium already: nothing the close could say changes that.
+        if (::rename(m_strTempName.c_str(), m_strTarget.c_str()) != 0)
+            throw CFileException::FromErrno(errno, m_strShownName);
+        m_strTempName.clear();
+        m_file.Abort();
+        FsyncFolder(DirName(m_strTarget));
+    } catch (...) {
+        Abort();
+        throw;
+    }
+    m_targetLock.Abort();
+    m_bDone = true;
+}
+
+void CSafeSaveFile::Abort() {
+    // The name goes while the lock is still held, so no other save mistakes it for a leftover.
+    if (!m_bDone && !m_strTempName.empty())
+        ::unlink(m_strTempName.c_str());
+    m_file.Abort();
+    m_strTempName.clear();
+    m_targetLock.Abort();
+    m_bDone = true;
+}

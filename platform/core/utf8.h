@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends the UTF-8 form of c, a Unicode scalar value ([0, 0x10FFFF] without the surrogates
+// 0xD800..0xDFFF): one to four bytes.
+void AppendUtf8(std::string& out, char32_t c);
+
+// True when bytes is well-formed UTF-8: no overlong forms, no surrogates, nothing past
+// U+10FFFF, no sequence cut short.
+bool IsValidUtf8(std::string_view bytes);

@@ -1,0 +1,212 @@
+#include "platform/qt/dialog.h"
+
+#include <charconv>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/core/fwids.h"
+#include "platform/core/resdata.h"
+#include "platform/qt/dataexchange.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/qstringconv.h"
+#include "platform/qt/winapp.h"
+#include "platform/qt/wndcontrol.h"
+
+namespace {
+// The dialog's window: accepting and rejecting (Esc, the close box) become the commands
+// IDOK and IDCANCEL, so that they reach the same handlers as the buttons.
+class DialogWindow : public QDialog {
+public:
+    DialogWindow(CDialog& dialog, QWidget* pOwner, Qt::WindowFlags flags) : QDialog(pOwner, flags), m_dialog(dialog) {}
+    void accept() override { m_dialog.OnCmdMsg(IDOK, CmdCode::command); }
+    void reject() override { m_dialog.OnCmdMsg(IDCANCEL, CmdCode::command); }
+
+private:
+    CDialog& m_dialog;
+};
+
+Qt::WindowFlags FlagsFor(std::uint32_t style) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    flags |= style & WS_CAPTION ? Qt::WindowTitleHint : Qt::FramelessWindowHint;
+    // Without a system menu there is no close box.
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+void SetControlText(QWidget* w, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable())  // a drop-down list has no text of its own
+            combo->setEditText(text);
+    } else if (w) {
+        w->setWindowTitle(text);
+    }
+}
+
+QString ControlText(const QWidget* w) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text();
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->currentText();
+    return w ? w->windowTitle() : QString();
+}
+}  // namespace
+
+const CmdEntry CDialog::commandEntries[] = {
+    OnCommand<&CDialog::OnOK>(IDOK),
+    OnCommand<&CDialog::OnCancel>(IDCANCEL),
+};
+const CmdTable CDialog::commandTable{&CCmdTarget::commandTable, commandEntries};
+
+CDialog::CDialog(unsigned nIDTemplate, QWidget* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialog::~CDialog() { delete m_pWindow.data(); }
+
+QWidget* CDialog::OwnerWindow() const {
+    if (m_pParentWnd)
+        return m_pParentWnd->window();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    const CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd->isVisible())
+        return app->m_pMainWnd;
+    return QApplication::activeWindow();
+}
+
+int CDialog::DoModal() {
+    const DialogTemplate* tmpl = AfxFindDialogTemplate(m_nIDTemplate);
+    if (!tmpl || m_pWindow || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return -1;
+    m_pTemplate = tmpl;
+    const CDlgTemplate layout(*tmpl);
+    auto* window = new DialogWindow(*this, OwnerWindow(), FlagsFor(tmpl->style));
+    m_pWindow = window;
+    window->setWindowTitle(AfxToQString(tmpl->caption ? tmpl->caption : ""));
+    window->setFixedSize(layout.GetSize());
+    const std::vector<QWidget*> controls = layout.CreateControls(window);
+    for (QWidget* w : controls) {
+        const int id = w->property(kCtrlIdProperty).toInt();
+        if (auto* button = qobject_cast<QPushButton*>(w); button && id > 0) {
+            QObject::connect(button, &QPushButton::clicked, window,
+                             [this, id] { OnCmdMsg(static_cast<unsigned>(id), CmdCode::command); });
+        }
+    }
+
+    // The platform window exists before the dialog initialises, so that its outer frame is
+    // known to whatever places it.
+    window->winId();
+    if (OnInitDialog()) {
+        for (QWidget* w : controls) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    const int result = m_pWindow ? m_pWindow->exec() : 0;
+    delete m_pWindow.data();
+    m_pTemplate = nullptr;
+    return result;
+}
+
+void CDialog::EndDialog(int nResult) {
+    if (m_pWindow)
+        m_pWindow->done(nResult);
+}
+
+bool CDialog::OnInitDialog() {
+    if (m_pTemplate && m_pWindow)
+        CDlgTemplate(*m_pTemplate).ApplyInitStrings(m_pWindow);
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(true))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+bool CDialog::UpdateData(bool bSaveAndValidate) {
+    if (!m_pWindow)
+        return false;
+    CDataExchange dx(m_pWindow, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return true;
+}
+
+QWidget* CDialog::GetDlgItem(int nID) const { return AfxFindDlgItem(m_pWindow, nID); }
+
+void CDialog::SetWindowText(const std::string& text) {
+    if (m_pWindow)
+        m_pWindow->setWindowTitle(AfxToQString(text));
+}
+
+std::string CDialog::GetWindowText() const { return m_pWindow ? AfxFromQString(m_pWindow->windowTitle()) : std::string(); }
+
+void CDialog::SetDlgItemInt(int nID, int nValue, bool bSigned) {
+    SetDlgItemText(nID, bSigned ? std::to_string(nValue) : std::to_string(static_cast<unsigned>(nValue)));
+}
+
+int CDialog::GetDlgItemInt(int nID, bool* pTranslated, bool bSigned) const {
+    const std::string text = GetDlgItemText(nID);
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    while (first < last && (*first == ' ' || *first == '\t'))
+        ++first;
+    // from_chars takes a minus only for signed types and stops at the first non-digit; a
+    // value out of range is an error, not a wrapped number.
+    int value = 0;
+    bool ok = false;
+    if (bSigned) {
+        ok = std::from_chars(first, last, value).ec == std::errc();
+    } else {
+        unsigned u = 0;
+        ok = std::from_chars(first, last, u).ec == std::errc();
+        value = static_cast<int>(u);
+    }
+    if (pTranslated)
+        *pTranslated = ok;
+    return ok ? value : 0;
+}
+
+void CDialog::SetDlgItemText(int nID, const std::string& text) { SetControlText(GetDlgItem(nID), AfxToQString(text)); }
+
+std::string CDialog::GetDlgItemText(int nID) const { return AfxFromQString(ControlText(GetDlgItem(nID))); }
+
+bool CDialog::IsDlgItemModified(int nID) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(GetDlgItem(nID));
+    return edit && edit->isModified();
+}
+
+void CDialog::SetDlgItemCurSel(int nID, int nIndex) {
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(nID)))
+        combo->setCurrentIndex(nIndex >= 0 && nIndex < combo->count() ? nIndex : -1);
+}
+
+int CDialog::GetDlgItemCurSel(int nID) const {
+    const auto* combo = qobject_cast<const QComboBox*>(GetDlgItem(nID));
+    return combo ? combo->currentIndex() : -1;
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Fails when a source includes a header of a layer it may not use. Dependencies point one
+# way only:
+#
+#   layer           may include, besides its own headers
+#   platform/core   nothing of ours
+#   model           platform/core
+#   resources       platform/core
+#   platform/qt     platform/core
+#   document        model, resources, platform/core, platform/qt
+#   ui              document, model, resources, platform/core, platform/qt
+#   app             all of the above
+#
+# model/ and platform/core include no Qt header either. Our headers are named from the top
+# ("model/datecode.h"); an include of another of our folders (tests/, bench/, ...) or one
+# climbing out with "../" fails too, so no include slips past the table.
+# Usage: scripts/check_layers.sh [SOURCE_ROOT]
+set -euo pipefail
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+layers=(platform/core model resources platform/qt document ui app)
+declare -A allowed=(
+  [platform/core]=""
+  [model]="platform/core"
+  [resources]="platform/core"
+  [platform/qt]="platform/core"
+  [document]="model resources platform/core platform/qt"
+  [ui]="document model resources platform/core platform/qt"
+  [app]="ui document model resources platform/core platform/qt"
+)
+declare -A noQt=([platform/core]=1 [model]=1)
+# Top folders of this tree that hold no layer a source may include.
+others="tests bench fuzz scripts platform"
+
+# The layer an include names, "" when it is not one of ours, "?" for one of our folders that
+# is no layer.
+layer_of() {
+  local name=$1 layer
+  for layer in "${layers[@]}"; do
+    [[ $name == "$layer"/* ]] && { echo "$layer"; return; }
+  done
+  local top=${name%%/*}
+  [[ $name == */* && " $others " == *" $top "* ]] && { echo "?"; return; }
+  echo ""
+}
+
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*)[>"]'
+violations=0 files=0
+report() {
+  echo "$1: $2" >&2
+  violations=$((violations + 1))
+}
+
+for layer in "${layers[@]}"; do
+  [ -d "$layer" ] || continue
+  while IFS= read -r -d '' file; do
+    files=$((files + 1))
+    while IFS= read -r hit; do
+      line=${hit%%:*}
+      [[ ${hit#*:} =~ $include_re ]] || continue
+      name=${BASH_REMATCH[1]}
+      where="$file:$line"
+      if [[ $name == ../* || $name == */../* ]]; then
+        report "$where" "\"$name\" climbs out of the folder; name our headers from the top"
+        continue
+      fi
+      if [[ -n ${noQt[$layer]:-} && $name =~ ^Q ]]; then
+        report "$where" "<$name>: $layer builds without Qt"
+        continue
+      fi
+      target=$(layer_of "$name")
+      [[ -z $target || $target == "$layer" ]] && continue
+      if [[ $target == "?" ]]; then
+        report "$where" "\"$name\" is no layer a source may include"
+      elif [[ " ${allowed[$layer]} " != *" $target "* ]]; then
+        report "$where" "\"$name\": $layer may not include $target (allowed: ${allowed[$layer]:-nothing of ours})"
+      fi
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
+  done < <(find "$layer" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \
+                                    -o -name '*.cxx' -o -name '*.inc' -o -name '*.inl' \) -print0)
+done
+
+if ((violations > 0)); then
+  echo "layering: $violations include(s) against the layers ($files files checked)" >&2
+  exit 1
+fi
+echo "layering: $files files, every include points down"

@@ -1,0 +1,407 @@
+#include "app/shellintegration.h"
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "tests/support/testenv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const ShellDocType kType{"Yorvel", "Yorvel32.Document", "Events Document", ".EVT"};
+
+// Counts the database refreshes instead of starting them.
+struct LaunchLog {
+    std::vector<std::string> programs;
+    ShellLauncher launcher() {
+        return [this](const std::string& program, const std::vector<std::string>&) { programs.push_back(program); };
+    }
+};
+
+// A user's home with its data folder, an empty installed data folder and a templates folder.
+class ShellFixture : public ::testing::Test {
+protected:
+    ShellFixture() {
+        fs::create_directories(installed());
+        fs::create_directories(templates());
+        places.dataHome = user.dataDir();
+        places.dataDirs = {installed()};
+        places.templatesDir = templates();
+    }
+    fs::path installed() const { return fs::path(user.home()) / "usr-share"; }
+    fs::path templates() const { return fs::path(user.home()) / "Templates"; }
+    fs::path data(const std::string& relative) const { return fs::path(user.dataDir()) / relative; }
+    fs::path entry() const { return data("applications/yorvel32.desktop"); }
+    fs::path package() const { return data("mime/packages/yorvel32.xml"); }
+    fs::path templ() const { return templates() / "Events Document.evt"; }
+    std::string exe() const { return user.home() + "/bin/yorvel32"; }
+
+    std::vector<std::string> Register(const std::string& exePath) {
+        LaunchLog log;
+        RegisterShellFileType(places, exePath, kType, true, log.launcher());
+        return log.programs;
+    }
+
+    ScopedUserHome user;
+    ShellPlaces places;
+};
+
+using Programs = std::vector<std::string>;
+const Programs kBothRefreshes{"update-mime-database", "update-desktop-database"};
+
+// The Exec value read back as a launcher reads it: the string escapes, then the quoting, then
+// the field codes, with file standing for %f.
+std::vector<std::string> ExecArguments(const std::string& value, const std::string& file) {
+    std::string unescaped;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            unescaped += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        unescaped += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    std::vector<std::string> args;
+    std::string arg;
+    bool inArg = false, quoted = false;
+    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+        const char c = unescaped[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < unescaped.size()) {
+                const char next = unescaped[++i];
+                EXPECT_TRUE(next == '"' || next == '`' || next == '$' || next == '\\') << "bad escape " << next;
+                arg += next;
+            } else {
+                arg += c;
+            }
+        } else if (c == ' ') {
+            if (inArg)
+                args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        } else {
+            inArg = true;
+            if (c == '"')
+                quoted = true;
+            else
+                arg += c;
+        }
+    }
+    EXPECT_FALSE(quoted) << "unterminated quote in " << value;
+    if (inArg)
+        args.push_back(arg);
+    for (std::string& a : args) {
+        std::string expanded;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == '%' && i + 1 < a.size()) {
+                const char code = a[++i];
+                if (code == '%')
+                    expanded += '%';
+                else if (code == 'f')
+                    expanded += file;
+                else
+                    ADD_FAILURE() << "field code %" << code << " in " << value;
+            } else {
+                expanded += a[i];
+            }
+        }
+        a = expanded;
+    }
+    return args;
+}
+
+std::map<std::string, std::string> DesktopKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (auto eq = line.find('='); eq != std::string::npos)
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+// desktop-file-validate's verdict, or nullopt when the tool is missing.
+std::optional<std::string> ValidationErrors(const fs::path& file) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("desktop-file-validate", {QString::fromStdString(file.string())});
+    if (!p.waitForStarted())
+        return std::nullopt;
+    p.waitForFinished();
+    const std::string out = p.readAll().toStdString();
+    return p.exitCode() == 0 && out.find("error") == std::string::npos ? std::string() : out + " (exit " + std::to_string(p.exitCode()) + ")";
+}
+
+}  // namespace
+
+TEST_F(ShellFixture, FirstStartWritesEveryEntryAndRefreshesBothDatabases) {
+    EXPECT_EQ(Register(exe()), kBothRefreshes);
+
+    const std::string xml = ReadFileText(package().string());
+    EXPECT_NE(xml.find("type=\"application/x-yorvel32-document\""), std::string::npos);
+    EXPECT_NE(xml.find("<comment>Events Document</comment>"), std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.evt\"/>"), std::string::npos);
+
+    const auto keys = DesktopKeys(ReadFileText(entry().string()));
+    EXPECT_EQ(keys.at("MimeType"), "application/x-yorvel32-document;");
+    EXPECT_EQ(keys.at("Icon"), "yorvel32");
+    EXPECT_EQ(ExecArguments(keys.at("Exec"), "/x/a.evt"), (std::vector<std::string>{exe(), "/x/a.evt"}));
+    EXPECT_EQ(keys.count("Actions"), 0u) << "no print action";
+
+    for (int size : {16, 32, 48}) {
+        SCOPED_TRACE(size);
+        const std::string dir = std::to_string(size) + "x" + std::to_string(size);
+        const QImage icon(QString::fromStdString(data("icons/hicolor/" + dir + "/apps/yorvel32.png").string()), "PNG");
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
+    ASSERT_TRUE(fs::exists(templ()));
+    EXPECT_EQ(fs::file_size(templ()), 0u);
+
+    if (auto errors = ValidationErrors(entry())) {
+        EXPECT_EQ(*errors, "");
+    }
+}
+
+TEST_F(ShellFixture, SecondStartChangesNothing) {
+    Register(exe());
+    std::map<fs::path, std::pair<fs::file_time_type, ino_t>> before;
+    for (const auto& f : fs::recursive_directory_iterator(user.home())) {
+        struct stat st {};
+        stat(f.path().c_str(), &st);
+        before[f.path()] = {f.last_write_time(), st.st_ino};
+    }
+    EXPECT_EQ(Register(exe()), Programs{});
+    std::size_t seen = 0;
+    for (const auto& f : fs::recursive_directory_iterator(user.home())) {
+        SCOPED_TRACE(f.path().string());
+        struct stat st {};
+        stat(f.path().c_str(), &st);
+        ASSERT_EQ(before.count(f.path()), 1u) << "new file";
+        EXPECT_EQ(before[f.path()], std::make_pair(f.last_write_time(), st.st_ino));
+        ++seen;
+    }
+    EXPECT_EQ(seen, before.size());
+}
+
+// A real launcher (GLib's, through gio) given the entry: the arguments the program receives.
+// Nullopt when gio is missing.
+std::optional<std::vector<std::string>> LaunchedArguments(const fs::path& entry, const fs::path& out,
+                                                          const std::string& file) {
+    fs::remove(out);
+    QProcess gio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("YORVEL_ARGS_OUT", QString::fromStdString(out.string()));
+    gio.setProcessEnvironment(env);
+    gio.start("gio", {"launch", QString::fromStdString(entry.string()), QString::fromStdString(file)});
+    if (!gio.waitForStarted())
+        return std::nullopt;
+    gio.waitForFinished();
+    // The launched program runs on its own; it writes its arguments, then renames the file.
+    for (int i = 0; i < 500 && !fs::exists(out); ++i)
+        QThread::msleep(20);
+    if (!fs::exists(out))
+        return std::vector<std::string>{"nothing launched: " + gio.readAllStandardError().toStdString()};
+    std::vector<std::string> args;
+    std::stringstream in(ReadFileText(out.string()));
+    for (std::string arg; std::getline(in, arg, '\0');)
+        args.push_back(arg);
+    return args;
+}
+
+TEST_F(ShellFixture, MovedExecutableRewritesTheCommandWithExactlyOnePathArgument) {
+    Register(exe());
+    const char* const kFolders[] = {
+        "/My Programs",
+        "/\"quoted\" and 'single'",
+        "/$HOME and ${x}",
+        "/100%f %% %u",
+        "/back\\slash\\\\s\\n",
+        "/`id`;|&<>*?#()~",
+        "/tab\tand\nnewline",
+    };
+    const std::string file = user.home() + "/my file.evt";
+    for (const char* folder : kFolders) {
+        SCOPED_TRACE(folder);
+        const fs::path program = fs::path(user.home() + folder) / "yorvel32";
+        fs::create_directories(program.parent_path());
+        WriteFileText(program.string(),
+                      "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done >\"$YORVEL_ARGS_OUT.part\"\n"
+                      "mv \"$YORVEL_ARGS_OUT.part\" \"$YORVEL_ARGS_OUT\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+
+        EXPECT_EQ(Register(program.string()), Programs{"update-desktop-database"});
+        const auto keys = DesktopKeys(ReadFileText(entry().string()));
+        EXPECT_EQ(ExecArguments(keys.at("Exec"), file), (std::vector<std::string>{program.string(), file}));
+        if (auto errors = ValidationErrors(entry())) {
+            EXPECT_EQ(*errors, "");
+        }
+        // GLib looks for the program before it expands "%%", so it refuses such an entry.
+        const bool glibFindsIt = std::string(folder).find('%') == std::string::npos;
+        if (auto launched = glibFindsIt ? LaunchedArguments(entry(), user.home() + "/args", file) : std::nullopt) {
+            EXPECT_EQ(*launched, (std::vector<std::string>{program.string(), file}));
+        }
+    }
+}
+
+TEST_F(ShellFixture, PathThatIsNotUtf8WritesNoEntry) {
+    EXPECT_EQ(Register("/opt/caf\xe9/yorvel32"), Programs{"update-mime-database"});
+    EXPECT_FALSE(fs::exists(entry()));
+}
+
+TEST_F(ShellFixture, ExtensionClaimedByAnotherTypeKeepsItsOwner) {
+    struct ClaimCase {
+        const char* name;
+        const char* file;  // under mime/ of the installed folder, or of the user's when "user"
+        const char* text;
+        bool user;
+        bool claimed;
+    };
+    const ClaimCase kCases[] = {
+        {"globs2 of an installed folder", "globs2", "50:application/x-winevent:*.evt\n", false, true},
+        {"old globs file", "globs", "application/x-winevent:*.evt\n", false, true},
+        {"another case", "globs2", "50:application/x-winevent:*.EVT:cs\n", false, true},
+        {"the user's own database", "globs2", "50:application/x-winevent:*.evt\n", true, true},
+        {"our own claim", "globs2", "50:application/x-yorvel32-document:*.evt\n", false, false},
+        {"a longer pattern", "globs2", "50:application/x-other:*.evtx\n", false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserHome fresh;
+        ShellPlaces p = places;
+        p.dataHome = fresh.dataDir();
+        const fs::path inst = fs::path(fresh.home()) / "usr-share";
+        p.dataDirs = {inst};
+        p.templatesDir = fs::path(fresh.home()) / "Templates";
+        fs::create_directories(*p.templatesDir);
+        const fs::path mimeDir = (c.user ? fs::path(fresh.dataDir()) : inst) / "mime";
+        fs::create_directories(mimeDir);
+        WriteFileText((mimeDir / c.file).string(), c.text);
+
+        LaunchLog log;
+        RegisterShellFileType(p, exe(), kType, true, log.launcher());
+        EXPECT_EQ(log.programs, kBothRefreshes);
+        const std::string xml = ReadFileText(fresh.dataDir() + "/mime/packages/yorvel32.xml");
+        EXPECT_NE(xml.find("<comment>Events Document</comment>"), std::string::npos);
+        EXPECT_EQ(xml.find("<glob"), c.claimed ? std::string::npos : xml.find("<glob pattern=\"*.evt\"/>"));
+        EXPECT_NE(xml.find("<magic"), std::string::npos);
+        EXPECT_TRUE(fs::exists(fresh.dataDir() + "/applications/yorvel32.desktop"));
+        EXPECT_EQ(fs::exists(*p.templatesDir / "Events Document.evt"), !c.claimed) << "the template only with the glob";
+    }
+}
+
+TEST_F(ShellFixture, TemplateIsNeitherForcedNorOverwritten) {
+    places.templatesDir.reset();
+    Register(exe());
+    EXPECT_TRUE(fs::is_empty(templates())) << "no templates folder configured";
+
+    places.templatesDir = fs::path(user.home()) / "Missing";
+    Register(exe());
+    EXPECT_FALSE(fs::exists(*places.templatesDir)) << "a missing folder is not made";
+
+    places.templatesDir = templates();
+    WriteFileText(templ().string(), "the user's own");
+    Register(exe());
+    EXPECT_EQ(ReadFileText(templ().string()), "the user's own");
+}
+
+TEST(ShellTemplatesDir, ReadFromUserDirs) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<fs::path> expected;
+    };
+    const Case kCases[] = {
+        {"home relative", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n", "/home/a/Vorlagen"},
+        {"absolute", "XDG_TEMPLATES_DIR=\"/srv/tpl\"", "/srv/tpl"},
+        {"escaped quote", "XDG_TEMPLATES_DIR=\"$HOME/My \\\"T\\\"\"", "/home/a/My \"T\""},
+        {"comment only", "# XDG_TEMPLATES_DIR=\"$HOME/T\"\n", std::nullopt},
+        {"missing", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", std::nullopt},
+        {"the home folder turns it off", "XDG_TEMPLATES_DIR=\"$HOME/\"\n", std::nullopt},
+        {"relative is not allowed", "XDG_TEMPLATES_DIR=\"Templates\"\n", std::nullopt},
+        {"last one counts", "XDG_TEMPLATES_DIR=\"/a\"\nXDG_TEMPLATES_DIR=\"/b\"\n", "/b"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TemplatesDirFromUserDirs(c.text, "/home/a"), c.expected);
+    }
+}
+
+TEST(ShellPlaces, FromEnvironment) {
+    ScopedUserHome user;
+    ScopedEnv dirs("XDG_DATA_DIRS", "/opt/share:relative:/usr/share");
+    WriteFileText(user.configDir() + "/user-dirs.dirs", "XDG_TEMPLATES_DIR=\"$HOME/Templates\"\n");
+    ShellPlaces places = ShellPlacesFromEnvironment();
+    EXPECT_EQ(places.dataHome, fs::path(user.dataDir()));
+    EXPECT_EQ(places.dataDirs, (std::vector<fs::path>{"/opt/share", "/usr/share"}));
+    EXPECT_EQ(places.templatesDir, fs::path(user.home() + "/Templates"));
+
+    ScopedEnv noData("XDG_DATA_HOME", "");
+    ScopedEnv noDirs("XDG_DATA_DIRS", std::nullopt);
+    places = ShellPlacesFromEnvironment();
+    EXPECT_EQ(places.dataHome, fs::path(user.home()) / ".local/share");
+    EXPECT_EQ(places.dataDirs, (std::vector<fs::path>{"/usr/local/share", "/usr/share"}));
+}
+
+TEST_F(ShellFixture, FailuresEndSilentlyButWhatWasWrittenIsRefreshed) {
+    // A file where the applications folder belongs: the package is written, the entry not.
+    WriteFileText(data("applications").string(), "");
+    EXPECT_EQ(Register(exe()), Programs{"update-mime-database"});
+    EXPECT_TRUE(fs::exists(package()));
+    EXPECT_FALSE(fs::exists(templ()));
+
+    // A FIFO in place of the package is not opened, so it cannot block the start.
+    fs::remove(data("applications"));
+    fs::remove(package());
+    ASSERT_EQ(mkfifo(package().c_str(), 0600), 0);
+    EXPECT_EQ(Register(exe()), Programs{});
+    EXPECT_FALSE(fs::exists(entry()));
+
+    // No data folder at all.
+    places.dataHome = package() / "below-a-fifo";
+    EXPECT_EQ(Register(exe()), Programs{});
+}
+
+TEST_F(ShellFixture, PackagedFilesMatchTheRegisteredOnes) {
+    EXPECT_EQ(ReadFileText(YORVEL_PACKAGING_DIR "/yorvel32.desktop"), DesktopEntryText(kType, "yorvel32"));
+    EXPECT_EQ(ReadFileText(YORVEL_PACKAGING_DIR "/yorvel32.xml"), MimePackageText(kType, true));
+}
+
+// The real database tools on the registered files: the desktop then names an event file by
+// its header or its extension, and opens the type with this program.
+TEST_F(ShellFixture, MimeDatabaseKnowsEventFiles) {
+    RegisterShellFileType(places, exe(), kType, true, [](const std::string& program, const std::vector<std::string>& args) {
+        QStringList list;
+        for (const auto& a : args)
+            list << QString::fromStdString(a);
+        QProcess::execute(QString::fromStdString(program), list);
+    });
+    if (!fs::exists(data("mime/mime.cache")))
+        GTEST_SKIP() << "update-mime-database is not installed";
+    const std::string file = user.home() + "/renamed.dat";
+    WriteFileText(file, std::string("\x15Yorvel for Win95 v2.0\x1a\0\0\0\0", 27));
+    WriteFileText(user.home() + "/other.EVT", std::string("\x01\x02\x03", 3));
+    for (const std::string& f : {file, user.home() + "/other.EVT"}) {
+        SCOPED_TRACE(f);
+        QProcess gio;
+        gio.start("gio", {"info", "-a", "standard::content-type", QString::fromStdString(f)});
+        if (!gio.waitForStarted())
+            GTEST_SKIP() << "gio is not installed";
+        gio.waitForFinished();
+        EXPECT_NE(gio.readAllStandardOutput().toStdString().find("application/x-yorvel32-document"), std::string::npos);
+    }
+    QProcess xdg;
+    xdg.start("xdg-mime", {"query", "default", "application/x-yorvel32-document"});
+    if (xdg.waitForStarted() && xdg.waitForFinished()) {
+        EXPECT_EQ(xdg.readAllStandardOutput().trimmed().toStdString(), "yorvel32.desktop");
+    }
+}

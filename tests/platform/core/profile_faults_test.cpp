@@ -1,0 +1,162 @@
+// The settings file under faults: writers in two processes at once, an edit killed part-way,
+// a byte-order mark from an editor.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "platform/core/profile.h"
+#include "platform/core/profileedit.h"
+#include "tests/platform/core/processhelpers.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+constexpr int kWritesPerProcess = 150;
+
+std::string Key(int i) { return "Key" + std::to_string(i); }
+
+}  // namespace
+
+// Each edit holds the lock from its read to its rename, and a second writer waits for it
+// instead of failing: every write of both processes returns true and is in the file.
+TEST(ProfileFaults, TwoProcessesWritingAtOnceKeepEveryWrite) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("Yorvel.INI");
+    WriteFileText(path, "[Event Codes]\nWarning Days=30\n");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            (void)!::read(go[0], &c, 1);  // both start together
+            int failed = 0;
+            const std::string section = "Writer" + std::to_string(writer);
+            for (int i = 0; i < kWritesPerProcess; ++i)
+                failed += WritePrivateProfileString(section, Key(i), std::to_string(i), path) ? 0 : 1;
+            ::_exit(failed);
+        }
+        writers.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // end of file starts both
+    int returnedTrue = 0;
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that returned false";
+        returnedTrue += kWritesPerProcess - WEXITSTATUS(status);
+    }
+    int kept = 0;
+    for (int writer = 0; writer < 2; ++writer) {
+        const std::string section = "Writer" + std::to_string(writer);
+        for (int i = 0; i < kWritesPerProcess; ++i)
+            kept += GetPrivateProfileInt(section, Key(i), -1, path) == i ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 2 * kWritesPerProcess);
+    EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Warning Days", 0, path), 30);
+    std::printf("concurrent settings writes: attempted %d, returned true %d, kept in the file %d\n",
+                2 * kWritesPerProcess, returnedTrue, kept);
+    RecordProperty("writes_attempted", 2 * kWritesPerProcess);
+    RecordProperty("writes_kept", kept);
+}
+
+// An edit waits while another process holds the lock, and goes ahead once it is free.
+TEST(ProfileFaults, AWriterWaitsForTheOtherOne) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("Yorvel.INI");
+    WriteFileText(path + ".lock", "");
+    LockHolder other(path + ".lock", LOCK_EX);
+    ASSERT_TRUE(other.locked());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool written = WritePrivateProfileString("S", "k", "v", path);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    release.join();
+    EXPECT_TRUE(written);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_EQ(ReadFileText(path), "[S]\nk=v\n");
+}
+
+// The exit's writes as one edit: a kill at any moment leaves the old settings or the new,
+// never a file without its recent-file list.
+TEST(ProfileFaults, AKilledEditLeavesOldOrNewSettings) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("Yorvel.INI");
+    const auto exitEdit = [](int round) {
+        CProfileEdit edit;
+        edit.WriteInt("Event Codes", "Warning Days", round);
+        edit.WriteInt("Event Codes", "Show All", round % 2);
+        edit.WriteString("Recent File List", std::nullopt, std::nullopt);
+        edit.WriteString("Recent File List", "File1", "/x/" + std::to_string(round) + ".evt");
+        edit.WriteString("Recent File List", "File2", "/x/older.evt");
+        return edit;
+    };
+    const auto textOf = [](int round) {
+        return "[Event Codes]\nWarning Days=" + std::to_string(round) + "\nShow All=" +
+               std::to_string(round % 2) + "\n[Recent File List]\nFile1=/x/" +
+               std::to_string(round) + ".evt\nFile2=/x/older.evt\n";
+    };
+    ASSERT_TRUE(exitEdit(0).Apply(path));
+    ASSERT_EQ(ReadFileText(path), textOf(0));
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> moment(0, 3000);
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int round = 1;; round = round % 7 + 1)
+                exitEdit(round).Apply(path);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string now = ReadFileText(path);
+        bool whole = false;
+        for (int round = 0; round <= 7; ++round)
+            whole = whole || now == textOf(round);
+        EXPECT_TRUE(whole) << now;
+    }
+    // Its lock died with it: the next edit goes ahead at once.
+    EXPECT_TRUE(exitEdit(3).Apply(path));
+    EXPECT_EQ(ReadFileText(path), textOf(3));
+}
+
+// An editor's UTF-8 byte-order mark is no part of the first section's name, and it stays.
+TEST(ProfileFaults, ByteOrderMarkIsSkippedAndKept) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;  // once "Show All" is 1
+    };
+    const Case cases[] = {
+        {"mark, then the section", bom + "[Event Codes]\r\nWarning Days=7\r\n",
+         bom + "[Event Codes]\r\nWarning Days=7\r\nShow All=1\r\n"},
+        {"mark and blanks", bom + "  [Event Codes]\nWarning Days = 7\n",
+         bom + "  [Event Codes]\nWarning Days = 7\nShow All=1\n"},
+        {"mark on a comment line", bom + "; mine\n[Event Codes]\nWarning Days=7\n",
+         bom + "; mine\n[Event Codes]\nWarning Days=7\nShow All=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const std::string path = dir.file("Yorvel.INI");
+        WriteFileText(path, c.before);
+        EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Warning Days", 30, path), 7);
+        ASSERT_TRUE(WritePrivateProfileString("Event Codes", "Show All", "1", path));
+        EXPECT_EQ(ReadFileText(path), c.after);
+        EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Show All", 0, path), 1);
+    }
+}
