@@ -39,6 +39,9 @@ bool CEventsApp::InitInstance() {
     // FIXME: the document template, the shell registration, the command line and the main
     // window; then the last file reopened after the settings.
     LoadEventSettings();
+    // FIXME: with the reopen of the last file in place, this stays the last step before TRUE.
+    if (m_pMainWnd)
+        ShowRecoveryNotice();
     return m_pMainWnd != nullptr;
 }
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
-#include <variant>
 
 #include "model/eventfile.h"
 #include "model/eventlist.h"
@@ -20,17 +21,6 @@
 
 namespace {
 
-struct ListOptions {
-    std::optional<std::string> file;
-    std::optional<std::int32_t> days;
-    bool all = false;
-    bool tsv = false;
-};
-
-struct UsageError {
-    std::string message;
-};
-
 std::optional<std::int32_t> ParseDays(const std::string& text) {
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -41,38 +31,11 @@ std::optional<std::int32_t> ParseDays(const std::string& text) {
     return value;
 }
 
-// Options after "--list", in any order.
-std::variant<ListOptions, UsageError> ParseListOptions(const std::vector<std::string>& args,
-                                                       std::size_t first) {
-    ListOptions options;
-    bool endOfOptions = false;
-    for (std::size_t i = first; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!endOfOptions && arg == "--") {
-            endOfOptions = true;
-        } else if (!endOfOptions && (arg == "--days" || arg.starts_with("--days="))) {
-            std::string value;
-            if (arg == "--days") {
-                if (i + 1 == args.size()) return UsageError{"--days needs a number of days"};
-                value = args[++i];
-            } else {
-                value = arg.substr(7);
-            }
-            options.days = ParseDays(value);
-            if (!options.days) return UsageError{"--days needs a whole number, not '" + value + "'"};
-        } else if (!endOfOptions && arg == "--all") {
-            options.all = true;
-        } else if (!endOfOptions && arg == "--tsv") {
-            options.tsv = true;
-        } else if (!endOfOptions && arg.size() > 1 && arg.front() == '-') {
-            return UsageError{"unknown option '" + arg + "'"};
-        } else if (options.file) {
-            return UsageError{"only one event file can be listed"};
-        } else {
-            options.file = arg;
-        }
-    }
-    return options;
+ProgramArguments UsageError(std::string message) {
+    ProgramArguments result;
+    result.action = ProgramArguments::Action::usageError;
+    result.usageError = std::move(message);
+    return result;
 }
 
 // The file's events, or the message the window would show for it.
@@ -95,13 +58,31 @@ std::optional<std::string> LoadEvents(const std::string& path, CEventList& list)
     return std::nullopt;
 }
 
-// Texts from a file go to a terminal: no control characters, and in TSV no field breaks.
+// Texts from a file go to a terminal: no control characters (C0, DEL and the C1 range
+// U+0080..U+009F, which some terminals obey as they obey ESC), and in TSV no field breaks.
 std::string Printable(std::string_view stored) {
     std::string text = StoredTextToUtf8(stored);
-    for (char& c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\t' || b == '\n' || b == '\r') c = ' ';
-        else if (b < 0x20 || b == 0x7F) c = '?';
+    bool c1 = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\t' || b == '\n' || b == '\r') text[i] = ' ';
+        else if (b < 0x20 || b == 0x7F) text[i] = '?';
+        else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+            c1 = true;  // the text is valid UTF-8, so the next byte is 0x80 or above
+    }
+    if (c1) {
+        std::string cleaned;
+        cleaned.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+                cleaned += '?';
+                ++i;
+            } else {
+                cleaned += text[i];
+            }
+        }
+        text = std::move(cleaned);
     }
     return text;
 }
@@ -143,8 +124,93 @@ void WriteTable(std::ostream& out, const std::vector<UpcomingRow>& rows) {
     }
 }
 
-int RunList(const ListOptions& options, const TerminalContext& context, std::ostream& out,
-            std::ostream& err) {
+
+// A failed write of the output (a full disk, a pipe whose reader has gone) is an error too.
+int Finish(std::ostream& out, std::ostream& err, const TerminalContext& context) {
+    errno = 0;
+    out.flush();
+    if (out) return kExitOk;
+    const int error = errno;
+    err << context.exeName << ": write error";
+    if (error != 0) err << ": " << std::strerror(error);
+    err << '\n';
+    return kExitFileError;
+}
+
+}  // namespace
+
+ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
+    ProgramArguments result;
+    bool list = false, help = false, version = false;
+    const char* listOnly = nullptr;  // the first option that needs --list
+    struct Positional {
+        const std::string* text;
+        bool afterDashes;
+    };
+    std::vector<Positional> positional;
+    bool endOfOptions = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (endOfOptions) {
+            positional.push_back({&arg, true});
+        } else if (arg == "--") {
+            endOfOptions = true;
+        } else if (arg == "-h" || arg == "--help") {
+            help = true;
+        } else if (arg == "-V" || arg == "--version") {
+            version = true;
+        } else if (arg == "--list") {
+            list = true;
+        } else if (arg == "--all") {
+            result.all = true;
+            if (!listOnly) listOnly = "--all";
+        } else if (arg == "--tsv") {
+            result.tsv = true;
+            if (!listOnly) listOnly = "--tsv";
+        } else if (arg == "--days" || arg.starts_with("--days=")) {
+            std::string value;
+            if (arg == "--days") {
+                if (i + 1 == args.size()) return UsageError("--days needs a number of days");
+                value = args[++i];
+            } else {
+                value = arg.substr(7);
+            }
+            const auto days = ParseDays(value);
+            if (!days) return UsageError("--days needs a whole number, not '" + value + "'");
+            result.days = *days;
+            if (!listOnly) listOnly = "--days";
+        } else if (arg.starts_with("--")) {
+            return UsageError("unknown option '" + arg + "'");
+        } else {
+            // Files and the window's own flags ("-p", "/p", ...).
+            positional.push_back({&arg, false});
+        }
+    }
+
+    using Action = ProgramArguments::Action;
+    if (help) {
+        result.action = Action::help;
+    } else if (version) {
+        result.action = Action::version;
+    } else if (list) {
+        for (const Positional& p : positional) {
+            if (!p.afterDashes && p.text->size() > 1 && p.text->front() == '-')
+                return UsageError("unknown option '" + *p.text + "'");
+            if (result.file) return UsageError("only one event file can be listed");
+            result.file = *p.text;
+        }
+        result.action = Action::list;
+    } else if (listOnly) {
+        return UsageError(std::string(listOnly) + " goes with --list");
+    } else {
+        for (const Positional& p : positional) result.windowArgs.push_back(*p.text);
+        result.action = Action::window;
+    }
+    return result;
+}
+
+int RunListing(const ProgramArguments& options, const TerminalContext& context, std::ostream& out,
+               std::ostream& err) {
     // The same reads, in the same order, as the window's start-up.
     std::int32_t warningDays = GetPrivateProfileInt(settings::kEventCodes, settings::kWarningDays,
                                                     settings::kDefaultWarningDays, context.profilePath);
@@ -164,13 +230,15 @@ int RunList(const ListOptions& options, const TerminalContext& context, std::ost
 
     CEventList list;
     CFileStatus status;
-    // A last file that is gone starts an empty document, as the window does; a file the user
-    // named must be there.
-    if (namedByUser || (!path.empty() && CFile::GetStatus(path, status))) {
-        if (auto message = LoadEvents(path, list)) {
-            err << *message << '\n';
-            return kExitFileError;
-        }
+    // A last file that is gone starts an empty document, as the window does, but the user
+    // is told why the list is empty; a file the user named must be there.
+    if (!namedByUser && path.empty()) {
+        err << context.exeName << ": no event file has been used yet\n";
+    } else if (!namedByUser && !CFile::GetStatus(path, status)) {
+        err << context.exeName << ": " << path << ": the event file used last is gone\n";
+    } else if (auto message = LoadEvents(path, list)) {
+        err << context.exeName << ": " << AfxFullPath(path) << ": " << *message << '\n';
+        return kExitFileError;
     }
 
     const DateCode today = TodayDateCode();
@@ -184,52 +252,48 @@ int RunList(const ListOptions& options, const TerminalContext& context, std::ost
         out << '\n';
         WriteTable(out, rows);
     }
-    out.flush();
-    return out ? kExitOk : kExitFileError;
+    return Finish(out, err, context);
 }
-
-}  // namespace
 
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
            "\n"
-           "A reminder of birthdays, anniversaries, alarms and annual events.\n"
+           "A reminder of birthdays, anniversaries, alarms and annual events. Without --list\n"
+           "the window opens, on FILE or on the event file used last.\n"
            "\n"
-           "  --list      print today's date and the events due within the warning days\n"
-           "              of FILE, or of the event file used last\n"
-           "  --days N    list the next N days instead of the warning days of the settings\n"
-           "  --all       list every event\n"
-           "  --tsv       print the date line, then one line per event with its five\n"
-           "              columns separated by tabs\n"
-           "  --help      show this help\n"
-           "  --version   show the version\n";
+           "  --list          print today's date and the events due within the warning days\n"
+           "                  of FILE, or of the event file used last\n"
+           "  --days N        list the next N days instead of the warning days of the settings\n"
+           "  --all           list every event\n"
+           "  --tsv           print the date line, then one line per event with its five\n"
+           "                  columns separated by tabs\n"
+           "  -h, --help      show this help\n"
+           "  -V, --version   show the version\n"
+           "  --              end of the options: what follows is a file name\n";
 }
 
 std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
                                       const TerminalContext& context, std::ostream& out,
-                                      std::ostream& err) {
-    if (args.empty()) return std::nullopt;
-    const std::string& command = args.front();
-    if (command == "--help" || command == "-h") {
+                                      std::ostream& err, std::vector<std::string>* windowArgs) {
+    ProgramArguments parsed = ParseProgramArguments(args);
+    using Action = ProgramArguments::Action;
+    switch (parsed.action) {
+    case Action::help:
         out << UsageText(context.exeName);
-        return kExitOk;
-    }
-    if (command == "--version") {
+        return Finish(out, err, context);
+    case Action::version:
         out << context.exeName << " 2.0\n";
-        return kExitOk;
-    }
-    if (command == "--list") {
-        auto parsed = ParseListOptions(args, 1);
-        if (auto* usage = std::get_if<UsageError>(&parsed)) {
-            err << context.exeName << ": " << usage->message << "\n\n" << UsageText(context.exeName);
-            return kExitUsage;
-        }
-        return RunList(std::get<ListOptions>(parsed), context, out, err);
-    }
-    if (command.starts_with("--")) {
-        err << context.exeName << ": unknown option '" << command << "'\n\n" << UsageText(context.exeName);
+        return Finish(out, err, context);
+    case Action::usageError:
+        err << context.exeName << ": " << parsed.usageError << "\nTry '" << context.exeName
+            << " --help'.\n";
         return kExitUsage;
+    case Action::list:
+        return RunListing(parsed, context, out, err);
+    case Action::window:
+        break;
     }
+    if (windowArgs) *windowArgs = std::move(parsed.windowArgs);
     return std::nullopt;
 }

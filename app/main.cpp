@@ -3,18 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "app/displayprobe.h"
 #include "app/listing.h"
+#include "app/windowmodule.h"
+#include "platform/core/commandline.h"
 #include "platform/core/profile.h"
 
 namespace {
 
+std::string ExecutablePath() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
 // The running executable's name without folder and extension; it names the settings file.
 // Taken from the executable itself, as the window program does, so a link under another
 // name still finds the same settings.
-std::string ExecutableBaseName(const char* argv0) {
-    std::error_code ec;
-    std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    if (ec || name.empty()) name = argv0 ? argv0 : "yorvel32";
+std::string ExecutableBaseName(const std::string& exePath, const char* argv0) {
+    std::string name = exePath;
+    if (name.empty()) name = argv0 ? argv0 : "yorvel32";
     if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
     return name.empty() ? "yorvel32" : name;
@@ -24,12 +31,26 @@ std::string ExecutableBaseName(const char* argv0) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string exePath = ExecutablePath();
     TerminalContext context;
-    context.exeName = ExecutableBaseName(argc > 0 ? argv[0] : nullptr);
+    context.exeName = ExecutableBaseName(exePath, argc > 0 ? argv[0] : nullptr);
     context.profilePath = AfxProfilePathForExe(context.exeName);
-    if (auto status = RunTerminalCommand(args, context, std::cout, std::cerr)) return *status;
-    // FIXME: the window program starts here; until it does, show the listing.
-    std::vector<std::string> listArgs{"--list"};
-    listArgs.insert(listArgs.end(), args.begin(), args.end());
-    return *RunTerminalCommand(listArgs, context, std::cout, std::cerr);
+
+    std::vector<std::string> windowArgs;
+    if (auto status = RunTerminalCommand(args, context, std::cout, std::cerr, &windowArgs))
+        return *status;
+
+    if (!IsDisplayReachable(windowArgs)) {
+        std::cerr << context.exeName
+                  << ": no display to open the window on (no Wayland or X11 server answers); "
+                     "listing the events instead\n";
+        ProgramArguments listing;
+        listing.action = ProgramArguments::Action::list;
+        CCommandLineInfo info;
+        ParseCommandLine(info, windowArgs);
+        if (!info.m_strFileName.empty()) listing.file = info.m_strFileName;
+        return RunListing(listing, context, std::cout, std::cerr);
+    }
+    return RunWindowModule(exePath, context.exeName, argc > 0 ? argv[0] : nullptr, windowArgs,
+                           std::cerr);
 }

@@ -9,4 +9,7 @@ inline constexpr const char* kFailedToOpenDoc = "Failed to open document.";
 inline constexpr const char* kFailedToSaveDoc = "Failed to save document.";
 inline constexpr const char* kFailedToCreateDoc = "Failed to create empty document.";
 inline constexpr const char* kAllFilesFilter = "All Files (*.*)";
+// At the start after a run that was ended (a signal, the session's end) with unsaved changes.
+inline constexpr const char* kRecoveredEventsIn =
+    "Yorvel was ended while it had unsaved changes. Those events were saved in:\n%1";
 }  // namespace fwstr

@@ -9,6 +9,11 @@
 //   [Recent File List]   File1 ... File4 full path, newest first       at exit: section deleted,
 //                                                                      non-empty entries written
 //   [Settings]           PreviewPages    integer, 0                    at exit, only when not 0
+//   [Recovered Events]   File1 ...       full path of a recovery file  when a signal or the
+//                                        not yet told about            session's end kept
+//                                                                      unsaved events; the
+//                                                                      section is deleted once
+//                                                                      the start has told them
 //
 // Start-up reads File1 straight from the file, after the two settings, to reopen the last
 // file; the terminal listing makes the same three reads and writes nothing.
@@ -24,4 +29,6 @@ inline constexpr const char* kLastFileKey = "File1";
 inline constexpr int kRecentFileCount = 4;
 inline constexpr const char* kSettings = "Settings";
 inline constexpr const char* kPreviewPages = "PreviewPages";
+inline constexpr const char* kRecoveredEvents = "Recovered Events";
+inline constexpr const char* kRecoveredEntryFormat = "File%d";
 }  // namespace settings

@@ -45,6 +45,12 @@ public:
             if (CWinApp* app = AfxGetApp())
                 app->RequestIdleUpdate();
             break;
+        // Presses, not releases: the release of the key that answered a prompt comes after it.
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            if (CWinApp* app = AfxGetApp())
+                app->OnUserInput();
+            break;
         default:
             break;
         }
@@ -108,7 +114,8 @@ int CWinApp::Run() {
     // The loop ends when the main window goes, not when the last window closes: a message
     // box closing while the frame is hidden must not end the program.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    if (m_pMainWnd) {
+    // A signal during the start has already ended the run.
+    if (m_pMainWnd && !m_bEndingSession) {
         m_bInEventLoop = true;
         m_nExitCode = QCoreApplication::exec();
         m_bInEventLoop = false;
@@ -314,6 +321,7 @@ int AfxWinMain(int& argc, char** argv) {
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
+    app->InstallSessionHandlers();
 
     int exitCode = 0;
     try {
@@ -332,5 +340,6 @@ int AfxWinMain(int& argc, char** argv) {
     // Everything of Qt the application still holds goes before the QApplication does.
     app->CloseAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app->RemoveSessionHandlers();
     return exitCode;
 }

@@ -16,6 +16,7 @@ class CProfileEdit;
 class CRecentFileList;
 class CSingleDocTemplate;
 class QObject;
+class QSessionManager;
 class QTimer;
 
 // The application object. It is a static object built before main, so its constructor
@@ -86,6 +87,31 @@ public:
     // The main window is going; ends the event loop when Run is in it.
     void OnMainWindowDestroyed(CFrameWnd* pFrame);
 
+    // The end of the session without the user at the keyboard (SIGTERM, SIGHUP, the session
+    // manager's end): unsaved changes go to a recovery file, never over the user's file; then
+    // every event loop ends and ExitInstance writes the settings and the recent-file list.
+    void EndSession();
+    // The session manager asks whether the session may end. With bMayAsk the save prompt,
+    // whose Cancel refuses the end (false); without it nobody can answer, so unsaved changes
+    // go to a recovery file.
+    bool QueryEndSession(bool bMayAsk);
+    void OnCommitDataRequest(QSessionManager& manager);
+    // Input after the session manager's request: the session goes on (a checkpoint, or the
+    // end was cancelled), so the answer to that prompt no longer covers what follows.
+    void OnUserInput() { m_bSessionCommitted = false; }
+    bool IsEndingSession() const { return m_bEndingSession; }
+
+    // A modified document written (safe save) to a new file beside the settings file and
+    // recorded there for the next start; the document keeps its path name, the recent-file
+    // list is untouched. The new file's path, or empty when nothing was modified or the save
+    // failed.
+    std::string SaveRecoveryFile();
+    // Recovery files recorded by earlier runs that the user has not been told about yet.
+    std::vector<std::string> GetPendingRecoveryFiles() const;
+    // Tells the user, once, in a message box naming each file, where recovered events are.
+    // InitInstance calls it once the main window is there.
+    void ShowRecoveryNotice();
+
     // Command handlers of the framework.
     void OnFileNew();
     void OnFileOpen();
@@ -118,6 +144,16 @@ private:
     // looks at the folders, which must not happen on every update pass.
     std::vector<std::string> m_recentMenuTexts;
     unsigned long long m_nRecentMenuStamp = 0;
+    bool m_bEndingSession = false;
+    // The user answered the session manager's save prompt; the end that follows asks nothing.
+    bool m_bSessionCommitted = false;
+
+    friend int AfxWinMain(int& argc, char** argv);
+    // SIGTERM and SIGHUP, the session manager's requests: for the run of AfxWinMain.
+    void InstallSessionHandlers();
+    void RemoveSessionHandlers();
+    QPointer<QObject> m_pSignalWatcher;
+    QPointer<QObject> m_pQuitFilter;
 };
 
 // The one application object.

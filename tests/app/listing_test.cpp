@@ -115,9 +115,10 @@ TEST_F(ListingTest, FileErrorsUseTheWindowsMessages) {
 
     struct Case { const char* name; std::string file; std::string message; };
     const Case cases[] = {
-        {"missing", missing, missing + " was not found.\n"},
-        {"another format", dir.file("other.evt"), "This file format is not supported\n"},
-        {"cut inside a record", dir.file("cut.evt"), "Unexpected file format.\n"},
+        {"missing", missing, "yorvel32: " + missing + ": " + missing + " was not found.\n"},
+        {"another format", dir.file("other.evt"),
+         "yorvel32: " + dir.file("other.evt") + ": This file format is not supported\n"},
+        {"cut inside a record", dir.file("cut.evt"), "yorvel32: " + dir.file("cut.evt") + ": Unexpected file format.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +142,7 @@ TEST_F(ListingTest, AFileTheUserMayNotReadIsAccessDenied) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
         Output result = Run({"--list", path, "--tsv"});
         const bool ok = result.status == kExitFileError &&
-                        result.err == "Access to " + path + " was denied.\n" && result.out.empty();
+                        result.err == "yorvel32: " + path + ": Access to " + path + " was denied.\n" && result.out.empty();
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -151,46 +152,105 @@ TEST_F(ListingTest, AFileTheUserMayNotReadIsAccessDenied) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(ListingTest, BadOptionsGiveUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--list", "--days"},
-        {"--list", "--days", "seven"},
-        {"--list", "--days", "99999999999"},
-        {"--list", "--colour"},
-        {"--list", "a.evt", "b.evt"},
-        {"--frobnicate"},
+TEST_F(ListingTest, BadOptionsAreOneLineAndAHint) {
+    struct Case { std::vector<std::string> args; std::string line; };
+    const Case cases[] = {
+        {{"--list", "--days"}, "--days needs a number of days"},
+        {{"--list", "--days", "seven"}, "--days needs a whole number, not 'seven'"},
+        {{"--days=99999999999", "--list"}, "--days needs a whole number, not '99999999999'"},
+        {{"--list", "--colour"}, "unknown option '--colour'"},
+        {{"a.evt", "--list", "-x"}, "unknown option '-x'"},
+        {{"--list", "a.evt", "b.evt"}, "only one event file can be listed"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"a.evt", "--frobnicate", "--help"}, "unknown option '--frobnicate'"},
+        {{"--days", "7"}, "--days goes with --list"},
+        {{"a.evt", "--tsv"}, "--tsv goes with --list"},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args.back());
-        Output result = Run(args);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Output result = Run(c.args);
         EXPECT_EQ(result.status, kExitUsage);
-        EXPECT_NE(result.err.find("Usage: yorvel32"), std::string::npos);
+        EXPECT_EQ(result.err, "yorvel32: " + c.line + "\nTry 'yorvel32 --help'.\n");
         EXPECT_EQ(result.out, "");
     }
 }
 
+TEST_F(ListingTest, OwnOptionsStandAnywhere) {
+    const std::string path = WriteEvents("week.evt", {
+        {Birthday, 19600608, "in seven days"},
+        {Birthday, 19600609, "in eight days"},
+    });
+    const std::string both = "Saturday\tJune\t08, 1996\t36\tin seven days\nSunday\tJune\t09, 1996\t36\tin eight days\n";
+    const std::string seven = "Saturday\tJune\t08, 1996\t36\tin seven days\n";
+    struct Case { const char* name; std::vector<std::string> args; std::string rows; };
+    const Case cases[] = {
+        {"file first", {path, "--list", "--tsv"}, both},
+        {"list last", {"--tsv", path, "--list"}, both},
+        {"days before list", {"--days", "7", path, "--tsv", "--list"}, seven},
+        {"days= after file", {path, "--days=7", "--list", "--tsv"}, seven},
+        {"negative days as a value", {"--list", "--days", "-1", path, "--tsv"}, ""},
+        {"all anywhere", {"--all", "--days=0", "--tsv", "--list", path}, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Output result = Run(c.args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.out, "Saturday - June 01, 1996\n" + c.rows);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 TEST_F(ListingTest, HelpVersionAndWindowArguments) {
-    Output help = Run({"--help"});
-    EXPECT_EQ(help.status, kExitOk);
-    EXPECT_NE(help.out.find("--list"), std::string::npos);
-    Output version = Run({"--version"});
-    EXPECT_EQ(version.status, kExitOk);
-    EXPECT_EQ(version.out.rfind("yorvel32 ", 0), 0u);
-    // A file name alone, or no arguments, is for the window.
-    EXPECT_EQ(Run({}).status, std::nullopt);
-    EXPECT_EQ(Run({"/home/anna/family.evt"}).status, std::nullopt);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"a.evt", "-h", "--list"}}) {
+        SCOPED_TRACE(args.back());
+        Output help = Run(args);
+        EXPECT_EQ(help.status, kExitOk);
+        EXPECT_NE(help.out.find("--list"), std::string::npos);
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V"}, {"/p", "-V"}}) {
+        SCOPED_TRACE(args.back());
+        Output version = Run(args);
+        EXPECT_EQ(version.status, kExitOk);
+        EXPECT_EQ(version.out, "yorvel32 2.0\n");
+    }
+
+    // Whatever is not one of the program's own options goes to the window, in order.
+    struct Case { const char* name; std::vector<std::string> args; std::vector<std::string> window; };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"a file", {"/home/anna/family.evt"}, {"/home/anna/family.evt"}},
+        {"the window's own flags", {"/p", "a.evt", "-Embedding"}, {"/p", "a.evt", "-Embedding"}},
+        {"options after --", {"--", "--list", "-h"}, {"--list", "-h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalContext context{"yorvel32", profile()};
+        std::ostringstream out, err;
+        std::vector<std::string> window{"stale"};
+        EXPECT_EQ(RunTerminalCommand(c.args, context, out, err, &window), std::nullopt);
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(out.str() + err.str(), "");
+    }
+    // After "--" a name that looks like an option is the file to list.
+    WriteEvents("-odd.evt", {{Birthday, 19600602, "odd"}});
+    const std::string odd = dir.file("-odd.evt");
+    EXPECT_EQ(Run({"--list", "--tsv", "--", odd}).out, "Saturday - June 01, 1996\nSunday\tJune\t02, 1996\t36\todd\n");
 }
 
 TEST_F(ListingTest, TextsFromTheFileCannotBreakTheOutput) {
     const std::string path = WriteEvents("odd.evt", {
         {Birthday, 19600602, "tab\there\nnew line \x1b[2J"},
         {Birthday, 19600603, "caf\xe9"},  // Windows-1252
+        {Birthday, 19600604, "csi \xc2\x9b" "2J nel \xc2\x85 \xc2\x9f end \xc2\xa0nbsp"},  // UTF-8 C1 controls
+        {Birthday, 19600605, "cp1252 \x9b\x85"},  // in Windows-1252 these are printable
     });
     Output result = Run({"--list", path, "--tsv"});
     EXPECT_EQ(result.out,
               "Saturday - June 01, 1996\n"
               "Sunday\tJune\t02, 1996\t36\ttab here new line ?[2J\n"
-              "Monday\tJune\t03, 1996\t36\tcaf\xc3\xa9\n");
+              "Monday\tJune\t03, 1996\t36\tcaf\xc3\xa9\n"
+              "Tuesday\tJune\t04, 1996\t36\tcsi ?2J nel ? ? end \xc2\xa0nbsp\n"
+              "Wednesday\tJune\t05, 1996\t36\tcp1252 \xe2\x80\xba\xe2\x80\xa6\n");
 }
 
 TEST_F(ListingTest, SettingsChooseFileAndDays) {
@@ -221,12 +281,14 @@ TEST_F(ListingTest, SettingsChooseFileAndDays) {
     EXPECT_EQ(ReadFileText(profile()), settings + "Show All=1\r\n");
 }
 
-TEST_F(ListingTest, NoLastFileListsNothing) {
-    struct Case { const char* name; std::string settings; };
+TEST_F(ListingTest, NoLastFileListsNothingAndSaysWhy) {
+    const std::string gone = dir.file("gone.evt");
+    struct Case { const char* name; std::string settings; std::string err; };
     const Case cases[] = {
-        {"no settings file", ""},
-        {"empty File1", "[Recent File List]\nFile1=\n"},
-        {"last file deleted", "[Recent File List]\nFile1=" + dir.file("gone.evt") + "\n"},
+        {"no settings file", "", "yorvel32: no event file has been used yet\n"},
+        {"empty File1", "[Recent File List]\nFile1=\n", "yorvel32: no event file has been used yet\n"},
+        {"last file deleted", "[Recent File List]\nFile1=" + gone + "\n",
+         "yorvel32: " + gone + ": the event file used last is gone\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +296,7 @@ TEST_F(ListingTest, NoLastFileListsNothing) {
         Output result = Run({"--list", "--tsv"});
         EXPECT_EQ(result.status, kExitOk);
         EXPECT_EQ(result.out, "Saturday - June 01, 1996\n");
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
     }
 }
 

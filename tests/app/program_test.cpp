@@ -1,0 +1,289 @@
+// The real yorvel32 executable: where it sends its arguments, what it loads, how it fails.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/displayprobe.h"
+#include "app/windowmodule.h"
+#include "model/datecode.h"
+#include "model/eventlist.h"
+#include "tests/support/eventfiles.h"
+#include "tests/support/testenv.h"
+
+// The child's settings are given by name, the rest left at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out, err;
+};
+
+struct Child {
+    std::string exe = YORVEL32_EXE;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset
+    std::optional<std::string> stdoutPath;  // else a pipe read to the end
+    bool stdoutClosedPipe = false;          // a pipe whose reader has gone, SIGPIPE ignored
+};
+
+// Output goes to files, so a child that writes much to both streams never blocks.
+Result RunChild(const Child& c) {
+    ScopedTempDir capture;
+    const std::string outFile = c.stdoutPath.value_or(capture.file("out"));
+    const std::string errFile = capture.file("err");
+    int closedPipe[2] = {-1, -1};
+    if (c.stdoutClosedPipe) {
+        EXPECT_EQ(::pipe(closedPipe), 0);
+        ::close(closedPipe[0]);  // gone before the child starts, so its first write finds no reader
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : c.env) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+        if (c.stdoutClosedPipe) {
+            ::signal(SIGPIPE, SIG_IGN);  // kept across exec
+            ::dup2(closedPipe[1], 1);
+        } else {
+            ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        }
+        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        std::vector<char*> argv{const_cast<char*>(c.exe.c_str())};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(c.exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (c.stdoutClosedPipe) ::close(closedPipe[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!c.stdoutPath && !c.stdoutClosedPipe) r.out = ReadFileText(outFile);
+    r.err = ReadFileText(errFile);
+    return r;
+}
+
+// No display of any kind and no platform chosen.
+const std::vector<std::pair<std::string, std::optional<std::string>>> kNoDisplay = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt},
+    {"QT_QPA_PLATFORM", std::nullopt}};
+
+class ProgramTest : public testing::Test {
+protected:
+    std::string WriteEvents(const std::string& name, const std::vector<CEventList::NewEvent>& events) {
+        CEventList list;
+        for (const auto& e : events) list.AddEvent(e.type, e.dateCode, e.message);
+        const std::string path = dir.file(name);
+        WriteEventFile(path, list);
+        return path;
+    }
+
+    ScopedUserHome home;
+    ScopedTempDir dir;
+};
+
+TEST_F(ProgramTest, ListingLoadsNoQt) {
+    const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
+    Child list{.args = {path, "--list", "--all"}, .env = {{"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}}};
+    Result listed = RunChild(list);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("Mum"), std::string::npos);
+    EXPECT_NE(listed.err.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
+    EXPECT_EQ(listed.err.find("Qt6"), std::string::npos) << listed.err;
+
+#ifdef YORVEL_WINDOW_BUILT
+    // The same program does load Qt, through its module, once a window is to open.
+    Child window{.args = {}, .env = {{"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}}};
+    Result opened = RunChild(window);
+    EXPECT_NE(opened.err.find(kWindowModuleName), std::string::npos);
+    EXPECT_NE(opened.err.find("libQt6Widgets"), std::string::npos);
+#endif
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
+    // Due today, so that the default warning days list it.
+    const std::string path = WriteEvents("a.evt", {{AnnualHideYears, 20000000 + TodayDateCode() % 10000, "Mum"}});
+    struct Case { const char* name; std::vector<std::string> args; const char* row; };
+    const Case cases[] = {
+        {"no arguments: the last file (none)", {}, nullptr},
+        {"a file for the window", {path}, "Mum"},
+        {"a print request", {"/p", path}, "Mum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child child{.args = c.args, .env = kNoDisplay};
+        child.env.emplace_back("DISPLAY", ":" + std::to_string(60000 + ::getpid() % 1000));
+        Result r = RunChild(child);
+        EXPECT_EQ(r.status, 0);
+        std::istringstream lines(r.err);
+        std::string first;
+        std::getline(lines, first);
+        EXPECT_EQ(first, "yorvel32: no display to open the window on (no Wayland or X11 server answers); "
+                         "listing the events instead");
+        EXPECT_NE(r.out.find("Day, Year"), std::string::npos);
+        if (c.row) {
+            EXPECT_NE(r.out.find(c.row), std::string::npos);
+            EXPECT_EQ(r.err, first + "\n");
+        }
+    }
+}
+
+TEST_F(ProgramTest, FailedWritesAreErrors) {
+    const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--list", path, "--all"}, {"--list", path, "--all", "--tsv"}, {"--help"}, {"-V"}}) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        Result full = RunChild({.args = args, .stdoutPath = "/dev/full"});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "yorvel32: write error: No space left on device\n");
+
+        Result closed = RunChild({.args = args, .stdoutClosedPipe = true});
+        EXPECT_EQ(closed.status, 1);
+        EXPECT_EQ(closed.err, "yorvel32: write error: Broken pipe\n");
+    }
+}
+
+TEST_F(ProgramTest, TerminalErrorsNameProgramAndFile) {
+    WriteFileText(dir.file("cut.evt"), std::string("\x15Yorvel for Win95 v2.0\x1a\x01\0\0\0", 27));
+    Result r = RunChild({.args = {"--list", dir.file("cut.evt")}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "yorvel32: " + dir.file("cut.evt") + ": Unexpected file format.\n");
+    EXPECT_EQ(r.out, "");
+
+    Result bad = RunChild({.args = {"a.evt", "--colour"}});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "yorvel32: unknown option '--colour'\nTry 'yorvel32 --help'.\n");
+}
+
+// A stand-in module beside a copy of the executable records the arguments it is given.
+class WindowModuleTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir.file("bin"));
+        std::filesystem::copy_file(YORVEL32_EXE, exe);
+        std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    }
+    void PlaceModule(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(FAKE_WINDOW_MODULE, folder + "/" + kWindowModuleName);
+    }
+    Result RunWindow(std::vector<std::string> args) {
+        return RunChild({.exe = exe, .args = std::move(args),
+                         .env = {{"QT_QPA_PLATFORM", "offscreen"}, {"FAKE_MODULE_RECORD", record}}});
+    }
+    std::string Recorded() const { return std::filesystem::exists(record) ? ReadFileText(record) : "(none)"; }
+
+    std::string exe = dir.file("bin/yorvel32");
+    std::string record = dir.file("argv.txt");
+};
+
+TEST_F(WindowModuleTest, TheWindowGetsOnlyTheArgumentsThatAreNotOptions) {
+    PlaceModule(dir.file("bin"));
+    Result r = RunWindow({"a.evt", "/p", "--", "--list", "-h"});
+    EXPECT_EQ(r.status, 42) << r.err;
+    EXPECT_EQ(Recorded(), exe + "\na.evt\n/p\n--list\n-h\n");
+}
+
+TEST_F(WindowModuleTest, TheInstalledLayoutIsFoundToo) {
+    const std::string installed = WindowModuleCandidates(exe).at(1);
+    EXPECT_EQ(installed.rfind(dir.file("bin/../lib/"), 0), 0u) << installed;
+    PlaceModule(installed.substr(0, installed.rfind('/')));
+    EXPECT_EQ(RunWindow({}).status, 42);
+    EXPECT_EQ(Recorded(), exe + "\n");
+}
+
+TEST_F(WindowModuleTest, AMissingModuleIsOneLine) {
+    // Neither the current folder nor the library path is searched.
+    PlaceModule(dir.file("elsewhere"));
+    Result r = RunChild({.exe = exe, .env = {{"QT_QPA_PLATFORM", "offscreen"},
+                                             {"LD_LIBRARY_PATH", dir.file("elsewhere")}}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "yorvel32: the window module yorvel32-window.so is missing (looked in " + dir.file("bin") +
+                         "/yorvel32-window.so and " + WindowModuleCandidates(exe).at(1) + ")\n");
+
+    WriteFileText(dir.file("bin/yorvel32-window.so"), "not a shared object");
+    Result broken = RunChild({.exe = exe, .env = {{"QT_QPA_PLATFORM", "offscreen"}}});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err.rfind("yorvel32: cannot load the window module: ", 0), 0u) << broken.err;
+    EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1);
+}
+
+// A socket that answers connections, for the display probe.
+class Listener {
+public:
+    explicit Listener(const std::string& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_fd, 4), 0);
+    }
+    ~Listener() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+TEST(DisplayProbeTest, AnswersOnlyWhenSomethingListens) {
+    ScopedTempDir runtime;
+    Listener wayland(runtime.file("wayland-7"));
+    EXPECT_TRUE(IsWaylandReachable("wayland-7", runtime.path().c_str()));
+    EXPECT_TRUE(IsWaylandReachable(runtime.file("wayland-7").c_str(), nullptr)) << "an absolute name";
+    EXPECT_FALSE(IsWaylandReachable("wayland-8", runtime.path().c_str()));
+    EXPECT_FALSE(IsWaylandReachable("wayland-7", nullptr)) << "no runtime folder";
+    EXPECT_FALSE(IsWaylandReachable(nullptr, runtime.path().c_str()));
+
+    // A display given as a socket's path ends in the screen number; it is the whole name.
+    Listener x11(runtime.file("org.example:0"));
+    EXPECT_TRUE(IsX11Reachable(runtime.file("org.example:0").c_str()));
+    for (const char* display : {"", ":", "nonsense", ":x", ":65000", "unix:65001.0"}) {
+        SCOPED_TRACE(display);
+        EXPECT_FALSE(IsX11Reachable(display));
+    }
+    EXPECT_FALSE(IsX11Reachable(nullptr));
+
+    // X forwarded over ssh: a TCP display on port 6000 + N.
+    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    int n = 100;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (; n < 400; ++n) {
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+        if (::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    ASSERT_EQ(::listen(tcp, 4), 0);
+    EXPECT_TRUE(IsX11Reachable(("127.0.0.1:" + std::to_string(n) + ".0").c_str()));
+    ::close(tcp);
+    EXPECT_FALSE(IsX11Reachable(("127.0.0.1:" + std::to_string(n)).c_str())) << "nobody listens any more";
+
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    EXPECT_TRUE(IsDisplayReachable({})) << "an explicit platform is obeyed";
+    ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
+    ScopedEnv noX("DISPLAY", std::nullopt);
+    ScopedEnv noSocket("WAYLAND_SOCKET", std::nullopt);
+    ScopedEnv way("WAYLAND_DISPLAY", "wayland-7");
+    ScopedEnv run("XDG_RUNTIME_DIR", runtime.path());
+    EXPECT_TRUE(IsDisplayReachable({}));
+    EXPECT_TRUE(IsDisplayReachable({"-platform", "offscreen"}));
+    ScopedEnv noWay("WAYLAND_DISPLAY", std::nullopt);
+    EXPECT_FALSE(IsDisplayReachable({"a.evt"}));
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// Ending without the user: SIGTERM and SIGHUP, the session manager's save request and its
+// end. Unsaved events go to a recovery file, never over the user's file, and the next start
+// says where they are.
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/eventsapp.h"
+#include "platform/core/settingskeys.h"
+#include "document/eventsdoc.h"
+#include "model/eventfile.h"
+#include "model/eventlist.h"
+#include "platform/core/archive.h"
+#include "platform/qt/doctemplate.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/view.h"
+#include "resources/resource.h"
+#include "tests/support/eventfiles.h"
+#include "tests/support/modaldriver.h"
+#include "tests/support/testenv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class PlainView : public CView {};
+
+// The start-up stands in for the real one: the window, the user's file open and one event
+// added but not saved; then the test's own step.
+class SessionApp : public CEventsApp {
+public:
+    std::string file;
+    bool modify = true;
+    std::function<void(SessionApp&)> then;
+
+    bool InitInstance() override {
+        LoadStdProfileSettings(settings::kRecentFileCount);
+        AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CFrameWnd, PlainView>(IDR_MAINFRAME));
+        OnFileNew();
+        LoadEventSettings();
+        OpenDocumentFile(file);
+        if (modify) {
+            Doc()->m_pEventList->AddEvent(Birthday, 19700101, "Not saved yet");
+            Doc()->SetModifiedFlag();
+        }
+        m_nWarningDays = 9;  // changed during the run, stored at the end
+        if (then)
+            QTimer::singleShot(0, QCoreApplication::instance(), [this] { then(*this); });
+        return m_pMainWnd != nullptr;
+    }
+    CEventsDoc* Doc() const { return static_cast<CEventsDoc*>(GetDocTemplate()->GetDocument()); }
+};
+
+std::vector<std::string> Messages(const std::string& path) {
+    CEventList list;
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    CArchive ar{std::span<const std::uint8_t>(bytes)};
+    SerializeEventFile(ar, list);
+    std::vector<std::string> messages;
+    for (CEventList::POSITION pos = list.GetHeadPosition(); pos;)
+        messages.push_back(list.GetNext(pos)->m_strMessage);
+    return messages;
+}
+
+class SessionEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CEventList list;
+        list.AddEvent(Birthday, 19600315, "Mum");
+        WriteEventFile(file, list);
+        original = ReadFileBytes(file);
+        WriteFileText(Profile(), "[Event Codes]\nWarning Days=7\n[Recent File List]\nFile1=" + file + "\n");
+    }
+    std::string Profile() const { return home.configDir() + "/app_tests.INI"; }
+    std::vector<std::string> RecoveryFiles() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(home.configDir()))
+            if (entry.path().filename().string().starts_with("app_tests-recovered-"))
+                found.push_back(entry.path().string());
+        return found;
+    }
+    int RunApp(SessionApp& app) {
+        app.file = file;
+        int argc = 1;
+        char name[] = "app_tests";
+        char* argv[] = {name, nullptr};
+        return AfxWinMain(argc, argv);
+    }
+
+    ScopedUserHome home;
+    ScopedTempDir dir;
+    std::string file = dir.file("family.evt");
+    std::vector<std::uint8_t> original;
+};
+
+TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool modify;
+        bool insideAMessageBox;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, true, false},
+        {"SIGHUP", SIGHUP, true, false},
+        {"SIGTERM while the save prompt of File Exit is open", SIGTERM, true, true},
+        {"SIGTERM with nothing unsaved", SIGTERM, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& old : RecoveryFiles())
+            fs::remove(old);
+        WriteFileText(Profile(), "[Event Codes]\nWarning Days=7\n[Recent File List]\nFile1=" + file + "\n");
+        ModalDriver driver;
+        bool boxReturned = false;
+        {
+            SessionApp app;
+            app.modify = c.modify;
+            const int signal = c.signal;
+            if (c.insideAMessageBox) {
+                driver.Then([signal](QWidget*) { ::kill(::getpid(), signal); });
+                app.then = [&boxReturned](SessionApp& self) {
+                    self.m_pMainWnd->ExecuteCommand(ID_APP_EXIT);
+                    boxReturned = true;
+                };
+            } else {
+                app.then = [signal](SessionApp&) { ::kill(::getpid(), signal); };
+            }
+            EXPECT_EQ(RunApp(app), 0);
+            EXPECT_EQ(app.m_pMainWnd, nullptr);
+        }
+        EXPECT_EQ(boxReturned, c.insideAMessageBox) << "the modal loop ended too";
+        if (c.insideAMessageBox) {
+            ASSERT_EQ(driver.seen().size(), 1u);
+            EXPECT_EQ(driver.seen()[0].text, "Save changes to family.evt?");
+        }
+        EXPECT_EQ(ReadFileBytes(file), original) << "the user's file is not written over";
+
+        const std::vector<std::string> recovered = RecoveryFiles();
+        const std::string settings = ReadFileText(Profile());
+        EXPECT_NE(settings.find("Warning Days=9\n"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("[Recent File List]\nFile1=" + file + "\n"), std::string::npos) << settings;
+        if (!c.modify) {
+            EXPECT_TRUE(recovered.empty());
+            EXPECT_EQ(settings.find("Recovered"), std::string::npos) << settings;
+            continue;
+        }
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
+        EXPECT_NE(settings.find("[Recovered Events]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
+        EXPECT_EQ(settings.find("recovered-", settings.find("[Recent File List]")), std::string::npos)
+            << "the recovery file is not a recent file";
+    }
+}
+
+// The signal from outside, as a session or a service manager sends it, to a process of its own.
+TEST_F(SessionEndTest, SigtermFromAnotherProcess) {
+    const std::string ready = dir.file("ready");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code;
+        {
+            SessionApp app;
+            app.then = [&ready](SessionApp&) { WriteFileText(ready, "running"); };
+            code = RunApp(app);
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 1000 && !fs::exists(ready); ++i)
+        ::usleep(10000);
+    ASSERT_TRUE(fs::exists(ready)) << "the child never got to its event loop";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by the program";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(ReadFileBytes(file), original);
+    const std::vector<std::string> recovered = RecoveryFiles();
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
+    const std::string settings = ReadFileText(Profile());
+    EXPECT_NE(settings.find("Warning Days=9\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Recovered Events]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
+}
+
+TEST_F(SessionEndTest, ARecoveryThatCannotBeWrittenStillEndsCleanly) {
+    // The settings folder cannot be made: a file stands where it should be.
+    WriteFileText(dir.file("not-a-folder"), "");
+    ScopedEnv config("XDG_CONFIG_HOME", dir.file("not-a-folder/config"));
+    testing::internal::CaptureStderr();
+    {
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        EXPECT_EQ(RunApp(app), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("app_tests: the unsaved events could not be kept: " + dir.file("not-a-folder/config/")),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadFileBytes(file), original) << "never the user's file instead";
+}
+
+TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
+    {
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        RunApp(app);
+    }
+    const std::vector<std::string> recovered = RecoveryFiles();
+    ASSERT_EQ(recovered.size(), 1u);
+
+    CEventsApp next;
+    next.InitNames();
+    EXPECT_EQ(next.GetPendingRecoveryFiles(), recovered);
+    ModalDriver driver;
+    driver.Answer(QMessageBox::Ok);
+    next.ShowRecoveryNotice();
+    ASSERT_EQ(driver.seen().size(), 1u);
+    EXPECT_EQ(driver.seen()[0].title, "Yorvel");
+    EXPECT_EQ(driver.seen()[0].text.toStdString(),
+              "Yorvel was ended while it had unsaved changes. Those events were saved in:\n" + recovered[0]);
+
+    EXPECT_TRUE(next.GetPendingRecoveryFiles().empty());
+    EXPECT_EQ(ReadFileText(Profile()).find("Recovered"), std::string::npos);
+    next.ShowRecoveryNotice();
+    EXPECT_EQ(driver.seen().size(), 1u) << "told once";
+    EXPECT_TRUE(fs::exists(recovered[0])) << "the events themselves stay";
+}
+
+TEST_F(SessionEndTest, TwoEndedRunsAreBothTold) {
+    for (int run = 0; run < 2; ++run) {
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        RunApp(app);
+    }
+    const std::vector<std::string> recovered = RecoveryFiles();
+    ASSERT_EQ(recovered.size(), 2u) << "a second file, not one written over the first";
+    CEventsApp next;
+    next.InitNames();
+    EXPECT_EQ(next.GetPendingRecoveryFiles().size(), 2u);
+}
+
+TEST_F(SessionEndTest, TheSessionManagersRequestAsksTheSavePrompt) {
+    struct Case {
+        const char* name;
+        bool mayAsk;
+        std::optional<QMessageBox::StandardButton> answer;
+        bool mayEnd;
+        std::vector<std::string> fileAfter;  // the user's file
+        bool recoveryFile;
+    };
+    const Case cases[] = {
+        {"Cancel refuses the end", true, QMessageBox::Cancel, false, {"Mum"}, false},
+        {"No drops the changes", true, QMessageBox::No, true, {"Mum"}, false},
+        {"Yes saves them", true, QMessageBox::Yes, true, {"Not saved yet", "Mum"}, false},
+        {"nobody may be asked", false, std::nullopt, true, {"Mum"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(file, original);
+        for (const std::string& old : RecoveryFiles())
+            fs::remove(old);
+        SessionApp app;
+        app.InitNames();
+        app.file = file;
+        ASSERT_TRUE(app.InitInstance());
+        ModalDriver driver;
+        if (c.answer)
+            driver.Answer(*c.answer);
+        EXPECT_EQ(app.QueryEndSession(c.mayAsk), c.mayEnd);
+        EXPECT_EQ(driver.seen().size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(Messages(file), c.fileAfter);
+        EXPECT_EQ(RecoveryFiles().size(), c.recoveryFile ? 1u : 0u);
+        EXPECT_FALSE(app.IsEndingSession()) << "the end itself comes later";
+        app.Doc()->SetModifiedFlag(false);
+        app.CloseAllDocuments();
+    }
+}
+
+// The session's end arrives as a Quit event; once the user has answered the prompt nothing
+// more is asked or written, otherwise the changes are kept as for a signal.
+TEST_F(SessionEndTest, TheSessionsEndClosesWithoutAskingAgain) {
+    struct Case {
+        const char* name;
+        bool answered;    // the session manager's request came first and the user said No
+        bool inputAfter;  // and then the user went on working
+        bool recovered;
+    };
+    const Case cases[] = {
+        {"after the prompt", true, false, false},
+        {"without a prompt", false, false, true},
+        {"after the prompt and more work", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& old : RecoveryFiles())
+            fs::remove(old);
+        ModalDriver driver;
+        if (c.answered)
+            driver.Answer(QMessageBox::No);
+        {
+            SessionApp app;
+            app.then = [&c](SessionApp& self) {
+                if (c.answered) {
+                    EXPECT_TRUE(self.QueryEndSession(true));
+                }
+                // The release of the key that answered the prompt is not more work.
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(self.m_pMainWnd, &release);
+                if (c.inputAfter) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+                    QCoreApplication::sendEvent(self.m_pMainWnd, &key);
+                }
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            };
+            EXPECT_EQ(RunApp(app), 0);
+        }
+        EXPECT_EQ(driver.seen().size(), c.answered ? 1u : 0u) << "one prompt at most";
+        EXPECT_EQ(ReadFileBytes(file), original);
+        EXPECT_EQ(RecoveryFiles().size(), c.recovered ? 1u : 0u);
+        EXPECT_NE(ReadFileText(Profile()).find("Warning Days=9\n"), std::string::npos);
+    }
+}
+}  // namespace
