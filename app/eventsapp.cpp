@@ -1,13 +1,20 @@
 #include "app/eventsapp.h"
 
 #include "app/shellintegration.h"
+#include "document/eventsdoc.h"
+#include "document/eventsviewlink.h"
 #include "document/fielddialog.h"
+#include "platform/core/commandline.h"
+#include "platform/core/file.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/qt/afxstring.h"
+#include "platform/qt/doctemplate.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "resources/strings.h"
+#include "ui/eventsview.h"
+#include "ui/mainframe.h"
 
 CEventsApp* g_pEventsApp = nullptr;
 
@@ -35,14 +42,36 @@ CEventsApp::~CEventsApp() {
 }
 
 bool CEventsApp::InitInstance() {
+    // No 3-D control library to switch on on this platform.
     LoadStdProfileSettings(settings::kRecentFileCount);
-    // FIXME: the document template, the shell registration, the command line and the main
-    // window; then the last file reopened after the settings.
+    AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CMainFrame, CEventsView>(IDR_MAINFRAME));
+    EnableShellOpen();
+    RegisterShellFileTypes(true);
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return false;
+    if (!m_pMainWnd)
+        return false;
+    m_pMainWnd->DragAcceptFiles();
+
     LoadEventSettings();
-    // FIXME: with the reopen of the last file in place, this stays the last step before TRUE.
-    if (m_pMainWnd)
-        ShowRecoveryNotice();
-    return m_pMainWnd != nullptr;
+    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        // The file the user asked for is the one shown, not the last one; its rows were made
+        // before the settings were read.
+        if (g_pEventsView)
+            g_pEventsView->RefreshList();
+    } else {
+        const std::string lastFile = GetProfileString(settings::kRecentFileList, settings::kLastFileKey, "");
+        CFileStatus status;
+        if (CFile::GetStatus(lastFile, status))
+            OpenDocumentFile(lastFile);
+        else
+            OnFileNew();
+    }
+    ShowRecoveryNotice();
+    return true;
 }
 
 void CEventsApp::LoadEventSettings() {

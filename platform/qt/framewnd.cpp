@@ -127,6 +127,8 @@ CDocument* CFrameWnd::GetActiveDocument() const {
     return view ? view->GetDocument() : nullptr;
 }
 
+void CFrameWnd::DragAcceptFiles(bool bAccept) { setAcceptDrops(bAccept); }
+
 void CFrameWnd::ActivateFrame() {
     show();
     raise();

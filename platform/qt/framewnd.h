@@ -47,6 +47,8 @@ public:
 
     // Shown, raised and activated.
     virtual void ActivateFrame();
+    // Files dropped on the window are opened, in turn, into the one document.
+    void DragAcceptFiles(bool bAccept = true);
     // The view's initial update, then shown when bMakeVisible.
     virtual void InitialUpdateFrame(CDocument* pDoc, bool bMakeVisible);
     // Hidden now, deleted when control is back in the event loop; no longer the main window.

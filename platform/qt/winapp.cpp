@@ -226,6 +226,31 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
     ::ParseCommandLine(info, args);
 }
 
+bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        // Nothing is ever printed: the file is opened hidden, joins the recent files, and the
+        // start ends. A file that cannot be opened has been reported; the start ends as well.
+        if (m_pDocTemplate && m_pDocTemplate->OpenDocumentFile(AfxFullPath(info.m_strFileName), false)) {
+            if (m_pMainWnd)
+                m_pMainWnd->ExecuteCommand(ID_FILE_PRINT_DIRECT);
+        }
+        return false;
+    case CCommandLineInfo::FileDDE:
+        // The shell that sends requests by conversation is not this desktop's: start as
+        // without arguments, so the window is there to answer open requests.
+    case CCommandLineInfo::FileNew:
+    default:
+        OnFileNew();
+        return m_pMainWnd != nullptr;
+    }
+}
+
+void CWinApp::EnableShellOpen() {}
+
 void CWinApp::RequestIdleUpdate() {
     if (!QCoreApplication::instance())
         return;

@@ -79,6 +79,12 @@ public:
 
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
+    // Carries the command line out: File New, or the open of the named file; a print request
+    // opens the file in a hidden window, prints nothing and ends (false). False also when no
+    // main window or document results, which ends the start.
+    virtual bool ProcessShellCommand(CCommandLineInfo& info);
+    // The main window answers open requests from the desktop and other instances.
+    virtual void EnableShellOpen();
 
     // An update pass over the main window's command surface, soon: many requests before the
     // event loop gets to it make one pass.
