@@ -108,8 +108,9 @@ TEST_F(ProgramTest, ListingLoadsNoQt) {
     EXPECT_EQ(listed.err.find("Qt6"), std::string::npos) << listed.err;
 
 #ifdef YORVEL_WINDOW_BUILT
-    // The same program does load Qt, through its module, once a window is to open.
-    Child window{.args = {}, .env = {{"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}}};
+    // The same program does load Qt, through its module, once a window is to open; a print
+    // request opens the file in a hidden window and ends by itself.
+    Child window{.args = {"/p", path}, .env = {{"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}}};
     Result opened = RunChild(window);
     EXPECT_NE(opened.err.find(kWindowModuleName), std::string::npos);
     EXPECT_NE(opened.err.find("libQt6Widgets"), std::string::npos);
