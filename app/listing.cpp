@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/settingskeys.h"
+#include "app/shellsend.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
@@ -193,6 +194,7 @@ int RunList(const ListOptions& options, const TerminalContext& context, std::ost
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
+           "       " + exeName + " --send TEXT\n"
            "\n"
            "A reminder of birthdays, anniversaries, alarms and annual events.\n"
            "\n"
@@ -202,6 +204,8 @@ std::string UsageText(const std::string& exeName) {
            "  --all       list every event\n"
            "  --tsv       print the date line, then one line per event with its five\n"
            "              columns separated by tabs\n"
+           "  --send TEXT hand a command such as [open(\"/path/x.evt\")] to the running\n"
+           "              program\n"
            "  --help      show this help\n"
            "  --version   show the version\n";
 }
@@ -227,6 +231,7 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
         }
         return RunList(std::get<ListOptions>(parsed), context, out, err);
     }
+    if (command == "--send") return RunSendCommand(args, context, out, err);
     if (command.starts_with("--")) {
         err << context.exeName << ": unknown option '" << command << "'\n\n" << UsageText(context.exeName);
         return kExitUsage;

@@ -12,6 +12,7 @@ class CCommandLineInfo;
 class CDocument;
 class CFrameWnd;
 class CRecentFileList;
+class CShellServer;
 class CSingleDocTemplate;
 class QObject;
 class QTimer;
@@ -69,6 +70,17 @@ public:
     // set (AfxSetShellRegistrar); bCompat also gives the type its icons.
     void RegisterShellFileTypes(bool bCompat = false);
 
+    // Answers open and print requests on the per-user shell channel named after the
+    // executable, unless another running instance already does.
+    void EnableShellOpen();
+    CShellServer* GetShellServer() const { return m_pShellServer.get(); }
+    // Stops answering and gives the channel up.
+    void DisableShellOpen();
+    // The shell's command texts: [open("name")], [print("name")] and
+    // [printto("name","printer","driver","port")]; anything else does nothing. False when
+    // the text was not understood.
+    virtual bool OnDDECommand(const std::string& command);
+
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
 
@@ -101,11 +113,14 @@ protected:
 
 private:
     static const CmdEntry commandEntries[];
+    // A command from the channel, already acknowledged.
+    void OnShellCommand(const std::string& command);
 
     std::string m_strGivenAppName;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     QPointer<QTimer> m_pIdleTimer;
     QPointer<QObject> m_pInputFilter;
+    std::unique_ptr<CShellServer> m_pShellServer;
     bool m_bInEventLoop = false;
 };
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/listing.h"
+
+// yorvel32 --send TEXT: hands one command text ([open("/path/x.evt")], a print or a print-to)
+// to the running program and reports its acknowledgement. Exit 0 when acknowledged, 1 when
+// no program answers or the answer is negative or missing, 2 for a usage error.
+int RunSendCommand(const std::vector<std::string>& args, const TerminalContext& context,
+                   std::ostream& out, std::ostream& err);
