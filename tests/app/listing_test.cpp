@@ -159,6 +159,8 @@ TEST_F(ListingTest, BadOptionsGiveUsage) {
         {"--list", "--colour"},
         {"--list", "a.evt", "b.evt"},
         {"--frobnicate"},
+        {"--send"},
+        {"--send", "[open(\"/a.evt\")]", "[open(\"/b.evt\")]"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
