@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "app/shellsend.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
@@ -161,6 +162,10 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             version = true;
         } else if (arg == "--list") {
             list = true;
+        } else if (arg == "--send" || arg.starts_with("--send=")) {
+            if (arg == "--send" && i + 1 == args.size())
+                return UsageError("--send needs a command text, such as '[open(\"/path/x.evt\")]'");
+            result.sendText = arg == "--send" ? args[++i] : arg.substr(7);
         } else if (arg == "--all") {
             result.all = true;
             if (!listOnly) listOnly = "--all";
@@ -192,6 +197,10 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         result.action = Action::help;
     } else if (version) {
         result.action = Action::version;
+    } else if (result.sendText) {
+        if (list || listOnly || !positional.empty())
+            return UsageError("--send takes one command text and nothing else");
+        result.action = Action::send;
     } else if (list) {
         for (const Positional& p : positional) {
             if (!p.afterDashes && p.text->size() > 1 && p.text->front() == '-')
@@ -258,6 +267,7 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context, 
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
+           "       " + exeName + " --send TEXT\n"
            "\n"
            "A reminder of birthdays, anniversaries, alarms and annual events. Without --list\n"
            "the window opens, on FILE or on the event file used last.\n"
@@ -268,6 +278,8 @@ std::string UsageText(const std::string& exeName) {
            "  --all           list every event\n"
            "  --tsv           print the date line, then one line per event with its five\n"
            "                  columns separated by tabs\n"
+           "  --send TEXT     hand a command such as [open(\"/path/x.evt\")] to the running\n"
+           "                  program\n"
            "  -h, --help      show this help\n"
            "  -V, --version   show the version\n"
            "  --              end of the options: what follows is a file name\n";
@@ -291,6 +303,8 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
         return kExitUsage;
     case Action::list:
         return RunListing(parsed, context, out, err);
+    case Action::send:
+        return RunSendCommand(*parsed.sendText, context, out, err);
     case Action::window:
         break;
     }

@@ -26,12 +26,13 @@ struct TerminalContext {
 
 // What the command line asks for once the program's own options are taken out.
 struct ProgramArguments {
-    enum class Action { window, list, help, version, usageError };
+    enum class Action { window, list, send, help, version, usageError };
     Action action = Action::window;
     std::optional<std::string> file;       // --list: the file to list
     std::optional<int> days;               // --days N
     bool all = false;                      // --all
     bool tsv = false;                      // --tsv
+    std::optional<std::string> sendText;   // --send TEXT
     std::vector<std::string> windowArgs;   // everything else, in order, for the window
     std::string usageError;                // usageError: the one line to show
 };

@@ -14,6 +14,8 @@
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
 #include "platform/core/settingskeys.h"
+#include "platform/core/shellchannel.h"
+#include "platform/core/shellcommand.h"
 #include "platform/qt/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
@@ -21,6 +23,7 @@
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
+#include "platform/qt/shellserver.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -81,6 +84,7 @@ CWinApp::CWinApp(const char* pszAppName) {
 }
 
 CWinApp::~CWinApp() {
+    DisableShellOpen();
     delete m_pIdleTimer.data();
     delete m_pInputFilter.data();
     // The template deletes the frame before the document.
@@ -249,7 +253,59 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     }
 }
 
-void CWinApp::EnableShellOpen() {}
+
+void CWinApp::EnableShellOpen() {
+    if (m_pShellServer)
+        return;
+    const std::optional<std::string> path = ShellChannelPath(m_pszExeName);
+    if (!path)
+        return;
+    auto server = std::make_unique<CShellServer>(m_pszExeName, *path,
+                                                 [this](const std::string& command) { OnShellCommand(command); });
+    // A later instance leaves the channel to the first and simply runs without it.
+    if (server->Listen())
+        m_pShellServer = std::move(server);
+}
+
+void CWinApp::DisableShellOpen() { m_pShellServer.reset(); }
+
+void CWinApp::OnShellCommand(const std::string& command) {
+    // While a modal dialog or message box is open the main window takes no requests.
+    if (QApplication::activeModalWidget())
+        return;
+    try {
+        OnDDECommand(command.substr(0, kShellCommandLimit));
+    } catch (...) {
+        // The open reports its own failures; nothing may reach Qt's event loop.
+    }
+}
+
+bool CWinApp::OnDDECommand(const std::string& command) {
+    const std::optional<ShellCommand> request = ParseShellCommand(command);
+    if (!request)
+        return false;
+    if (request->kind == ShellCommand::kOpen) {
+        if (m_pMainWnd) {
+            m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
+            m_pMainWnd->ActivateFrame();
+        }
+        OpenDocumentFile(request->fileName);
+        return true;
+    }
+    // Print and print-to: nothing is printed. The file is opened (after the save prompt),
+    // the window hidden, and closing the document ends the program. An open that fails or
+    // is cancelled has been reported (or chosen) already; the window then stays as it was
+    // and the program goes on.
+    CDocument* doc = OpenDocumentFile(request->fileName);
+    if (!doc)
+        return true;
+    if (m_pMainWnd) {
+        m_pMainWnd->hide();
+        m_pMainWnd->ExecuteCommand(ID_FILE_PRINT_DIRECT);
+    }
+    doc->OnCloseDocument();
+    return true;
+}
 
 void CWinApp::RequestIdleUpdate() {
     if (!QCoreApplication::instance())
@@ -364,6 +420,7 @@ int AfxWinMain(int& argc, char** argv) {
     }
     // Everything of Qt the application still holds goes before the QApplication does.
     app->CloseAllDocuments();
+    app->DisableShellOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app->RemoveSessionHandlers();
     return exitCode;

@@ -14,6 +14,7 @@ class CDocument;
 class CFrameWnd;
 class CProfileEdit;
 class CRecentFileList;
+class CShellServer;
 class CSingleDocTemplate;
 class QObject;
 class QSessionManager;
@@ -77,14 +78,23 @@ public:
     // set (AfxSetShellRegistrar); bCompat also gives the type its icons.
     void RegisterShellFileTypes(bool bCompat = false);
 
+    // Answers open and print requests on the per-user shell channel named after the
+    // executable, unless another running instance already does.
+    void EnableShellOpen();
+    CShellServer* GetShellServer() const { return m_pShellServer.get(); }
+    // Stops answering and gives the channel up.
+    void DisableShellOpen();
+    // The shell's command texts: [open("name")], [print("name")] and
+    // [printto("name","printer","driver","port")]; anything else does nothing. False when
+    // the text was not understood.
+    virtual bool OnDDECommand(const std::string& command);
+
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
     // Carries the command line out: File New, or the open of the named file; a print request
     // opens the file in a hidden window, prints nothing and ends (false). False also when no
     // main window or document results, which ends the start.
     virtual bool ProcessShellCommand(CCommandLineInfo& info);
-    // The main window answers open requests from the desktop and other instances.
-    virtual void EnableShellOpen();
 
     // An update pass over the main window's command surface, soon: many requests before the
     // event loop gets to it make one pass.
@@ -140,11 +150,14 @@ protected:
 
 private:
     static const CmdEntry commandEntries[];
+    // A command from the channel, already acknowledged.
+    void OnShellCommand(const std::string& command);
 
     std::string m_strGivenAppName;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     QPointer<QTimer> m_pIdleTimer;
     QPointer<QObject> m_pInputFilter;
+    std::unique_ptr<CShellServer> m_pShellServer;
     bool m_bInEventLoop = false;
     // The recent-file menu texts, formed when the list's change stamp moves: forming them
     // looks at the folders, which must not happen on every update pass.

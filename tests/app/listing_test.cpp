@@ -165,6 +165,8 @@ TEST_F(ListingTest, BadOptionsAreOneLineAndAHint) {
         {{"a.evt", "--frobnicate", "--help"}, "unknown option '--frobnicate'"},
         {{"--days", "7"}, "--days goes with --list"},
         {{"a.evt", "--tsv"}, "--tsv goes with --list"},
+        {{"--send"}, "--send needs a command text, such as '[open(\"/path/x.evt\")]'"},
+        {{"--send", "[open(\"/a.evt\")]", "[open(\"/b.evt\")]"}, "--send takes one command text and nothing else"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The channel through which the desktop, a script or a second instance asks the running
+// program to open or print a file: a per-user local stream socket, one conversation per
+// connection.
+//
+// Every step is one frame: a 4-byte little-endian length N (1 to kShellMaxFrame), then N
+// bytes, the first of which names the step.
+//
+//   client                                  server
+//   'I' service NUL topic          ->       'A' service NUL topic   (only when both match;
+//                                                                    otherwise it hangs up)
+//   'E' command text               ->       'A' 0x01                (at once, whatever the
+//                                                                    command then does)
+//   'T'                            ->       'T'                     (then it hangs up)
+//
+// Service and topic are compared without regard to letter case; the topic is "system".
+// Anything else, a frame longer than kShellMaxFrame or a conversation that outlasts the
+// server's deadline ends the connection without an answer.
+
+inline constexpr std::size_t kShellMaxFrame = 8192;
+inline constexpr const char* kShellTopic = "system";
+inline constexpr int kShellClientTimeoutMs = 5000;
+
+enum ShellStep : char {
+    kShellInitiate = 'I',
+    kShellAck = 'A',
+    kShellExecute = 'E',
+    kShellTerminate = 'T',
+};
+
+// The socket of the program named exeName: $XDG_RUNTIME_DIR/exeName when that is an absolute
+// path, else /tmp/exeName-UID/exeName in a folder made 0700 for this user. Nullopt when the
+// fallback folder is not a private folder of this user or the path does not fit a socket
+// address.
+std::optional<std::string> ShellChannelPath(const std::string& exeName);
+
+// One frame: length, step, body.
+std::string EncodeShellFrame(ShellStep step, std::string_view body = {});
+
+enum class ShellFrameStatus { kNeedMore, kFrame, kMalformed };
+
+struct ShellFrame {
+    ShellStep step = kShellTerminate;
+    std::string body;
+};
+
+// Takes the first frame off the front of buffer. kMalformed for a length of 0 or above
+// kShellMaxFrame: the caller then hangs up without reading further.
+ShellFrameStatus TakeShellFrame(std::string& buffer, ShellFrame& frame);
+
+// Letter case not counting, in ASCII, as the shell's names were compared.
+bool ShellNamesEqual(std::string_view a, std::string_view b);
+
+// Owns the socket path for a server. The lock file beside the socket decides between
+// instances starting at the same moment; a socket file that still answers is never removed,
+// and one is removed only after connecting to it failed.
+struct ShellListenResult {
+    int listenFd = -1;  // non-blocking, close-on-exec; -1 when not listening
+    int lockFd = -1;    // held for as long as the server listens
+    bool taken = false; // another live instance owns the path
+    std::uint64_t device = 0, inode = 0;  // of the socket file we bound
+};
+ShellListenResult ShellListen(const std::string& path);
+// Closes both descriptors and removes the socket file when it is still the one we bound.
+void ShellUnlisten(ShellListenResult& listening, const std::string& path);
+
+// True when the peer of a connected local socket runs as this user (SO_PEERCRED).
+bool ShellPeerIsSameUser(int fd);
+
+enum class ShellSendResult {
+    kAcknowledged,  // the program took the command
+    kRefused,       // it answered with a negative acknowledgement
+    kNoServer,      // nothing listens on the path
+    kNoAnswer,      // the conversation broke off or timed out
+};
+
+// The client: connects, initiates with service and the topic "system", executes command,
+// reads the acknowledgement, terminates. Each wait is bounded by timeoutMs.
+ShellSendResult ShellSendCommand(const std::string& path, const std::string& service,
+                                 const std::string& command, int timeoutMs = kShellClientTimeoutMs);

@@ -1,0 +1,61 @@
+#include "platform/core/shellconversation.h"
+
+#include <utility>
+
+CShellConversation::CShellConversation(std::string serviceName) : m_strService(std::move(serviceName)) {}
+
+CShellConversation::Output CShellConversation::Receive(std::string_view bytes) {
+    Output out;
+    if (m_state == State::kClosed) {
+        out.close = true;
+        return out;
+    }
+    m_buffer.append(bytes);
+    ShellFrame frame;
+    for (;;) {
+        const ShellFrameStatus status = TakeShellFrame(m_buffer, frame);
+        if (status == ShellFrameStatus::kNeedMore)
+            break;
+        if (status == ShellFrameStatus::kMalformed || !Step(frame, out)) {
+            m_state = State::kClosed;
+            break;
+        }
+    }
+    out.close = m_state == State::kClosed;
+    if (out.close)
+        m_buffer.clear();
+    return out;
+}
+
+bool CShellConversation::Step(const ShellFrame& frame, Output& out) {
+    switch (m_state) {
+    case State::kWaitInitiate: {
+        // Both names must be given; a request for another service or topic gets no answer.
+        const auto nul = frame.body.find('\0');
+        if (frame.step != kShellInitiate || nul == std::string::npos)
+            return false;
+        const std::string_view body = frame.body;
+        if (!ShellNamesEqual(body.substr(0, nul), m_strService) || !ShellNamesEqual(body.substr(nul + 1), kShellTopic))
+            return false;
+        out.reply += EncodeShellFrame(kShellAck, body);
+        m_state = State::kConnected;
+        return true;
+    }
+    case State::kConnected:
+        if (frame.step == kShellExecute) {
+            out.reply += EncodeShellFrame(kShellAck, std::string_view("\x01", 1));
+            // The command is a text: what follows a NUL is not part of it.
+            out.commands.push_back(frame.body.substr(0, frame.body.find('\0')));
+            return true;
+        }
+        if (frame.step == kShellTerminate) {
+            out.reply += EncodeShellFrame(kShellTerminate);
+            m_state = State::kClosed;
+            return true;
+        }
+        return false;
+    case State::kClosed:
+        return false;
+    }
+    return false;
+}

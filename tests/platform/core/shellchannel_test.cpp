@@ -1,0 +1,359 @@
+// The shell channel without a window system: frames, the server's conversation, the command
+// texts, the socket path, taking the path over, and the client against scripted servers.
+#include "platform/core/shellchannel.h"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/shellcommand.h"
+#include "platform/core/shellconversation.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Names(const std::string& service, const std::string& topic) { return service + '\0' + topic; }
+std::string Initiate(const std::string& service = "yorvel32", const std::string& topic = "system") {
+    return EncodeShellFrame(kShellInitiate, Names(service, topic));
+}
+std::string Execute(const std::string& text) { return EncodeShellFrame(kShellExecute, text); }
+const std::string kTerminate = EncodeShellFrame(kShellTerminate);
+const std::string kPositive = EncodeShellFrame(kShellAck, "\x01"s);
+
+std::string LengthOnly(std::uint32_t length) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((length >> shift) & 0xFF));
+    return bytes;
+}
+
+TEST(ShellFrame, LengthPrefixedLittleEndian) {
+    EXPECT_EQ(EncodeShellFrame(kShellExecute, "ab"), "\x03\x00\x00\x00"s "Eab");
+    EXPECT_EQ(kTerminate, "\x01\x00\x00\x00"s "T");
+
+    struct Case {
+        const char* name;
+        std::string buffer;
+        ShellFrameStatus status;
+        std::string body;  // of the frame taken
+        std::string left;  // in the buffer afterwards
+    };
+    const std::string big(kShellMaxFrame - 1, 'x');
+    const Case cases[] = {
+        {"empty", "", ShellFrameStatus::kNeedMore, "", ""},
+        {"length cut", "\x03\x00"s, ShellFrameStatus::kNeedMore, "", "\x03\x00"s},
+        {"body cut", Execute("abc").substr(0, 6), ShellFrameStatus::kNeedMore, "", Execute("abc").substr(0, 6)},
+        {"one frame", Execute("abc"), ShellFrameStatus::kFrame, "abc", ""},
+        {"two packed", Execute("a") + kTerminate, ShellFrameStatus::kFrame, "a", kTerminate},
+        {"largest", Execute(big), ShellFrameStatus::kFrame, big, ""},
+        {"length 0", LengthOnly(0) + "E", ShellFrameStatus::kMalformed, "", LengthOnly(0) + "E"},
+        {"one too long", LengthOnly(kShellMaxFrame + 1), ShellFrameStatus::kMalformed, "",
+         LengthOnly(kShellMaxFrame + 1)},
+        {"4 GiB", "\xff\xff\xff\xff"s, ShellFrameStatus::kMalformed, "", "\xff\xff\xff\xff"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buffer = c.buffer;
+        ShellFrame frame;
+        EXPECT_EQ(TakeShellFrame(buffer, frame), c.status);
+        if (c.status == ShellFrameStatus::kFrame) {
+            EXPECT_EQ(frame.body, c.body);
+        }
+        EXPECT_EQ(buffer, c.left);
+    }
+}
+
+TEST(ShellConversation, StepsAnsweredOrHungUp) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string reply;
+        std::vector<std::string> commands;
+        bool closed;
+    };
+    const std::string open = "[open(\"/a.evt\")]";
+    const Case cases[] = {
+        {"whole conversation", Initiate() + Execute(open) + kTerminate,
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kPositive + kTerminate, {open}, true},
+        {"names in any letter case, answered with the client's", Initiate("YorVel32", "SYSTEM"),
+         EncodeShellFrame(kShellAck, Names("YorVel32", "SYSTEM")), {}, false},
+        {"two commands in one conversation", Initiate() + Execute("a") + Execute("b"),
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kPositive + kPositive, {"a", "b"}, false},
+        {"a command ends at a NUL", Initiate() + Execute("[open(\"/a\0b\")]"s),
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kPositive, {"[open(\"/a"}, false},
+        {"wrong topic", Initiate("yorvel32", "files"), "", {}, true},
+        {"another service", Initiate("notepad", "system"), "", {}, true},
+        {"no topic", EncodeShellFrame(kShellInitiate, "yorvel32"), "", {}, true},
+        {"no service", EncodeShellFrame(kShellInitiate, Names("", "system")), "", {}, true},
+        {"execute before initiate", Execute(open), "", {}, true},
+        {"unknown step", Initiate() + EncodeShellFrame(static_cast<ShellStep>('X')),
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")), {}, true},
+        {"oversized frame after initiate", Initiate() + LengthOnly(kShellMaxFrame + 1) + "E",
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")), {}, true},
+        {"frames after terminate are not read", Initiate() + kTerminate + Execute(open),
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kTerminate, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool byteByByte : {false, true}) {
+            SCOPED_TRACE(byteByByte ? "fed byte by byte" : "fed at once");
+            CShellConversation conversation("yorvel32");
+            CShellConversation::Output all;
+            if (byteByByte) {
+                for (char ch : c.input) {
+                    if (conversation.IsClosed())
+                        break;
+                    auto out = conversation.Receive(std::string_view(&ch, 1));
+                    all.reply += out.reply;
+                    all.commands.insert(all.commands.end(), out.commands.begin(), out.commands.end());
+                    all.close = out.close;
+                }
+            } else {
+                all = conversation.Receive(c.input);
+            }
+            EXPECT_EQ(all.reply, c.reply);
+            EXPECT_EQ(all.commands, c.commands);
+            EXPECT_EQ(all.close, c.closed);
+            EXPECT_EQ(conversation.IsClosed(), c.closed);
+        }
+    }
+}
+
+TEST(ShellCommand, TextsTakenApartExactly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool understood;
+        ShellCommand::Kind kind = ShellCommand::kOpen;
+        std::string file{}, printer{}, driver{}, port{};
+    };
+    const Case cases[] = {
+        {"open", "[open(\"/home/a/x.evt\")]", true, ShellCommand::kOpen, "/home/a/x.evt"},
+        {"open, the name up to the next quote", "[open(\"/a b.evt\" and more", true, ShellCommand::kOpen, "/a b.evt"},
+        {"open of an empty name", "[open(\"\")]", true, ShellCommand::kOpen, ""},
+        {"print", "[print(\"/x.evt\")]", true, ShellCommand::kPrint, "/x.evt"},
+        {"print to", "[printto(\"/x.evt\",\"Laser\",\"winspool\",\"LPT1:\")]", true, ShellCommand::kPrintTo,
+         "/x.evt", "Laser", "winspool", "LPT1:"},
+        {"print to with empty parts", "[printto(\"/x.evt\",\"\",\"\",\"\")]", true, ShellCommand::kPrintTo, "/x.evt"},
+        {"open without its closing quote", "[open(\"/x.evt)]", false},
+        {"print without its closing quote", "[print(\"/x.evt", false},
+        {"print to without its three parts", "[printto(\"/x.evt\")]", false},
+        {"print to with two parts", "[printto(\"/x.evt\",\"Laser\",\"winspool\")]", false},
+        {"print to, last part unclosed", "[printto(\"/x.evt\",\"Laser\",\"winspool\",\"LPT1:", false},
+        {"print to, blank after the comma", "[printto(\"/x.evt\", \"Laser\",\"w\",\"p\")]", false},
+        {"letter case counts", "[OPEN(\"/x.evt\")]", false},
+        {"no quote after the parenthesis", "[open(/x.evt)]", false},
+        {"blank before the bracket", " [open(\"/x.evt\")]", false},
+        {"another command", "[new()]", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto command = ParseShellCommand(c.text);
+        ASSERT_EQ(command.has_value(), c.understood);
+        if (!command)
+            continue;
+        EXPECT_EQ(command->kind, c.kind);
+        EXPECT_EQ(command->fileName, c.file);
+        EXPECT_EQ(command->printerName, c.printer);
+        EXPECT_EQ(command->driverName, c.driver);
+        EXPECT_EQ(command->portName, c.port);
+    }
+}
+
+class ShellPathTest : public testing::Test {
+protected:
+    // A name of our own, so the fallback folder under /tmp belongs to this test alone.
+    std::string exe = "yorvel-shelltest-" + std::to_string(::getpid());
+    std::string fallback = "/tmp/" + exe + "-" + std::to_string(::geteuid());
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(fallback, ec);
+    }
+};
+
+TEST_F(ShellPathTest, RuntimeFolderOrAPrivateFallback) {
+    {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/77");
+        EXPECT_EQ(ShellChannelPath(exe), "/run/user/77/" + exe);
+        EXPECT_EQ(ShellChannelPath("a/b"), std::nullopt) << "a name, not a path";
+        EXPECT_EQ(ShellChannelPath(std::string(120, 'n')), std::nullopt) << "beyond a socket address";
+    }
+    for (const char* value : {static_cast<const char*>(nullptr), "relative/dir", ""}) {
+        SCOPED_TRACE(value ? value : "unset");
+        std::optional<std::string> setting;
+        if (value)
+            setting = value;
+        ScopedEnv runtime("XDG_RUNTIME_DIR", setting);
+        EXPECT_EQ(ShellChannelPath(exe), fallback + "/" + exe);
+        struct stat st {};
+        ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+}
+
+TEST_F(ShellPathTest, FallbackThatIsNotAPrivateFolderIsRefused) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedTempDir elsewhere;
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(ShellChannelPath(exe), std::nullopt) << "a link could lead anywhere";
+    ::unlink(fallback.c_str());
+
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0777), 0);
+    ::chmod(fallback.c_str(), 0777);
+    EXPECT_EQ(ShellChannelPath(exe), fallback + "/" + exe) << "our own folder is closed again";
+    struct stat st {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+bool IsSocketFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+TEST(ShellListen, FirstOwnsThePathAndOnlyAStaleSocketIsRemoved) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("yorvel32");
+
+    ShellListenResult first = ShellListen(path);
+    ASSERT_GE(first.listenFd, 0);
+    EXPECT_TRUE(IsSocketFile(path));
+    ShellListenResult second = ShellListen(path);
+    EXPECT_EQ(second.listenFd, -1);
+    EXPECT_TRUE(second.taken);
+    EXPECT_EQ(ShellSendCommand(path, "x", "y", 100), ShellSendResult::kNoAnswer)
+        << "the first still listens (nobody answers in this test)";
+
+    // A second owner that holds no lock (an older build, say) but answers is not removed.
+    ShellUnlisten(first, path);
+    EXPECT_FALSE(IsSocketFile(path));
+    int live = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(live, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(live, 1), 0);
+    ShellListenResult third = ShellListen(path);
+    EXPECT_EQ(third.listenFd, -1);
+    EXPECT_TRUE(third.taken);
+    EXPECT_TRUE(IsSocketFile(path));
+
+    // Once it no longer listens the file is stale and taken over.
+    ::close(live);
+    ShellListenResult fourth = ShellListen(path);
+    EXPECT_GE(fourth.listenFd, 0);
+    EXPECT_FALSE(fourth.taken);
+    ShellUnlisten(fourth, path);
+
+    // Something that is not a socket is never removed.
+    WriteFileText(path, "mine");
+    ShellListenResult fifth = ShellListen(path);
+    EXPECT_EQ(fifth.listenFd, -1);
+    EXPECT_EQ(ReadFileText(path), "mine");
+}
+
+TEST(ShellListen, UnlistenLeavesASuccessorsSocket) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("yorvel32");
+    ShellListenResult first = ShellListen(path);
+    ASSERT_GE(first.listenFd, 0);
+    ::unlink(path.c_str());
+    int other = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ShellUnlisten(first, path);
+    EXPECT_TRUE(IsSocketFile(path));
+    ::close(other);
+}
+
+// A server in a child process that answers one connection as told.
+enum class Script { kAcknowledge, kRefuse, kHangUpAfterInitiate, kSilent };
+
+pid_t StartScriptedServer(const std::string& path, Script script) {
+    ShellListenResult listening = ShellListen(path);
+    if (listening.listenFd < 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        ::close(listening.listenFd);
+        ::close(listening.lockFd);
+        return pid;
+    }
+    pollfd p{listening.listenFd, POLLIN, 0};
+    ::poll(&p, 1, 5000);
+    const int fd = ::accept(listening.listenFd, nullptr, nullptr);
+    std::string buffer;
+    ShellFrame frame;
+    auto next = [&]() -> bool {
+        while (TakeShellFrame(buffer, frame) != ShellFrameStatus::kFrame) {
+            char chunk[256];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    auto send = [&](const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
+    if (script == Script::kSilent) {
+        ::pause();
+        ::_exit(0);
+    }
+    if (next())
+        send(EncodeShellFrame(kShellAck, frame.body));
+    if (script == Script::kHangUpAfterInitiate)
+        ::_exit(0);
+    if (next())
+        send(EncodeShellFrame(kShellAck, script == Script::kAcknowledge ? "\x01"s : "\x00"s));
+    if (next() && frame.step == kShellTerminate)
+        send(kTerminate);
+    ::_exit(0);
+}
+
+TEST(ShellSend, ClientReportsWhatTheServerAnswered) {
+    struct Case {
+        const char* name;
+        Script script;
+        ShellSendResult expected;
+    };
+    const Case cases[] = {
+        {"acknowledged", Script::kAcknowledge, ShellSendResult::kAcknowledged},
+        {"refused", Script::kRefuse, ShellSendResult::kRefused},
+        {"hangs up before the acknowledgement", Script::kHangUpAfterInitiate, ShellSendResult::kNoAnswer},
+        {"never answers: the client gives up", Script::kSilent, ShellSendResult::kNoAnswer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const std::string path = dir.file("yorvel32");
+        const pid_t server = StartScriptedServer(path, c.script);
+        ASSERT_GT(server, 0);
+        EXPECT_EQ(ShellSendCommand(path, "yorvel32", "[open(\"/x.evt\")]", 300), c.expected);
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
+
+    ScopedTempDir dir;
+    EXPECT_EQ(ShellSendCommand(dir.file("yorvel32"), "yorvel32", "x", 300), ShellSendResult::kNoServer);
+    WriteFileText(dir.file("plain"), "");
+    EXPECT_EQ(ShellSendCommand(dir.file("plain"), "yorvel32", "x", 300), ShellSendResult::kNoServer);
+}
+
+}  // namespace

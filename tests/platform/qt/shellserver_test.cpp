@@ -1,0 +1,418 @@
+// Open requests on the shell channel, answered by the application on the live event loop:
+// command texts sent by the real executable (yorvel32 --send) from a second process, peers
+// that break the protocol, a modal moment, and the ownership of the socket between instances.
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/shellchannel.h"
+#include "platform/qt/doctemplate.h"
+#include "platform/qt/document.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/shellserver.h"
+#include "platform/qt/view.h"
+#include "platform/qt/winapp.h"
+#include "tests/support/modaldriver.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> g_opened;
+bool g_failOpen = false;
+
+// Records the files it is asked to open instead of reading them.
+class ShellDoc : public CDocument {
+public:
+    bool OnOpenDocument(const std::string& pathName) override {
+        g_opened.push_back(pathName);
+        return !g_failOpen;
+    }
+};
+
+class ShellView : public CView {};
+
+// Runs the event loop for a while, so queued work gets done.
+void Settle(int milliseconds = 50) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Sent {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// yorvel32 --send TEXT in a second process, with this program's event loop running meanwhile.
+Sent SendFromAnotherProcess(const std::string& text) {
+    QProcess process;
+    process.setProgram(QStringLiteral(YORVEL32_EXE));
+    process.setArguments({QStringLiteral("--send"), QString::fromStdString(text)});
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    process.start();
+    loop.exec();
+    Sent sent;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return sent;
+    }
+    Settle();
+    sent.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    sent.out = process.readAllStandardOutput().toStdString();
+    sent.err = process.readAllStandardError().toStdString();
+    return sent;
+}
+
+// A peer on a raw connection, for what the real client never sends.
+class RawPeer {
+public:
+    explicit RawPeer(const std::string& path) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawPeer() { ::close(m_fd); }
+
+    void Send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); }
+
+    // The event loop runs until the server hangs up or timeoutMs pass; meanwhile runs
+    // between turns. True when it hung up.
+    bool WaitForHangUp(int timeoutMs, const std::function<void()>& meanwhile = {}) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (meanwhile)
+                meanwhile();
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            char chunk[256];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0)
+                received.append(chunk, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                return true;
+        }
+        return false;
+    }
+
+    bool connected = false;
+    std::string received;
+
+private:
+    int m_fd = -1;
+};
+
+std::string Frame(ShellStep step, const std::string& body = {}) { return EncodeShellFrame(step, body); }
+const std::string kInitiate = Frame(kShellInitiate, "yorvel32\0system"s);
+const std::string kInitiateAck = Frame(kShellAck, "yorvel32\0system"s);
+
+class ShellServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_opened.clear();
+        g_failOpen = false;
+    }
+    void TearDown() override { app.reset(); Settle(10); }
+
+    // The application as the first instance runs it: one document, its window, the channel.
+    void StartApp() {
+        app = std::make_unique<CWinApp>();
+        app->InitNames();
+        app->m_pszExeName = "yorvel32";  // the name the real executable looks for
+        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        app->OnFileNew();
+        ASSERT_NE(app->m_pMainWnd, nullptr);
+        app->EnableShellOpen();
+        ASSERT_NE(app->GetShellServer(), nullptr);
+    }
+    std::string SocketPath() const { return home.runtimeDir() + "/yorvel32"; }
+    CDocument* Document() const { return app->GetDocTemplate()->GetDocument(); }
+
+    ScopedUserHome home;
+    std::unique_ptr<CWinApp> app;
+};
+
+TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
+    enum Outcome { kNothing, kOpened, kEnded };
+    struct Case {
+        const char* name;
+        std::string text;
+        Outcome outcome;
+        std::vector<std::string> opened = {};
+        bool modified = false;  // the document has unsaved changes when the request comes
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;  // to the save prompt
+        bool failOpen = false;
+    };
+    const std::string name511(511 - 5, 'n');
+    const Case cases[] = {
+        {"open", "[open(\"/x/a.evt\")]", kOpened, {"/x/a.evt"}},
+        {"open, a name with blanks", "[open(\"/x/a b.evt\")]", kOpened, {"/x/a b.evt"}},
+        {"print: opened, then the program ends", "[print(\"/x/b.evt\")]", kEnded, {"/x/b.evt"}},
+        {"print to", "[printto(\"/x/c.evt\",\"Laser\",\"winspool\",\"LPT1:\")]", kEnded, {"/x/c.evt"}},
+        {"print after the save prompt", "[print(\"/x/b.evt\")]", kEnded, {"/x/b.evt"}, true, QMessageBox::No},
+        {"print with the save prompt cancelled: the window stays", "[print(\"/x/b.evt\")]", kNothing, {},
+         true, QMessageBox::Cancel},
+        {"print whose open fails: the window stays", "[print(\"/x/b.evt\")]", kNothing, {"/x/b.evt"}, false,
+         QMessageBox::NoButton, true},
+        {"print to without its parts", "[printto(\"/x/c.evt\")]", kNothing},
+        {"open without the closing quote", "[open(\"/x/a.evt)]", kNothing},
+        {"letter case counts", "[OPEN(\"/x/a.evt\")]", kNothing},
+        {"garbage", "hello, world", kNothing},
+        {"the closing quote is character 519", "[open(\"/" + name511 + ".evt\")]", kOpened,
+         {"/" + name511 + ".evt"}},
+        {"the closing quote is character 520", "[open(\"/" + name511 + "x.evt\")]", kNothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartApp();
+        CFrameWnd* frame = app->m_pMainWnd;
+        QPointer<CFrameWnd> watch = frame;
+        frame->showMinimized();
+        Document()->SetModifiedFlag(c.modified);
+        g_opened.clear();
+        g_failOpen = c.failOpen;
+        ModalDriver driver;
+        if (c.answer != QMessageBox::NoButton)
+            driver.Answer(c.answer);
+
+        const Sent sent = SendFromAnotherProcess(c.text);
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(sent.out, "acknowledged\n");
+        EXPECT_TRUE(driver.finished());
+        EXPECT_EQ(g_opened, c.opened);
+        switch (c.outcome) {
+        case kNothing:
+            EXPECT_EQ(app->m_pMainWnd, frame);
+            EXPECT_TRUE(frame->isMinimized()) << "left as it was";
+            break;
+        case kOpened:
+            EXPECT_EQ(app->m_pMainWnd, frame);
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_FALSE(frame->isMinimized()) << "restored";
+            EXPECT_EQ(Document()->GetPathName(), c.opened.back());
+            break;
+        case kEnded:
+            EXPECT_EQ(app->m_pMainWnd, nullptr) << "closing the document ends the program";
+            EXPECT_EQ(Document(), nullptr);
+            EXPECT_TRUE(!watch || !watch->isVisible());
+            break;
+        }
+        app.reset();
+        Settle(10);
+    }
+}
+
+TEST_F(ShellServerTest, RequestDuringAModalDialogIsAcknowledgedAndDropped) {
+    StartApp();
+    QDialog dialog(app->m_pMainWnd);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    const Sent during = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(during.exitCode, 0) << during.err;
+    EXPECT_TRUE(g_opened.empty());
+
+    dialog.hide();
+    const Sent after = SendFromAnotherProcess("[open(\"/x/b.evt\")]");
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/b.evt"});
+}
+
+TEST_F(ShellServerTest, PeersBreakingTheProtocolGetNoAnswer) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string answer;  // before the hang-up
+    };
+    std::string huge = "\x00\x00\x10\x00"s "E";
+    huge += std::string(1 << 16, 'x');
+    const Case cases[] = {
+        {"wrong topic", Frame(kShellInitiate, "yorvel32\0files"s), ""},
+        {"another service", Frame(kShellInitiate, "notepad\0system"s), ""},
+        {"no topic", Frame(kShellInitiate, "yorvel32"), ""},
+        {"execute without initiate", Frame(kShellExecute, "[open(\"/x/a.evt\")]"), ""},
+        {"oversized message", kInitiate + huge, kInitiateAck},
+        {"length 0", kInitiate + "\0\0\0\0"s, kInitiateAck},
+    };
+    StartApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPeer peer(SocketPath());
+        ASSERT_TRUE(peer.connected);
+        peer.Send(c.bytes);
+        EXPECT_TRUE(peer.WaitForHangUp(3000));
+        EXPECT_EQ(peer.received, c.answer);
+    }
+    EXPECT_TRUE(g_opened.empty());
+    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(sent.exitCode, 0) << "still answering: " << sent.err;
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+}
+
+TEST_F(ShellServerTest, SlowOrEndlessPeersAreDroppedWhileTheLoopRuns) {
+    struct Case {
+        const char* name;
+        std::string first;        // sent at once
+        std::string repeat = {};  // then on every turn of the loop
+    };
+    const Case cases[] = {
+        {"sends nothing", ""},
+        {"half a frame", kInitiate.substr(0, 6)},
+        {"never terminates", kInitiate, Frame(kShellExecute, "nothing to do")},
+    };
+    StartApp();
+    constexpr int kDeadlineMs = 300;
+    app->GetShellServer()->SetDeadline(kDeadlineMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        RawPeer peer(SocketPath());
+        ASSERT_TRUE(peer.connected);
+        peer.Send(c.first);
+        const bool hungUp = peer.WaitForHangUp(10000, [&] {
+            if (!c.repeat.empty())
+                peer.Send(c.repeat);
+        });
+        EXPECT_TRUE(hungUp);
+        EXPECT_GE(clock.elapsed(), kDeadlineMs - 50) << "kept until the deadline";
+        EXPECT_GE(ticks, 5) << "the event loop kept running";
+    }
+    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+}
+
+// Runs the event loop until the child ends; its exit status, or -1.
+int WaitForChild(pid_t pid) {
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    while (clock.elapsed() < 10000) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ::usleep(2000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(ShellServerTest, SecondInstanceLeavesTheSocketToTheFirst) {
+    StartApp();
+    const ino_t before = InodeOf(SocketPath());
+    ASSERT_NE(before, 0u);
+    const pid_t second = ::fork();
+    if (second == 0) {
+        const ShellListenResult result = ShellListen(SocketPath());
+        ::_exit(result.taken && result.listenFd < 0 ? 0 : 1);
+    }
+    EXPECT_EQ(WaitForChild(second), 0) << "the second instance found the first";
+    EXPECT_EQ(InodeOf(SocketPath()), before);
+    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+}
+
+TEST_F(ShellServerTest, StaleSocketOfAKilledInstanceIsTakenOver) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        const ShellListenResult result = ShellListen(SocketPath());
+        const char ok = result.listenFd >= 0 ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, 1);
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_NE(InodeOf(SocketPath()), 0u) << "the killed instance left its socket file";
+    EXPECT_EQ(SendFromAnotherProcess("[open(\"/x/a.evt\")]").exitCode, 1) << "nobody answers on it";
+
+    StartApp();
+    EXPECT_TRUE(app->GetShellServer()->IsListening());
+    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+}
+
+TEST_F(ShellServerTest, NoProgramRunning) {
+    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(sent.exitCode, 1);
+    EXPECT_NE(sent.err.find("no running yorvel32 answers on " + SocketPath()), std::string::npos) << sent.err;
+}
+
+TEST_F(ShellServerTest, PeersOfAnotherUserAreNotServed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run a peer as another user";
+    StartApp();
+    // Let the other user reach the socket, so that only the credential check stands between.
+    ::chmod(home.runtimeDir().c_str(), 0711);
+    ::chmod(home.home().c_str(), 0711);
+    ::chmod(SocketPath().c_str(), 0777);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        SocketPath().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        ::send(fd, kInitiate.data(), kInitiate.size(), MSG_NOSIGNAL);
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        // Hung up without a word (a reset, as our initiate lay unread).
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
+    }
+    EXPECT_EQ(WaitForChild(other), 0);
+}
+
+}  // namespace
