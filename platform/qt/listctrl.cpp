@@ -25,6 +25,7 @@ bool CListCtrl::SubclassWidget(QWidget* pWidget) {
     if (!view || m_pView)
         return false;
     m_pView = view;
+    m_pViewObject = view;
     m_nID = view->property(kCtrlIdProperty).toUInt();
     m_pModel = new CListCtrlModel(view);
     view->setModel(m_pModel);
@@ -198,7 +199,7 @@ void CListCtrl::SelectRowAt(const QPoint& pos) {
 }
 
 bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_pView)
+    if (!qobject_cast<QTreeView*>(m_pViewObject.data()))
         return false;
     if (watched == m_pView) {
         if (event->type() == QEvent::FocusIn) {

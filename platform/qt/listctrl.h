@@ -75,6 +75,9 @@ private:
     void SelectRowAt(const QPoint& pos);
 
     QPointer<QTreeView> m_pView;
+    // The same object, for the event filter: while the view is being destroyed its events
+    // come from what is by then a plain QWidget, which m_pView must not be asked about.
+    QPointer<QObject> m_pViewObject;
     QPointer<CListCtrlModel> m_pModel;
     CImageList* m_pImageList = nullptr;
     CCmdTarget* m_pOwner = nullptr;
