@@ -23,20 +23,20 @@ CFile::WriteFault& WriteFaultHook() {
 // Bytes written by every CFile of this process; the write-fault seam counts against it.
 std::uint64_t g_bytesWritten = 0;
 
-int FlockRetrying(int fd, int op) {
-    int rc;
-    do {
-        rc = ::flock(fd, op);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
 void CloseQuietly(int fd) {
     if (fd >= 0)
         ::close(fd);  // Linux releases the descriptor even when close reports EINTR
 }
 
 }  // namespace
+
+int AfxFlock(int fd, int op) {
+    int rc;
+    do {
+        rc = ::flock(fd, op);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
 
 CFile::~CFile() { Abort(); }
 
@@ -84,7 +84,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
         lockOp = LOCK_EX;
     else if (flags & shareDenyWrite)
         lockOp = LOCK_SH;
-    if (lockOp != 0 && FlockRetrying(fd, lockOp | LOCK_NB) != 0) {
+    if (lockOp != 0 && AfxFlock(fd, lockOp | LOCK_NB) != 0) {
         const int err = errno;
         CloseQuietly(fd);
         return fail(err);

@@ -86,6 +86,9 @@ int AfxResolveSaveTarget(const std::string& fullPath, std::string& target);
 // or, when either does not exist, when the full paths are the same text.
 bool AfxComparePath(const std::string& a, const std::string& b);
 
+// flock(2), tried again when a signal interrupts it.
+int AfxFlock(int fd, int op);
+
 // The file name without its folder.
 std::string AfxGetFileName(const std::string& path);
 

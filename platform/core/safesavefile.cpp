@@ -14,14 +14,6 @@ constexpr const char* kTemporaryMark = ".yorvel-save-";
 constexpr std::size_t kRandomPart = 6;   // mkostemp's "XXXXXX"
 constexpr std::size_t kStemLimit = 200;  // the whole name stays within NAME_MAX
 
-int FlockRetrying(int fd, int op) {
-    int rc;
-    do {
-        rc = ::flock(fd, op);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
 std::string DirName(const std::string& fullPath) {
     const auto slash = fullPath.rfind('/');
     if (slash == std::string::npos || slash == 0)
@@ -55,7 +47,7 @@ void RemoveStaleTemporaries(const std::string& prefix) {
             continue;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            FlockRetrying(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
+            AfxFlock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
             ::unlink(path.c_str());
         ::close(fd);
     }
@@ -96,7 +88,7 @@ int CSafeSaveFile::CreateTemporary(const std::string& prefix) {
             return errno;
         // Locked before a byte is written; another save clearing leftovers may have taken the
         // file in the moment before, and then its name is gone.
-        if (FlockRetrying(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) {
+        if (AfxFlock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) {
             m_file.Abort();
             m_file.m_fd = fd;
             m_strTempName = name;
