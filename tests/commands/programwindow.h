@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 
+// Texts in failure messages as a person reads them.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 inline constexpr DateCode kToday = 20240601;  // a Saturday
 
 // One event as a file holds it.
@@ -37,7 +41,7 @@ struct StoredEvent {
 };
 
 class ProgramWindowTest : public ::testing::Test {
-protected:
+public:  // table rows reach in through a reference
     void SetUp() override;
     void TearDown() override;
 
