@@ -55,6 +55,25 @@ TEST_F(EditEvent, OKWithoutAChangeMovesTheEventBehindItsEquals) {
     });
 }
 
+TEST_F(EditEvent, AnAlarmMovedIntoThePastLeavesTheList) {
+    PrepareFile("family.evt", {{Birthday, 19600603, "Mum"}, {Alarm, 20240605, "Dentist"}});
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        dialog::Retype(w, IDC_MONTH, "5");
+        dialog::Retype(w, IDC_DAY, "31");
+        dialog::PressEnter(w);
+    });
+    RunProgram([&] {
+        ASSERT_EQ(Rows(), (QStringList{"Mum", "Dentist"}));
+        ClickRow(1);
+        Press(Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(Rows(), QStringList{"Mum"});
+        EXPECT_EQ(Events(), std::vector<std::string>{"Mum"});
+        EXPECT_TRUE(Doc()->IsModified());
+    });
+    EXPECT_EQ(driver.seen().size(), 1u) << "no message about it";
+}
+
 // A message from an old file, in Windows-1252, and an event type the dialog shows: OK without
 // touching anything re-adds the same event, and saving writes the file it came from again.
 TEST_F(EditEvent, OKWithoutAChangeKeepsTypeAndMessageByteForByte) {
