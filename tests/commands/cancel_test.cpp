@@ -21,7 +21,7 @@ void ChangeEveryEntryField(QWidget* w) {
     dialog::Retype(w, IDC_MONTH, "3");
     dialog::Retype(w, IDC_DAY, "");
     dialog::Retype(w, IDC_YEAR, "1999");
-    dialog::ChooseType(w, Alarm);
+    dialog::ChooseType(w, AnnualShowYears);
     dialog::Retype(w, IDC_MESSAGE, "changed");
 }
 
@@ -69,7 +69,7 @@ TEST_F(CancelCommand, ChangesNothing) {
         driver.Then(c.act);
     RunProgram([&] {
         const QStringList rows = Rows();
-        const std::vector<std::string> events = Events();
+        const std::vector<StoredEvent> records = Records();
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(c.name);
@@ -78,8 +78,7 @@ TEST_F(CancelCommand, ChangesNothing) {
             EXPECT_EQ(driver.seen().size(), i + 1) << "the command's window came up";
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_EQ(Rows(), rows);
-            EXPECT_EQ(Events(), events);
-            EXPECT_EQ(Doc()->m_pEventList->begin()->m_nType, Birthday);
+            EXPECT_EQ(Records(), records);
             EXPECT_EQ(SelectedRows(), 1) << "the view was not rebuilt";
             EXPECT_FALSE(Doc()->IsModified());
             EXPECT_EQ(App()->m_nWarningDays, 30);

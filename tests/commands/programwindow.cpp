@@ -137,6 +137,13 @@ std::vector<std::string> ProgramWindowTest::Events() const {
     return out;
 }
 
+std::vector<StoredEvent> ProgramWindowTest::Records() const {
+    std::vector<StoredEvent> out;
+    for (const EventEntry& entry : *Doc()->m_pEventList)
+        out.push_back({entry.m_nType, entry.m_nDateCode, entry.m_strMessage});
+    return out;
+}
+
 void ProgramWindowTest::Press(int key, Qt::KeyboardModifiers modifiers) {
     // A window manager gives the main window the keyboard back when a dialog over it closes;
     // the offscreen platform has none.

@@ -38,7 +38,11 @@ struct StoredEvent {
     std::int32_t type;
     DateCode dateCode;
     std::string message;
+    bool operator==(const StoredEvent&) const = default;
 };
+inline void PrintTo(const StoredEvent& e, std::ostream* os) {
+    *os << "{" << e.type << ", " << e.dateCode << ", \"" << e.message << "\"}";
+}
 
 class ProgramWindowTest : public ::testing::Test {
 public:  // table rows reach in through a reference
@@ -67,8 +71,9 @@ public:  // table rows reach in through a reference
     QStringList Rows() const;
     QStringList RowTexts(int row) const;
     int SelectedRows() const;
-    // The messages of the document's events, in list order, as bytes.
+    // The messages of the document's events, in list order, as bytes; and the whole records.
     std::vector<std::string> Events() const;
+    std::vector<StoredEvent> Records() const;
 
     // A key as a person presses it, to whatever has the focus.
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -93,9 +93,10 @@ TEST_F(ListingSettings, ShowAllSwitchesFromTheKeyTheToolbarAndTheMenu) {
             EXPECT_EQ(ToolButtonStyle(ID_OPTIONS_SHOWALL), 0u);
             EXPECT_FALSE(Doc()->IsModified());
         }
-        cases[0].give(*this);
+        cases[0].give(*this);  // left on, for the next start
     });
     EXPECT_NE(ProfileText().find("Show All=1\n"), std::string::npos) << ProfileText();
+    RunProgram([&] { EXPECT_EQ(Rows(), kAll); });
 }
 
 // Only the settings file can hold other values than 0 and 1.

@@ -61,18 +61,23 @@ TEST_F(CommandSurface, EditAndDeleteDoNothingWithoutASelectedRow) {
     EXPECT_TRUE(driver.seen().empty());
 }
 
-TEST_F(CommandSurface, ARowClickedEnablesEditAndDeleteAtOnce) {
+TEST_F(CommandSurface, ARowChosenEnablesEditAndDeleteAtOnce) {
     PrepareFile("family.evt", kEvents);
     const std::vector<Way> ways = EditAndDeleteWays();
     ModalDriver driver;
-    for (std::size_t i = 0; i < ways.size(); ++i)
+    for (std::size_t i = 0; i <= ways.size(); ++i)
         driver.Then([](QWidget* w) { PressKey(w, Qt::Key_Escape); });
     RunProgram([&] {
+        // A row chosen with the arrow keys counts as well.
+        Press(Qt::Key_Down);
+        ASSERT_EQ(SelectedRows(), 1);
+        Press(Qt::Key_Delete);
+        ASSERT_EQ(driver.seen().size(), 1u) << "Delete did not run";
         for (std::size_t i = 0; i < ways.size(); ++i) {
             SCOPED_TRACE(ways[i].name);
             ClickRow(static_cast<int>(i % 3));
             ways[i].give(*this);  // with no pass of the event loop in between
-            ASSERT_EQ(driver.seen().size(), i + 1) << "the command did not run";
+            ASSERT_EQ(driver.seen().size(), i + 2) << "the command did not run";
             if (ways[i].nID == ID_OPTIONS_EDIT)
                 EXPECT_EQ(driver.seen().back().title, "Edit Event");
             else
