@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
@@ -217,11 +218,17 @@ void CFrameWnd::UpdateCommandActions() {
 
 bool CFrameWnd::ExecuteCommand(unsigned nID) {
     bool handled = false;
-    try {
-        handled = DispatchCommand(nID);
-    } catch (...) {
-        // Handlers report their own failures; nothing may reach Qt's event loop.
+    // While a dialog or a message box is open the window is disabled and takes no command,
+    // whichever way one still reaches it: a menu shown outside the window (a desktop's global
+    // menu), or input queued before the modal window came up.
+    if (!QApplication::activeModalWidget()) {
+        try {
+            handled = DispatchCommand(nID);
+        } catch (...) {
+            // Handlers report their own failures; nothing may reach Qt's event loop.
+        }
     }
+    // Also after a dropped command: a checkable button has already toggled its own state.
     if (CWinApp* app = AfxGetApp())
         app->RequestIdleUpdate();
     return handled;

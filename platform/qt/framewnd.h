@@ -69,7 +69,8 @@ public:
     void AddCommandMenu(QMenu* pMenu);
     // One update pass over every action of the command surface and every bar.
     virtual void UpdateCommandActions();
-    // A command from the user, with no exception let out to Qt. True when a handler ran.
+    // A command from the user, with no exception let out to Qt; dropped while a modal window
+    // is open. True when a handler ran.
     bool ExecuteCommand(unsigned nID);
 
     // The recent-file list in the menus that hold the placeholder: the placeholder becomes

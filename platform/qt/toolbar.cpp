@@ -8,6 +8,7 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
+#include <QVariant>
 
 #include "platform/qt/actioncmdui.h"
 #include "platform/qt/framewnd.h"
@@ -16,10 +17,26 @@
 namespace {
 constexpr QRgb kButtonFace = qRgb(192, 192, 192);  // the bitmap's ground
 
-int CheckState(const QAction* action) { return action ? action->property(kCheckStateProperty).toInt() : 0; }
+// How a button shows its action's check value: 1 pressed, 2 indeterminate, any other value
+// released, though a menu item shows its check mark for every value but 0. An action checked
+// without a recorded value is pressed.
+enum class CheckLook { released, pressed, indeterminate };
 
-// A toolbar button that shows the check value 2 as its own look: released, on a hatched
-// ground, rather than pressed.
+CheckLook LookOf(const QAction* action) {
+    if (!action || !action->isChecked())
+        return CheckLook::released;
+    const QVariant value = action->property(kCheckStateProperty);
+    if (!value.isValid())
+        return CheckLook::pressed;
+    switch (value.toInt()) {
+    case 1: return CheckLook::pressed;
+    case 2: return CheckLook::indeterminate;
+    default: return CheckLook::released;
+    }
+}
+
+// A toolbar button that draws the check value as LookOf tells: the indeterminate 2 released
+// on a hatched ground, other values but 1 simply released.
 class CToolBarButton : public QToolButton {
 public:
     CToolBarButton(QAction* action, QWidget* parent) : QToolButton(parent) {
@@ -38,15 +55,19 @@ protected:
     }
 
     void paintEvent(QPaintEvent* event) override {
-        if (CheckState(defaultAction()) != 2) {
+        const CheckLook look = LookOf(defaultAction());
+        if (look == CheckLook::pressed || !isChecked()) {
             QToolButton::paintEvent(event);
             return;
         }
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
-        painter.fillRect(rect(), QBrush(palette().color(QPalette::Mid), Qt::Dense4Pattern));
+        option.state &= ~QStyle::State_On;
+        if (look == CheckLook::indeterminate) {
+            option.state &= ~QStyle::State_Sunken;
+            painter.fillRect(rect(), QBrush(palette().color(QPalette::Mid), Qt::Dense4Pattern));
+        }
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 };
@@ -165,10 +186,11 @@ unsigned CToolBar::GetButtonStyle(int nIndex) const {
     unsigned style = 0;
     if (!button->isEnabled())
         style |= TBBS_DISABLED;
-    if (CheckState(button->defaultAction()) == 2)
-        style |= TBBS_INDETERMINATE;
-    else if (button->isChecked())
-        style |= TBBS_CHECKED;
+    switch (LookOf(button->defaultAction())) {
+    case CheckLook::pressed: style |= TBBS_CHECKED; break;
+    case CheckLook::indeterminate: style |= TBBS_INDETERMINATE; break;
+    case CheckLook::released: break;
+    }
     return style;
 }
 

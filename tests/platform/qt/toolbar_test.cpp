@@ -67,6 +67,7 @@ TEST_F(BarsTest, ToolbarStatesFollowTheUpdateHandlers) {
         {"no row selected, show all off", false, 0, TBBS_DISABLED, TBBS_DISABLED, 0},
         {"a row selected, show all on", true, 1, 0, 0, TBBS_CHECKED},
         {"indeterminate is not pressed", true, 2, 0, 0, TBBS_INDETERMINATE},
+        {"another value is released", true, 5, 0, 0, 0},
         {"back to released", false, 0, TBBS_DISABLED, TBBS_DISABLED, 0},
     };
     for (const Case& c : cases) {

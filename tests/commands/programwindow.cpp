@@ -1,0 +1,271 @@
+#include "tests/commands/programwindow.h"
+
+#include <filesystem>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "document/eventsdoc.h"
+#include "model/eventlist.h"
+#include "platform/qt/dlgtemplate.h"
+#include "resources/resource.h"
+#include "tests/support/eventfiles.h"
+#include "tests/support/widgetinput.h"
+#include "ui/eventsview.h"
+#include "ui/mainframe.h"
+
+namespace {
+constexpr int kMessageColumn = 4;
+
+// The program's own application object, with the test's session started from its event loop
+// once the start-up is done.
+class SessionApp : public CEventsApp {
+public:
+    std::function<void()> session;
+
+    bool InitInstance() override {
+        if (!CEventsApp::InitInstance())
+            return false;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] { RunSession(); });
+        return true;
+    }
+
+private:
+    void RunSession() {
+        if (m_pMainWnd) {
+            m_pMainWnd->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(m_pMainWnd));
+            try {
+                session();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the session threw: " << e.what();
+            } catch (...) {
+                ADD_FAILURE() << "the session threw";
+            }
+        }
+        // A session that stopped early (a failed assertion) still lets the program end.
+        if (m_pMainWnd) {
+            if (CDocument* doc = m_pMainWnd->GetActiveDocument())
+                doc->SetModifiedFlag(false);
+            m_pMainWnd->close();
+        }
+    }
+};
+}  // namespace
+
+void ProgramWindowTest::SetUp() {
+    SetTodayForTesting(kToday);
+    m_pPath = std::make_unique<ScopedEnv>("PATH", home.home() + "/no-tools");
+    m_pDataDirs = std::make_unique<ScopedEnv>("XDG_DATA_DIRS", home.home() + "/no-data");
+}
+
+void ProgramWindowTest::TearDown() { SetTodayForTesting(std::nullopt); }
+
+int ProgramWindowTest::RunProgram(const std::function<void()>& session) {
+    auto app = std::make_unique<SessionApp>();
+    app->session = session;
+    m_pApp = std::move(app);
+    int argc = 1;
+    char name[] = "commands_tests";
+    char* argv[] = {name, nullptr};
+    const int code = AfxWinMain(argc, argv);
+    m_pApp.reset();
+    return code;
+}
+
+std::string ProgramWindowTest::Profile() const { return home.configDir() + "/commands_tests.INI"; }
+
+std::string ProgramWindowTest::ProfileText() const {
+    return std::filesystem::exists(Profile()) ? ReadFileText(Profile()) : std::string("(no file)");
+}
+
+std::string ProgramWindowTest::PrepareFile(const std::string& name, const std::vector<StoredEvent>& events,
+                                           const std::string& settings) {
+    CEventList list;
+    for (const StoredEvent& e : events)
+        list.AddEvent(e.type, e.dateCode, e.message);
+    const std::string path = dir.file(name);
+    WriteEventFile(path, list);
+    WriteFileText(Profile(), settings + "[Recent File List]\nFile1=" + path + "\n");
+    return path;
+}
+
+CMainFrame* ProgramWindowTest::Frame() const {
+    return m_pApp ? dynamic_cast<CMainFrame*>(m_pApp->m_pMainWnd) : nullptr;
+}
+
+CEventsView* ProgramWindowTest::View() const {
+    return Frame() ? dynamic_cast<CEventsView*>(Frame()->GetActiveView()) : nullptr;
+}
+
+CEventsDoc* ProgramWindowTest::Doc() const { return View() ? View()->GetDocument() : nullptr; }
+
+QTreeView* ProgramWindowTest::List() const { return View() ? View()->m_listEvents.GetView() : nullptr; }
+
+QStringList ProgramWindowTest::Rows() const {
+    QStringList rows;
+    const QAbstractItemModel* model = List()->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows << model->index(r, kMessageColumn).data().toString();
+    return rows;
+}
+
+QStringList ProgramWindowTest::RowTexts(int row) const {
+    QStringList texts;
+    const QAbstractItemModel* model = List()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        texts << model->index(row, c).data().toString();
+    return texts;
+}
+
+int ProgramWindowTest::SelectedRows() const { return static_cast<int>(List()->selectionModel()->selectedRows().size()); }
+
+std::vector<std::string> ProgramWindowTest::Events() const {
+    std::vector<std::string> out;
+    for (const EventEntry& entry : *Doc()->m_pEventList)
+        out.push_back(entry.m_strMessage);
+    return out;
+}
+
+std::vector<StoredEvent> ProgramWindowTest::Records() const {
+    std::vector<StoredEvent> out;
+    for (const EventEntry& entry : *Doc()->m_pEventList)
+        out.push_back({entry.m_nType, entry.m_nDateCode, entry.m_strMessage});
+    return out;
+}
+
+void ProgramWindowTest::Press(int key, Qt::KeyboardModifiers modifiers) {
+    // A window manager gives the main window the keyboard back when a dialog over it closes;
+    // the offscreen platform has none.
+    if (!QApplication::activeWindow()) {
+        Frame()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    }
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : Frame(), static_cast<Qt::Key>(key), modifiers);
+}
+
+void ProgramWindowTest::ClickRow(int row) {
+    QCoreApplication::processEvents();  // the rows of the last refresh reach the view
+    const QRect rect = List()->visualRect(List()->model()->index(row, 0));
+    ASSERT_TRUE(rect.isValid()) << "no row " << row;
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void ProgramWindowTest::DoubleClickRow(int row) {
+    QCoreApplication::processEvents();
+    const QRect rect = List()->visualRect(List()->model()->index(row, 0));
+    ASSERT_TRUE(rect.isValid()) << "no row " << row;
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void ProgramWindowTest::DoubleClickBelowRows() {
+    QCoreApplication::processEvents();
+    const int rows = List()->model()->rowCount();
+    const QRect last = rows > 0 ? List()->visualRect(List()->model()->index(rows - 1, 0)) : QRect(0, 0, 1, 1);
+    const QPoint below(20, last.bottom() + 10);
+    ASSERT_LT(below.y(), List()->viewport()->height()) << "the rows fill the list";
+    ASSERT_FALSE(List()->indexAt(below).isValid());
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+}
+
+QAction* ProgramWindowTest::Command(unsigned nID) const { return Frame()->FindCommandAction(nID); }
+
+QToolButton* ProgramWindowTest::ToolButton(unsigned nID) const {
+    const CToolBar& bar = Frame()->m_wndToolBar;
+    return bar.GetButton(bar.CommandToIndex(nID));
+}
+
+unsigned ProgramWindowTest::ToolButtonStyle(unsigned nID) const {
+    const CToolBar& bar = Frame()->m_wndToolBar;
+    return bar.GetButtonStyle(bar.CommandToIndex(nID));
+}
+
+void ProgramWindowTest::ChooseMenuItem(unsigned nID) {
+    QAction* item = Command(nID);
+    ASSERT_NE(item, nullptr);
+    QMenu* menu = nullptr;
+    for (QObject* shown : item->associatedObjects()) {
+        if ((menu = qobject_cast<QMenu*>(shown)))
+            break;
+    }
+    ASSERT_NE(menu, nullptr) << "no menu holds command " << nID;
+    Frame()->menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(item);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+namespace dialog {
+namespace {
+QLineEdit* Edit(QWidget* dialog, int nCtrlId) { return qobject_cast<QLineEdit*>(AfxFindDlgItem(dialog, nCtrlId)); }
+QComboBox* TypeList(QWidget* dialog) { return qobject_cast<QComboBox*>(AfxFindDlgItem(dialog, IDC_EVENT_TYPE)); }
+}  // namespace
+
+EntryShown ReadEntry(QWidget* dialog) {
+    EntryShown shown;
+    shown.caption = dialog->windowTitle();
+    shown.month = FieldText(dialog, IDC_MONTH);
+    shown.day = FieldText(dialog, IDC_DAY);
+    shown.year = FieldText(dialog, IDC_YEAR);
+    if (QComboBox* types = TypeList(dialog)) {
+        shown.type = types->currentIndex();
+        shown.typeText = types->currentText();
+    }
+    shown.message = FieldText(dialog, IDC_MESSAGE);
+    shown.focusOnMonth = QApplication::focusWidget() == Edit(dialog, IDC_MONTH);
+    return shown;
+}
+
+QString FieldText(QWidget* dialog, int nCtrlId) {
+    const QLineEdit* edit = Edit(dialog, nCtrlId);
+    return edit ? edit->text() : QString("(no field %1)").arg(nCtrlId);
+}
+
+void Retype(QWidget* dialog, int nCtrlId, const QString& text) {
+    QLineEdit* edit = Edit(dialog, nCtrlId);
+    ASSERT_NE(edit, nullptr) << "no field " << nCtrlId;
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    if (text.isEmpty())
+        PressKey(edit, Qt::Key_Backspace);
+    else
+        TypeText(edit, text);
+}
+
+void ChooseType(QWidget* dialog, int index) {
+    QComboBox* types = TypeList(dialog);
+    ASSERT_NE(types, nullptr);
+    types->setFocus(Qt::TabFocusReason);
+    PressKey(types, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        PressKey(types, Qt::Key_Down);
+    ASSERT_EQ(types->currentIndex(), index);
+}
+
+void PressEnter(QWidget* dialog) {
+    QWidget* focus = QApplication::focusWidget();
+    PressKey(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Return);
+}
+
+void Click(QWidget* dialog, int nCtrlId) {
+    auto* button = qobject_cast<QPushButton*>(AfxFindDlgItem(dialog, nCtrlId));
+    ASSERT_NE(button, nullptr) << "no button " << nCtrlId;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void PressEscape(QWidget* dialog) {
+    QWidget* focus = QApplication::focusWidget();
+    PressKey(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+}
+}  // namespace dialog
