@@ -14,7 +14,7 @@
 #include "platform/qt/winapp.h"
 
 namespace {
-// While a modal window is open it waits; then the files are opened.
+// How often files taken just before a modal window opened look again whether it has gone.
 constexpr int kModalRetryMs = 100;
 
 // We only read the files: a move would let the dragging program delete the original.
