@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "model/eventfile.h"
+#include "model/eventlist.h"
+#include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
@@ -111,6 +114,18 @@ WriteResult WriteIfChanged(const fs::path& path, const std::string& bytes) {
         return WriteResult::failed;
     }
     return WriteResult::written;
+}
+
+// An event file without events. A file of length 0 would do for the program, but file
+// managers that sniff content (GIO's) call every empty file plain text, which would open the
+// new document in a text editor; the header gives it our type by its magic as well.
+std::string EmptyEventFileBytes() {
+    std::vector<std::uint8_t> bytes;
+    CEventList list;
+    CArchive ar(bytes);
+    SerializeEventFile(ar, list);
+    ar.Close();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -347,14 +362,16 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     if (!step(WriteIfChanged(entry, DesktopEntryText(type, execProgram)), desktopChanged))
         return refresh();
 
-    // The shell's New menu: an empty file, which the program opens as an empty document. A
-    // file of that name already there is the user's and stays as it is.
+    // The shell's New menu: an event file without events, which the program opens as an
+    // empty document. A file of that name already there is the user's and stays as it is,
+    // unless it is the empty file earlier starts wrote.
     std::error_code ec;
     if (globIsOurs && places.templatesDir && fs::is_directory(*places.templatesDir, ec)) {
         const std::string name = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
         const fs::path templ = *places.templatesDir / (name + Lower(type.filterExt));
-        if (!fs::exists(fs::symlink_status(templ, ec)))
-            WriteIfChanged(templ, "");
+        const fs::file_status status = fs::symlink_status(templ, ec);
+        if (!fs::exists(status) || (fs::is_regular_file(status) && fs::file_size(templ, ec) == 0 && !ec))
+            WriteIfChanged(templ, EmptyEventFileBytes());
     }
     refresh();
 }

@@ -24,6 +24,16 @@ for f in usr/bin/yorvel32 usr/share/applications/yorvel32.desktop \
   echo "ok $f"
 done
 [ -x "$root/usr/bin/yorvel32" ] || fail "the executable is not executable"
+# The window module, where the installed executable looks for it (beside it, or in the
+# library folder's yorvel32 folder); without it the program has no window.
+modules=$(cd "$root" && find usr -name yorvel32-window.so)
+[ "$(echo "$modules" | grep -c .)" -eq 1 ] || fail "the window module is not in the package once: '$modules'"
+case "$modules" in
+  usr/bin/yorvel32-window.so | usr/lib/yorvel32/yorvel32-window.so | usr/lib/*/yorvel32/yorvel32-window.so) ;;
+  *) fail "the window module is where the program does not look: $modules" ;;
+esac
+[ -s "$root/$modules" ] || fail "the window module is empty"
+echo "ok $modules"
 grep -qx 'Exec=yorvel32 %f' "$root/usr/share/applications/yorvel32.desktop" || fail "Exec line"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/yorvel32.desktop" || fail "desktop-file-validate"
@@ -36,6 +46,22 @@ done
 # The installed program runs, with its own settings away from the user's.
 HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config "$root/usr/bin/yorvel32" --version | grep -q '^yorvel32 ' ||
   fail "the installed program does not start"
+# The unpacked program opens its window through that module: a print request opens the file
+# in a hidden window (offscreen, no display needed), prints nothing, ends, and leaves the file
+# first in the recent-file list.
+home=$scratch/home
+mkdir -p "$home/run" && chmod 700 "$home/run"
+printf '\025Yorvel for Win95 v2.0\032\0\0\0\0' >"$scratch/empty.evt"
+# No database tool on the path: none may still be writing into the scratch folder at the end.
+timeout=$(command -v timeout)
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
+  QT_QPA_PLATFORM=offscreen PATH=$scratch/none \
+  "$timeout" 60 "$root/usr/bin/yorvel32" /p "$scratch/empty.evt" >"$scratch/window.log" 2>&1 ||
+  { cat "$scratch/window.log" >&2; fail "the installed program's window does not start"; }
+grep -qx "File1=$scratch/empty.evt" "$home/.config/yorvel32.INI" ||
+  { cat "$scratch/window.log" >&2; fail "the window did not open the file"; }
+echo "ok the window opens from the package"
+
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$root/usr/share/man/man1/yorvel32.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page"
 fi

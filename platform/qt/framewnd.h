@@ -19,6 +19,9 @@ class CSingleDocTemplate;
 class CView;
 class QAction;
 class QMenu;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QRect;
 
 // What a frame needs to make its view: handed over by the document template.
@@ -47,7 +50,8 @@ public:
 
     // Shown, raised and activated.
     virtual void ActivateFrame();
-    // Files dropped on the window are opened, in turn, into the one document.
+    // Local files dropped on the window are taken at once and opened after the drop has
+    // returned, in turn, into the one document. No drop is taken while a modal window is open.
     void DragAcceptFiles(bool bAccept = true);
     // The view's initial update, then shown when bMakeVisible.
     virtual void InitialUpdateFrame(CDocument* pDoc, bool bMakeVisible);
@@ -112,6 +116,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Status tips of menu items and buttons go to the message pane.
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The dropped files, in the order the drop listed them, each through the application's
+    // OpenDocumentFile (with its save prompt); one that fails or is cancelled does not stop
+    // the others.
+    virtual void OnDropFiles(const std::vector<std::string>& files);
 
 private:
     static const CmdEntry commandEntries[];
@@ -119,6 +130,9 @@ private:
     void LoadMenuBar(unsigned nIDResource);
     void AddMenuItems(QMenu* pMenu, std::span<const MenuItem> items);
     void LoadAccelTable(unsigned nIDResource);
+    // The drop's local files when this frame takes it now; empty when it is refused.
+    std::vector<std::string> AcceptableDrop(const QDropEvent* event) const;
+    void OpenDroppedFiles();
 
     QPointer<CView> m_pActiveView;
     std::vector<std::pair<QPointer<QAction>, unsigned>> m_commandActions;
@@ -130,4 +144,5 @@ private:
     QString m_strRecentPlaceholder;
     std::uint32_t m_dwDockStyle = 0;
     bool m_bDestroying = false;
+    std::vector<std::string> m_droppedFiles;  // taken, waiting for the event loop
 };

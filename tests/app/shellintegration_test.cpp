@@ -10,6 +10,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "model/eventfile.h"
+#include "model/eventlist.h"
+#include "platform/core/archive.h"
 #include "tests/support/testenv.h"
 
 namespace fs = std::filesystem;
@@ -164,8 +167,15 @@ TEST_F(ShellFixture, FirstStartWritesEveryEntryAndRefreshesBothDatabases) {
         const QImage icon(QString::fromStdString(data("icons/hicolor/" + dir + "/apps/yorvel32.png").string()), "PNG");
         EXPECT_EQ(icon.size(), QSize(size, size));
     }
+    // An event file without events, not a file of length 0: content-sniffing file managers
+    // take every empty file for plain text.
     ASSERT_TRUE(fs::exists(templ()));
-    EXPECT_EQ(fs::file_size(templ()), 0u);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(templ().string());
+    CArchive ar{std::span<const std::uint8_t>(bytes)};
+    CEventList list;
+    EXPECT_EQ(SerializeEventFile(ar, list), EventFileResult::ok);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(bytes.size(), 27u) << "header, marker and a count of 0, nothing else";
 
     if (auto errors = ValidationErrors(entry())) {
         EXPECT_EQ(*errors, "");
@@ -312,6 +322,11 @@ TEST_F(ShellFixture, TemplateIsNeitherForcedNorOverwritten) {
     WriteFileText(templ().string(), "the user's own");
     Register(exe());
     EXPECT_EQ(ReadFileText(templ().string()), "the user's own");
+
+    // The empty file earlier starts wrote is brought up to date.
+    WriteFileText(templ().string(), "");
+    Register(exe());
+    EXPECT_EQ(fs::file_size(templ()), 27u);
 }
 
 TEST(ShellTemplatesDir, ReadFromUserDirs) {
