@@ -1,6 +1,7 @@
 // The entry point of the window module (yorvel32-window.so), which the executable loads when
 // it opens a window. The application object lives here, with everything that needs Qt.
 #include "app/eventsapp.h"
+#include "app/startupbench.h"
 
 // Built when the module is loaded, before the entry point runs; the QApplication is made
 // inside the run.
@@ -10,5 +11,7 @@ extern "C" __attribute__((visibility("default"))) int YorvelWindowMain(int argc,
     // Qt keeps a reference to argc for the whole run.
     static int s_argc;
     s_argc = argc;
+    if (const int bareWindow = TakeStartupBenchmarkOptions(s_argc, argv); bareWindow >= 0)
+        return bareWindow;
     return AfxWinMain(s_argc, argv);
 }

@@ -8,9 +8,6 @@
 #include "resources/resource.h"
 
 namespace {
-constexpr int kWidth = 500;
-constexpr int kHeight = 400;
-
 constexpr unsigned kIndicators[] = {
     ID_SEPARATOR,  // the message pane
     ID_INDICATOR_CAPS,
@@ -30,10 +27,12 @@ void CMainFrame::PreCreateWindow() {
     // Centred on the whole screen, panels not taken into account; the halves truncate toward
     // zero, so a screen narrower than the window puts its left edge at 0 or -1. On Wayland the
     // compositor places windows itself and ignores this.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->geometry();
-        move(desktop.left() + (desktop.width() - kWidth) / 2, desktop.top() + (desktop.height() - kHeight) / 2);
-    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(CenteredOrigin(screen->geometry()));
+}
+
+QPoint CMainFrame::CenteredOrigin(const QRect& screen) {
+    return {screen.left() + (screen.width() - kWidth) / 2, screen.top() + (screen.height() - kHeight) / 2};
 }
 
 int CMainFrame::OnCreate(CCreateContext* pContext) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+
 #include "platform/qt/framewnd.h"
 #include "platform/qt/statusbar.h"
 #include "platform/qt/toolbar.h"
@@ -14,6 +17,12 @@ public:
     // Position, size and window flags: a caption, a system menu and a minimise button, but
     // no sizing border and no maximise button.
     void PreCreateWindow();
+    // Where the window's top-left corner goes on a screen of that geometry: centred, each
+    // half truncated toward zero.
+    static QPoint CenteredOrigin(const QRect& screen);
+
+    static constexpr int kWidth = 500;
+    static constexpr int kHeight = 400;
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;

@@ -5,11 +5,44 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOptionFocusRect>
 #include <QVariant>
 
 #include "platform/qt/cmdtarget.h"
 #include "platform/qt/imagelist.h"
+
+namespace {
+// The application's style, except for the focus frame of the rows: some styles fill it with a
+// light band that reads as a selection on a current row nobody selected (the first row, after
+// a refresh, once the list has the focus). A thin dotted frame shows where the arrow keys go.
+class RowFocusStyle : public QProxyStyle {
+public:
+    RowFocusStyle() = default;  // no base given: follows the application's style
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+        const bool onHighlight =
+            focus && focus->backgroundColor == option->palette.color(QPalette::Highlight);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(option->palette.color(onHighlight ? QPalette::HighlightedText : QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        pen.setWidth(0);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+}  // namespace
 
 CListCtrl::CListCtrl() = default;
 
@@ -39,6 +72,9 @@ bool CListCtrl::SubclassWidget(QWidget* pWidget) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setAllColumnsShowFocus(true);
+    auto* style = new RowFocusStyle;
+    style->setParent(view);
+    view->setStyle(style);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHeaderView* header = view->header();

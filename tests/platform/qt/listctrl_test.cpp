@@ -303,6 +303,30 @@ TEST_F(ListCtrlTest, SelectionShowsOnlyWhileTheListHasTheFocus) {
     EXPECT_EQ(view->grab().toImage().pixelColor(inRow), focused);
 }
 
+// With the focus and no selection the list still has a current row (the first, after a
+// refresh). It must not look selected: at most a thin frame, never a filled band.
+TEST_F(ListCtrlTest, TheCurrentRowWithoutASelectionIsNotFilled) {
+    FillProgramRows();
+    other->setFocus(Qt::TabFocusReason);
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    ASSERT_EQ(list.GetItemState(0, LVIS_FOCUSED | LVIS_SELECTED), unsigned(LVIS_FOCUSED));
+    const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+    const QImage image = view->grab().toImage();
+    const QRect row = view->visualRect(view->model()->index(0, 1));
+    // Points inside the row, clear of its texts and of a frame along its edges.
+    for (const QPoint inRow : {RowPoint(0, 1) + QPoint(30, 0), RowPoint(0, 0) + QPoint(40, 0),
+                               QPoint(row.right() - 3, row.top() + 3)}) {
+        SCOPED_TRACE(inRow.x());
+        EXPECT_EQ(image.pixelColor(view->viewport()->mapTo(view, inRow)), base);
+    }
+
+    // Selected, the row shows the highlight as before.
+    Click(RowPoint(0));
+    EXPECT_NE(view->grab().toImage().pixelColor(view->viewport()->mapTo(view, RowPoint(0, 1) + QPoint(30, 0))),
+              base);
+}
+
 TEST_F(ListCtrlTest, DeleteAllItemsLeavesNothingSelected) {
     FillProgramRows();
     Click(RowPoint(4));

@@ -1,0 +1,76 @@
+#include "app/startupbench.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTimer>
+
+#include "ui/mainframe.h"
+
+namespace {
+
+// Ends the process right after the paint it watches for has been carried out; nothing is
+// torn down or written, since that is not part of what is timed.
+class FirstPaintExit : public QObject {
+public:
+    explicit FirstPaintExit(const QWidget* pBare) : m_pBare(pBare) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_bSeen && Watched(watched)) {
+            m_bSeen = true;
+            QTimer::singleShot(0, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool Watched(QObject* watched) const {
+        if (m_pBare)
+            return watched == m_pBare;
+        const auto* view = qobject_cast<const QAbstractItemView*>(watched->parent());
+        return view && view->viewport() == watched && view->model() && view->model()->rowCount() > 0;
+    }
+
+    const QWidget* m_pBare;
+    bool m_bSeen = false;
+};
+
+}  // namespace
+
+int TakeStartupBenchmarkOptions(int& argc, char** argv) {
+    bool startup = false, bare = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--bench-startup") == 0)
+            startup = true;
+        else if (i > 0 && std::strcmp(argv[i], "--bench-bare-window") == 0)
+            bare = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (!startup && !bare)
+        return -1;
+
+    // Made here so the watch is in place before the start-up paints; the framework then uses it.
+    static QApplication* s_app = new QApplication(argc, argv);
+    if (bare) {
+        auto* window = new QMainWindow;
+        window->setFixedSize(CMainFrame::kWidth, CMainFrame::kHeight);
+        s_app->installEventFilter(new FirstPaintExit(window));
+        window->show();
+        return QApplication::exec();
+    }
+    s_app->installEventFilter(new FirstPaintExit(nullptr));
+    return -1;
+}

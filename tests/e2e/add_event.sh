@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A first run: Insert opens Add New Event with today's date, the message is typed, Enter adds
+# the event, Ctrl+S asks for a name (Save As) and writes the file; File > Exit then ends the
+# program without a question. The file's bytes and the settings are compared.
+# Usage: add_event.sh YORVEL32
+set -euo pipefail
+. "$(dirname "$0")/harness.sh"
+e2e_init "$1"
+
+e2e_start
+win=$(e2e_wait_window Yorvel32)
+today=$(date +%Y%m%d)
+e2e_keys "$win" Insert
+dialog=$(e2e_wait_window "Add New Event")
+# Month, day and year hold today; Birthday is preselected; four tabs reach the message.
+e2e_keys "$dialog" Tab Tab Tab Tab
+e2e_type "$dialog" "Dinner with Ada"
+e2e_keys "$dialog" Return
+
+e2e_keys "$win" ctrl+s
+saveAs=$(e2e_wait_window "Save As")
+e2e_keys "$saveAs" ctrl+a
+e2e_type "$saveAs" "$E2E_DIR/ada.evt"
+e2e_keys "$saveAs" Return
+deadline=$((SECONDS + E2E_TIMEOUT))
+until [ -f "$E2E_DIR/ada.evt" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the file was not saved"
+    sleep 0.1
+done
+[ "$(date +%Y%m%d)" = "$today" ] || { echo "SKIP: the date changed during the test"; exit "$E2E_SKIP"; }
+
+e2e_keys "$win" alt+f x
+status=0
+e2e_wait_exit || status=$?
+[ "$status" -eq 0 ] || e2e_fail "exit status $status"
+
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
+{
+    printf '\x15Yorvel for Win95 v2.0\x1a'
+    le32 1                  # one record
+    le32 0                  # Birthday
+    le32 $((10#$today))     # today's date code
+    printf '\x0fDinner with Ada'
+} >"$E2E_DIR/expected.evt"
+e2e_expect_file "$E2E_DIR/ada.evt" "$E2E_DIR/expected.evt"
+
+printf '[Event Codes]\nWarning Days=30\nShow All=0\n[Recent File List]\nFile1=%s\n' \
+    "$E2E_DIR/ada.evt" >"$E2E_DIR/expected.INI"
+e2e_expect_file "$E2E_SETTINGS" "$E2E_DIR/expected.INI"
+echo "PASS"

@@ -1,0 +1,185 @@
+// The events view in the real window: the first layout, the columns, the rows of a refresh,
+// and the two commands that need a selected row.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "platform/qt/listctrlmodel.h"
+#include "resources/resource.h"
+#include "tests/support/modaldriver.h"
+#include "tests/support/widgetinput.h"
+#include "tests/ui/windowfixture.h"
+
+namespace {
+
+QString Text(QWidget* w) { return w->property("text").toString(); }
+
+TEST_F(WindowTest, FirstLayoutPlacesTheControlsFromTheLiveSizes) {
+    CEventsView* view = View();
+    QWidget* today = view->GetDlgItem(IDC_TODAY);
+    QWidget* todayFrame = view->GetDlgItem(IDC_TODAY_FRAME);
+    ASSERT_NE(today, nullptr);
+    ASSERT_NE(todayFrame, nullptr);
+    EXPECT_TRUE(view->m_bLayoutDone);
+
+    // The bars are in place: the view fills what lies between them.
+    EXPECT_GT(view->y(), 0) << "below the toolbar";
+    EXPECT_LT(view->geometry().bottom(), frame->m_wndStatusBar.GetBarWidget()->geometry().top());
+    const int W = view->width();
+    const int H = view->height();
+    const int w = today->width();
+    const int h = today->height();
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(today->geometry(), QRect((W - w) / 2, 20, w, h));
+    EXPECT_EQ(todayFrame->geometry(), QRect((W - w) / 2 - 10, 10, w + 20, h + 20));
+    EXPECT_EQ(List()->geometry(), QRect(10, h + 40, W - 20, H - h - 50));
+    EXPECT_EQ(List()->geometry().bottom() + 1, H - 10);
+
+    EXPECT_EQ(Text(today), "Monday - January 05, 2026");
+}
+
+TEST_F(WindowTest, NewAndOpenKeepTheDateLineAndTheColumns) {
+    QWidget* today = View()->GetDlgItem(IDC_TODAY);
+    const QRect listRect = List()->geometry();
+    CEventList list;
+    list.AddEvent(Birthday, 19600110, "Mum");
+    const std::string path = WriteEvents("family.evt", list);
+
+    SetTodayForTesting(20260106);  // the program has run past midnight
+    app.OnFileNew();
+    ASSERT_NE(app.OpenDocumentFile(path), nullptr);
+    app.OnFileNew();
+    EXPECT_EQ(Text(today), "Monday - January 05, 2026");
+    EXPECT_EQ(Model()->columnCount(), 5);
+    EXPECT_EQ(List()->geometry(), listRect);
+    EXPECT_EQ(View()->m_imageList.GetImageCount(), 5);
+}
+
+TEST_F(WindowTest, TheFiveColumns) {
+    struct Column {
+        const char* title;
+        int width;
+        Qt::Alignment alignment;
+    };
+    const Column columns[] = {
+        {"Day", 90, Qt::AlignLeft},   {"Month", 75, Qt::AlignLeft},  {"Day, Year", 65, Qt::AlignRight},
+        {"Years", 45, Qt::AlignRight}, {"Event", 300, Qt::AlignLeft},
+    };
+    ASSERT_EQ(Model()->columnCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(columns[i].title);
+        EXPECT_EQ(Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i].title);
+        EXPECT_EQ(View()->m_listEvents.GetColumnWidth(i), columns[i].width);
+        const auto alignment =
+            Qt::Alignment(Model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, columns[i].alignment);
+    }
+    // Wider together than the list: it scrolls sideways.
+    EXPECT_GT(575, List()->viewport()->width());
+    EXPECT_EQ(View()->m_listEvents.GetImageList(LVSIL_SMALL), &View()->m_imageList);
+    EXPECT_EQ(List()->iconSize(), QSize(16, 16));
+}
+
+class RefreshTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        CEventList list;
+        list.AddEvent(Alarm, 20260301, "Dentist");          // 55 days ahead: only with Show All
+        list.AddEvent(Anniversary, 19900201, "Wedding");    // 27 days
+        list.AddEvent(AnnualHideYears, 20000120, "Bins");   // 15 days, years hidden
+        list.AddEvent(Birthday, 19600110, "Mum");           // 5 days
+        path = WriteEvents("family.evt", list);
+        ASSERT_NE(app.OpenDocumentFile(path), nullptr);
+        View()->m_listEvents.FlushChanges();
+    }
+    std::vector<std::string> Row(int n) const {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 5; ++i)
+            texts.push_back(View()->m_listEvents.GetItemText(n, i));
+        return texts;
+    }
+    std::string path;
+};
+
+TEST_F(RefreshTest, RowsNearestFirstWithTheirImagesAndRecords) {
+    using Texts = std::vector<std::string>;
+    struct Expected {
+        Texts texts;
+        int image;
+    };
+    const Expected rows[] = {
+        {{"Saturday", "January", "10, 2026", "66", "Mum"}, Birthday},
+        {{"Tuesday", "January", "20, 2026", "", "Bins"}, AnnualHideYears},
+        {{"Sunday", "February", "01, 2026", "36", "Wedding"}, Anniversary},
+    };
+    ASSERT_EQ(View()->m_listEvents.GetItemCount(), 3);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Row(n), rows[n].texts);
+        EXPECT_EQ(Model()->GetItemImage(n), rows[n].image);
+        EXPECT_FALSE(Model()->data(Model()->index(n, 0), Qt::DecorationRole).isNull()) << "the picture is drawn";
+        const auto* entry = reinterpret_cast<const EventEntry*>(View()->m_listEvents.GetItemData(n));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_strMessage, rows[n].texts[4]) << "the row points at the document's record";
+    }
+
+    app.m_bShowAll = 1;
+    View()->RefreshList();
+    ASSERT_EQ(View()->m_listEvents.GetItemCount(), 4);
+    EXPECT_EQ(Row(3), (Texts{"Sunday", "March", "01, 2026", "0", "Dentist"}));
+    EXPECT_EQ(Model()->GetItemImage(3), Alarm);
+}
+
+TEST_F(RefreshTest, EditAndDeleteNeedASelectedRow) {
+    for (const unsigned id : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(ActionEnabled(id));
+        EXPECT_FALSE(ButtonEnabled(id));
+    }
+    EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
+
+    ClickRow(1);
+    // No update pass in between: the selection itself brought the commands up to date.
+    for (const unsigned id : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(frame->FindCommandAction(id)->isEnabled());
+        EXPECT_TRUE(ButtonEnabled(id));
+    }
+    ASSERT_NE(View()->GetSelectedEvent(), nullptr);
+    EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, "Bins");
+
+    // A refresh leaves no row selected.
+    View()->RefreshList();
+    EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
+    for (const unsigned id : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(ActionEnabled(id));
+        EXPECT_FALSE(ButtonEnabled(id));
+    }
+}
+
+TEST_F(RefreshTest, AnEmptyListLeavesEditAndDeleteDisabled) {
+    app.m_nWarningDays = 2;  // before every next occurrence
+    View()->RefreshList();
+    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->viewport()->rect().center());
+    EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
+    EXPECT_FALSE(ActionEnabled(ID_OPTIONS_EDIT));
+    EXPECT_FALSE(ActionEnabled(ID_OPTIONS_DELETE));
+}
+
+TEST_F(RefreshTest, ADoubleClickEditsTheRowUnderIt) {
+    ModalDriver driver;
+    driver.Then([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
+    View()->m_listEvents.FlushChanges();
+    const QRect rect = List()->visualRect(Model()->index(2, 0));
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(driver.seen().size(), 1u);
+    EXPECT_EQ(driver.seen()[0].title, "Edit Event");
+    EXPECT_TRUE(driver.finished());
+}
+
+}  // namespace
