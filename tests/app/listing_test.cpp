@@ -42,11 +42,7 @@ protected:
 
     // An event file holding these records, written the way the program writes it.
     std::string WriteEvents(const std::string& name, const std::vector<CEventList::NewEvent>& events) {
-        CEventList list;
-        for (const auto& e : events) list.AddEvent(e.type, e.dateCode, e.message);
-        const std::string path = dir.file(name);
-        WriteEventFile(path, list);
-        return path;
+        return ::WriteEvents(dir, name, events);
     }
 
     ScopedUserHome home;

@@ -87,11 +87,7 @@ const std::vector<std::pair<std::string, std::optional<std::string>>> kNoDisplay
 class ProgramTest : public testing::Test {
 protected:
     std::string WriteEvents(const std::string& name, const std::vector<CEventList::NewEvent>& events) {
-        CEventList list;
-        for (const auto& e : events) list.AddEvent(e.type, e.dateCode, e.message);
-        const std::string path = dir.file(name);
-        WriteEventFile(path, list);
-        return path;
+        return ::WriteEvents(dir, name, events);
     }
 
     ScopedUserHome home;

@@ -17,3 +17,14 @@ inline void WriteEventFile(const std::string& path, CEventList& list) {
     ar.Close();
     WriteFileBytes(path, bytes);
 }
+
+// An event file of these records in dir, written the way the program writes it; its path.
+inline std::string WriteEvents(const ScopedTempDir& dir, const std::string& name,
+                               const std::vector<CEventList::NewEvent>& events) {
+    CEventList list;
+    for (const auto& e : events)
+        list.AddEvent(e.type, e.dateCode, e.message);
+    const std::string path = dir.file(name);
+    WriteEventFile(path, list);
+    return path;
+}
