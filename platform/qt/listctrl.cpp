@@ -135,10 +135,6 @@ CImageList* CListCtrl::GetImageList(int nImageListType) const {
     return nImageListType == LVSIL_SMALL ? m_pImageList : nullptr;
 }
 
-int CListCtrl::InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
-    return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
-}
-
 bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage,
                         LPARAM lParam) {
     if (!m_pModel)
@@ -155,10 +151,6 @@ bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_vie
     if (nMask & LVIF_PARAM)
         ok = m_pModel->SetItemData(nItem, lParam) && ok;
     return ok;
-}
-
-bool CListCtrl::SetItemText(int nItem, int nSubItem, std::string_view text) {
-    return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
 }
 
 std::string CListCtrl::GetItemText(int nItem, int nSubItem) const {

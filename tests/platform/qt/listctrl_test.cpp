@@ -209,6 +209,22 @@ TEST_F(ListCtrlTest, RowsKeepTheirOwnCopiesOfTheTexts) {
     EXPECT_EQ(list.GetItemText(1, 0), "Friday");
     EXPECT_EQ(list.GetItemText(1, 4), "Caf\xe9");
     EXPECT_EQ(list.GetItemData(0), 7);
+
+    // The same within a refresh, where rows at the end are built in place.
+    list.DeleteAllItems();
+    ASSERT_EQ(list.InsertItem(0, "Monday", 1, 1), 0);
+    ASSERT_EQ(list.InsertItem(1, "Wednesday", 3, 3), 1);
+    ASSERT_EQ(list.InsertItem(1, "Tuesday", 2, 2), 1);
+    ASSERT_EQ(list.InsertItem(9, "Thursday", 4, 4), 3);
+    list.SetItemText(3, 4, message);
+    const char* const order[] = {"Monday", "Tuesday", "Wednesday", "Thursday"};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(order[r]);
+        EXPECT_EQ(list.GetItemText(r, 0), order[r]);
+        EXPECT_EQ(list.GetItemData(r), r + 1);
+        EXPECT_EQ(view->model()->index(r, 0).data().toString(), QString::fromUtf8(order[r]));
+    }
+    EXPECT_EQ(list.GetItemText(3, 4), message);
 }
 
 TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
