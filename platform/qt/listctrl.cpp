@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionHeader>
 #include <QVariant>
 
 #include "platform/qt/cmdtarget.h"
@@ -42,6 +43,28 @@ public:
         painter->restore();
     }
 };
+
+// Measured in the font it shows. Qt's header measures its sections in bold in case one is
+// highlighted, which these never are, and loading the bold face for that alone is a cost of
+// every start.
+class ListHeader : public QHeaderView {
+public:
+    explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        if (!model())
+            return {};
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        option.fontMetrics = fontMetrics();
+        option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+};
 }  // namespace
 
 CListCtrl::CListCtrl() = default;
@@ -62,6 +85,7 @@ bool CListCtrl::SubclassWidget(QWidget* pWidget) {
     m_nID = view->property(kCtrlIdProperty).toUInt();
     m_pModel = new CListCtrlModel(view);
     view->setModel(m_pModel);
+    view->setHeader(new ListHeader(view));
 
     view->setUniformRowHeights(true);
     view->setRootIsDecorated(false);

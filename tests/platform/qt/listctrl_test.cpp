@@ -156,6 +156,19 @@ TEST_F(ListCtrlTest, ColumnsShowTitlesWidthsAndAlignment) {
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(view->rootIsDecorated());
     EXPECT_TRUE(view->uniformRowHeights());
+
+    // The header, measured without the bold face Qt's own loads for it, is as tall as
+    // Qt's own in the form's font, here and in the program's serif one.
+    for (const char* family : {"", "Liberation Serif"}) {
+        SCOPED_TRACE(family);
+        if (*family)
+            form.setFont(QFont(family, 10));
+        QTreeView plain;
+        plain.setFont(view->font());
+        plain.setModel(view->model());
+        EXPECT_EQ(view->header()->sizeHint().height(), plain.header()->sizeHint().height());
+        plain.setModel(nullptr);
+    }
 }
 
 TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
