@@ -19,6 +19,7 @@
 #include "platform/core/file.h"
 #include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
+#include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
@@ -128,25 +129,43 @@ std::string EmptyEventFileBytes() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-}  // namespace
-
-std::optional<std::string> ShellIconPng(int size) {
+// The program's icon at size x size pixels; null when there is none.
+QImage ShellIconImage(int size) {
     ProgramResources();  // registers the compiled-in pictures
-    QImage image(QStringLiteral(":/yorvel/icon%1.xpm").arg(size));
+    QImage image = AfxLoadImage((":/yorvel/icon" + std::to_string(size) + ".xpm").c_str());
     if (image.isNull()) {
         for (const ImageResource& res : ImageResources()) {
             if (res.id == IDR_MAINFRAME && res.kind == ImageResource::icon)
-                image = QImage(QString::fromUtf8(res.path));
+                image = AfxLoadImage(res.path);
         }
         if (image.isNull())
-            return std::nullopt;
+            return image;
         if (image.width() != size)
             image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The PNG encoder asks every image-format plugin installed whether it writes PNG, loading
+// them all; a start whose icon is in place already reads it back instead.
+bool IconFileShows(const fs::path& path, const QImage& icon) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    const QImage existing = AfxLoadImage(AfxPathToQString(path.string()));
+    return !existing.isNull() && existing.convertToFormat(QImage::Format_ARGB32) == icon;
+}
+
+}  // namespace
+
+std::optional<std::string> ShellIconPng(int size) {
+    const QImage image = ShellIconImage(size);
+    if (image.isNull())
+        return std::nullopt;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG"))
+    if (!image.save(&buffer, "PNG"))
         return std::nullopt;
     return png.toStdString();
 }
@@ -347,10 +366,12 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     if (withIcons) {
         bool iconsChanged = false;  // the icon theme looks again by itself; no database
         for (int size : {16, 32, 48}) {
-            const std::optional<std::string> png = ShellIconPng(size);
             const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-            if (!png || !step(WriteIfChanged(places.dataHome / "icons/hicolor" / folder / "apps" / (fileId + ".png"), *png),
-                              iconsChanged))
+            const fs::path icon = places.dataHome / "icons/hicolor" / folder / "apps" / (fileId + ".png");
+            if (IconFileShows(icon, ShellIconImage(size)))
+                continue;
+            const std::optional<std::string> png = ShellIconPng(size);
+            if (!png || !step(WriteIfChanged(icon, *png), iconsChanged))
                 return refresh();
         }
     }

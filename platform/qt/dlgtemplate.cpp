@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QTreeView>
 
+#include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/wndcontrol.h"
 
@@ -89,7 +90,7 @@ QWidget* CreateStatic(const DialogItem& item, const QString& text, QWidget* pPar
         auto* label = new QLabel(pParent);
         if (type == SS_ICON) {
             if (const ImageResource* icon = AfxFindImage(item.imageId, ImageResource::icon))
-                label->setPixmap(QPixmap(QString::fromUtf8(icon->path)));
+                label->setPixmap(QPixmap::fromImage(AfxLoadImage(icon->path)));
         } else {
             label->setTextFormat(Qt::PlainText);
             label->setText(text);

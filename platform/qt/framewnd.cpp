@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 
 #include "platform/core/fwids.h"
 #include "platform/qt/accelkey.h"
@@ -15,6 +16,7 @@
 #include "platform/qt/afxstring.h"
 #include "platform/qt/controlbar.h"
 #include "platform/qt/document.h"
+#include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/view.h"
 #include "platform/qt/winapp.h"
@@ -42,7 +44,7 @@ bool CFrameWnd::LoadFrame(unsigned nIDResource, CCreateContext* pContext) {
     LoadMenuBar(nIDResource);
     LoadAccelTable(nIDResource);
     if (const ImageResource* icon = AfxFindImage(nIDResource, ImageResource::icon))
-        setWindowIcon(QIcon(QString::fromUtf8(icon->path)));
+        setWindowIcon(QIcon(QPixmap::fromImage(AfxLoadImage(icon->path))));
     return OnCreate(pContext) != -1;
 }
 

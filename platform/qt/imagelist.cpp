@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "platform/core/resdata.h"
+#include "platform/qt/imageload.h"
 
 bool CImageList::Create(unsigned nBitmapID, int cx, int /*nGrow*/, COLORREF crMask) {
     m_images.clear();
@@ -10,7 +11,7 @@ bool CImageList::Create(unsigned nBitmapID, int cx, int /*nGrow*/, COLORREF crMa
     const ImageResource* resource = AfxFindImage(nBitmapID, ImageResource::bitmap);
     if (!resource || cx <= 0)
         return false;
-    QImage strip(QString::fromUtf8(resource->path));
+    QImage strip = AfxLoadImage(resource->path);
     if (strip.isNull() || strip.width() < cx)
         return false;
 

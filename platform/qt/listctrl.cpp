@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionHeader>
 #include <QVariant>
 
 #include "platform/qt/cmdtarget.h"
@@ -42,6 +43,28 @@ public:
         painter->restore();
     }
 };
+
+// Measured in the font it shows. Qt's header measures its sections in bold in case one is
+// highlighted, which these never are, and loading the bold face for that alone is a cost of
+// every start.
+class ListHeader : public QHeaderView {
+public:
+    explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        if (!model())
+            return {};
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        option.fontMetrics = fontMetrics();
+        option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+};
 }  // namespace
 
 CListCtrl::CListCtrl() = default;
@@ -62,6 +85,7 @@ bool CListCtrl::SubclassWidget(QWidget* pWidget) {
     m_nID = view->property(kCtrlIdProperty).toUInt();
     m_pModel = new CListCtrlModel(view);
     view->setModel(m_pModel);
+    view->setHeader(new ListHeader(view));
 
     view->setUniformRowHeights(true);
     view->setRootIsDecorated(false);
@@ -135,10 +159,6 @@ CImageList* CListCtrl::GetImageList(int nImageListType) const {
     return nImageListType == LVSIL_SMALL ? m_pImageList : nullptr;
 }
 
-int CListCtrl::InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
-    return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
-}
-
 bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage,
                         LPARAM lParam) {
     if (!m_pModel)
@@ -155,10 +175,6 @@ bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_vie
     if (nMask & LVIF_PARAM)
         ok = m_pModel->SetItemData(nItem, lParam) && ok;
     return ok;
-}
-
-bool CListCtrl::SetItemText(int nItem, int nSubItem, std::string_view text) {
-    return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
 }
 
 std::string CListCtrl::GetItemText(int nItem, int nSubItem) const {

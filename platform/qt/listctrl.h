@@ -49,12 +49,17 @@ public:
 
     // A row at nItem (or at the end when nItem is past it) with the text of sub-item 0;
     // its index, or -1.
-    int InsertItem(int nItem, std::string_view text, int nImage = -1, LPARAM lParam = 0);
+    // Inline, as the model's: a refresh calls them for every row and cell.
+    int InsertItem(int nItem, std::string_view text, int nImage = -1, LPARAM lParam = 0) {
+        return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
+    }
     // The parts of item nItem that nMask names (LVIF_TEXT for sub-item nSubItem, LVIF_IMAGE
     // and LVIF_PARAM of the row).
     bool SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage = -1,
                  LPARAM lParam = 0);
-    bool SetItemText(int nItem, int nSubItem, std::string_view text);
+    bool SetItemText(int nItem, int nSubItem, std::string_view text) {
+        return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
+    }
     std::string GetItemText(int nItem, int nSubItem) const;
     LPARAM GetItemData(int nItem) const;
     int GetItemCount() const;

@@ -30,7 +30,7 @@ std::string_view CListCtrlModel::Text(const TextRef& ref) const {
     return std::string_view(m_pool).substr(ref.offset, ref.length);
 }
 
-int CListCtrlModel::InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
+int CListCtrlModel::InsertItemAt(int nItem, std::string_view text, int nImage, LPARAM lParam) {
     if (nItem < 0)
         return -1;
     nItem = std::min(nItem, GetItemCount());
@@ -40,10 +40,7 @@ int CListCtrlModel::InsertItem(int nItem, std::string_view text, int nImage, LPA
     if (!Store(text, row.texts[0]))
         return -1;
     if (m_bResetPending) {
-        if (nItem == GetItemCount())
-            m_rows.push_back(row);
-        else
-            m_rows.insert(m_rows.begin() + nItem, row);
+        m_rows.insert(m_rows.begin() + nItem, row);
     } else {
         beginInsertRows({}, nItem, nItem);
         m_rows.insert(m_rows.begin() + nItem, row);

@@ -51,7 +51,21 @@ public:
     int GetColumnWidth(int nCol) const;
 
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
-    int InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam);
+    int InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
+        if (m_bResetPending && nItem == GetItemCount()) {
+            // The refresh's case, built in place: a row put together on the stack and
+            // copied stalls on reading back what was just written in smaller pieces.
+            Row& row = m_rows.emplace_back();
+            row.data = lParam;
+            row.image = nImage;
+            if (!Store(text, row.texts[0])) {
+                m_rows.pop_back();
+                return -1;
+            }
+            return nItem;
+        }
+        return InsertItemAt(nItem, text, nImage, lParam);
+    }
     // Inline, with Store: a refresh calls it for every cell.
     bool SetItemText(int nItem, int nSubItem, std::string_view text) {
         if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
@@ -110,6 +124,7 @@ private:
         return true;
     }
     std::string_view Text(const TextRef& ref) const;
+    int InsertItemAt(int nItem, std::string_view text, int nImage, LPARAM lParam);
     bool IsValidItem(int nItem) const { return nItem >= 0 && nItem < GetItemCount(); }
     void RowChanged(int nItem);
 

@@ -12,6 +12,7 @@
 
 #include "platform/qt/actioncmdui.h"
 #include "platform/qt/framewnd.h"
+#include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 
 namespace {
@@ -118,7 +119,7 @@ bool CToolBar::LoadToolBar(unsigned nIDResource) {
     const ImageResource* bitmap = AfxFindImage(nIDResource, ImageResource::bitmap);
     if (!frame || !resource || !bitmap)
         return false;
-    QImage image(QString::fromUtf8(bitmap->path));
+    QImage image = AfxLoadImage(bitmap->path);
     if (image.isNull())
         return false;
     image = image.convertToFormat(QImage::Format_ARGB32);

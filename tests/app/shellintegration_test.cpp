@@ -203,6 +203,41 @@ TEST_F(ShellFixture, SecondStartChangesNothing) {
     EXPECT_EQ(seen, before.size());
 }
 
+// An icon file that no longer shows the program's icon is written again; one that shows it
+// stays, whatever its bytes.
+TEST_F(ShellFixture, IconsAreComparedByTheirPictures) {
+    Register(exe());
+    const fs::path icon16 = data("icons/hicolor/16x16/apps/yorvel32.png");
+    const fs::path icon48 = data("icons/hicolor/48x48/apps/yorvel32.png");
+    const std::vector<std::uint8_t> original = ReadFileBytes(icon48.string());
+
+    // The same picture, encoded with other compression: left alone.
+    QImage(QString::fromStdString(icon16.string()), "PNG").save(QString::fromStdString(icon16.string()), "PNG", 0);
+    const std::vector<std::uint8_t> recompressed = ReadFileBytes(icon16.string());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kDamages[] = {
+        {"cut short", std::string(original.begin(), original.begin() + 40)},
+        {"not a picture", "GIF89a"},
+        {"empty", ""},
+    };
+    for (const auto& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        WriteFileText(icon48.string(), damage.bytes);
+        EXPECT_EQ(Register(exe()), Programs{}) << "an icon needs no database";
+        EXPECT_EQ(ReadFileBytes(icon48.string()), original);
+        EXPECT_EQ(ReadFileBytes(icon16.string()), recompressed);
+    }
+
+    // Another picture of the right size: replaced.
+    QImage other(48, 48, QImage::Format_ARGB32);
+    other.fill(Qt::red);
+    ASSERT_TRUE(other.save(QString::fromStdString(icon48.string()), "PNG"));
+    Register(exe());
+    EXPECT_EQ(ReadFileBytes(icon48.string()), original);
+}
+
 // A real launcher (GLib's, through gio) given the entry: the arguments the program receives.
 // Nullopt when gio is missing.
 std::optional<std::vector<std::string>> LaunchedArguments(const fs::path& entry, const fs::path& out,

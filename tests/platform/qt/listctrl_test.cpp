@@ -156,6 +156,19 @@ TEST_F(ListCtrlTest, ColumnsShowTitlesWidthsAndAlignment) {
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(view->rootIsDecorated());
     EXPECT_TRUE(view->uniformRowHeights());
+
+    // The header, measured without the bold face Qt's own loads for it, is as tall as
+    // Qt's own in the form's font, here and in the program's serif one.
+    for (const char* family : {"", "Liberation Serif"}) {
+        SCOPED_TRACE(family);
+        if (*family)
+            form.setFont(QFont(family, 10));
+        QTreeView plain;
+        plain.setFont(view->font());
+        plain.setModel(view->model());
+        EXPECT_EQ(view->header()->sizeHint().height(), plain.header()->sizeHint().height());
+        plain.setModel(nullptr);
+    }
 }
 
 TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
@@ -209,6 +222,22 @@ TEST_F(ListCtrlTest, RowsKeepTheirOwnCopiesOfTheTexts) {
     EXPECT_EQ(list.GetItemText(1, 0), "Friday");
     EXPECT_EQ(list.GetItemText(1, 4), "Caf\xe9");
     EXPECT_EQ(list.GetItemData(0), 7);
+
+    // The same within a refresh, where rows at the end are built in place.
+    list.DeleteAllItems();
+    ASSERT_EQ(list.InsertItem(0, "Monday", 1, 1), 0);
+    ASSERT_EQ(list.InsertItem(1, "Wednesday", 3, 3), 1);
+    ASSERT_EQ(list.InsertItem(1, "Tuesday", 2, 2), 1);
+    ASSERT_EQ(list.InsertItem(9, "Thursday", 4, 4), 3);
+    list.SetItemText(3, 4, message);
+    const char* const order[] = {"Monday", "Tuesday", "Wednesday", "Thursday"};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(order[r]);
+        EXPECT_EQ(list.GetItemText(r, 0), order[r]);
+        EXPECT_EQ(list.GetItemData(r), r + 1);
+        EXPECT_EQ(view->model()->index(r, 0).data().toString(), QString::fromUtf8(order[r]));
+    }
+    EXPECT_EQ(list.GetItemText(3, 4), message);
 }
 
 TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
