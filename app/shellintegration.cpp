@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <QBuffer>
@@ -76,20 +75,13 @@ std::string DesktopStringEscaped(const std::string& text) {
     return out;
 }
 
-// Regular files only: a FIFO put in place of an entry would block the start.
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size))
+// The desktop's files and ours are small; a FIFO put in place of one must not block the start.
+constexpr std::size_t kMaxDesktopFile = 4 * 1024 * 1024;
+constexpr std::size_t kMaxIconFile = 256 * 1024;
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t maxBytes = kMaxDesktopFile) {
+    std::string bytes;
+    if (!AfxReadRegularFile(path.string(), bytes, maxBytes))
         return std::nullopt;
     return bytes;
 }
@@ -98,7 +90,8 @@ enum class WriteResult { unchanged, written, failed };
 
 // Through the safe save, so a crash mid-write never leaves the desktop a half file.
 WriteResult WriteIfChanged(const fs::path& path, const std::string& bytes) {
-    if (ReadWholeFile(path) == bytes)
+    // A file of another size differs without being read.
+    if (ReadWholeFile(path, bytes.size()) == bytes)
         return WriteResult::unchanged;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -149,10 +142,12 @@ QImage ShellIconImage(int size) {
 // The PNG encoder asks every image-format plugin installed whether it writes PNG, loading
 // them all; a start whose icon is in place already reads it back instead.
 bool IconFileShows(const fs::path& path, const QImage& icon) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    // Read whole only when small: whatever lies there is decoded.
+    std::string bytes;
+    if (!AfxReadRegularFile(path.string(), bytes, kMaxIconFile))
         return false;
-    const QImage existing = AfxLoadImage(AfxPathToQString(path.string()));
+    QImage existing;
+    existing.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG");
     return !existing.isNull() && existing.convertToFormat(QImage::Format_ARGB32) == icon;
 }
 

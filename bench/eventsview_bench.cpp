@@ -3,12 +3,10 @@
 // refresh with its first paint at most three times building the rows.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QTreeView>
 
 #include "app/eventsapp.h"
@@ -84,14 +82,3 @@ void BM_RefreshListAndPaint(benchmark::State& state) {
 BENCHMARK(BM_RefreshListAndPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

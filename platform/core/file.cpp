@@ -38,6 +38,33 @@ int AfxFlock(int fd, int op) {
     return rc;
 }
 
+bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    data.clear();
+    if (ok)
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        // The file may have grown since fstat.
+        ok = data.size() + static_cast<std::size_t>(n) <= maxBytes;
+        if (ok)
+            data.append(buf, static_cast<std::size_t>(n));
+    }
+    CloseQuietly(fd);
+    return ok;
+}
+
 CFile::~CFile() { Abort(); }
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {

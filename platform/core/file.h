@@ -86,6 +86,11 @@ int AfxResolveSaveTarget(const std::string& fullPath, std::string& target);
 // or, when either does not exist, when the full paths are the same text.
 bool AfxComparePath(const std::string& a, const std::string& b);
 
+// The whole of a regular file of at most maxBytes, into data. False for anything else: a FIFO or
+// device (opened without blocking, so one put in place of a file never hangs the caller), a
+// folder, a file that cannot be read or one larger than maxBytes.
+bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes);
+
 // flock(2), tried again when a signal interrupts it.
 int AfxFlock(int fd, int op);
 

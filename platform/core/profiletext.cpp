@@ -1,5 +1,7 @@
 #include "platform/core/profiletext.h"
 
+#include "platform/core/file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,28 +199,5 @@ bool CProfileText::Write(std::string_view section, std::optional<std::string_vie
 }
 
 bool CProfileText::ReadFile(const std::string& path, std::string& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a folder or device is no settings file
-        ::close(fd);
-        return false;
-    }
-    data.clear();
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return AfxReadRegularFile(path, data, kMaxFileSize);
 }

@@ -33,7 +33,11 @@ public:
 
     std::string Serialize() const;
 
-    // The whole file; false when it cannot be read or is no regular file.
+    // A settings file holds a few lines; one this large is not one, and is neither read nor
+    // replaced.
+    static constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
+    // The whole file; false when it cannot be read, is no regular file (a FIFO never blocks
+    // the reader) or is larger than kMaxFileSize.
     static bool ReadFile(const std::string& path, std::string& data);
 
 private:

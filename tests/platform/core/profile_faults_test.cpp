@@ -2,6 +2,7 @@
 // a byte-order mark from an editor.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -159,4 +160,24 @@ TEST(ProfileFaults, ByteOrderMarkIsSkippedAndKept) {
         EXPECT_EQ(ReadFileText(path), c.after);
         EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Show All", 0, path), 1);
     }
+}
+
+// Something other than a small regular file in the settings file's place: reads give the
+// defaults at once (a FIFO opened for reading would wait for a writer for ever) and nothing
+// replaces it.
+TEST(ProfileFaults, NoSettingsFileButAFifoOrAHugeFileGivesDefaults) {
+    ScopedTempDir dir;
+    const std::string fifo = dir.file("fifo.INI");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.INI");
+    WriteFileText(huge, "[Event Codes]\nWarning Days=7\n" + std::string(5 * 1024 * 1024, ';'));
+    for (const std::string& path : {fifo, huge}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Warning Days", 30, path), 30);
+        EXPECT_FALSE(WritePrivateProfileString("Event Codes", "Show All", "1", path));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ReadFileText(huge).size(), std::string("[Event Codes]\nWarning Days=7\n").size() + 5 * 1024 * 1024);
 }
