@@ -25,6 +25,8 @@
 // server's deadline ends the connection without an answer.
 
 inline constexpr std::size_t kShellMaxFrame = 8192;
+// Execute steps one conversation may hold; the next one ends it unanswered.
+inline constexpr std::size_t kShellMaxCommands = 16;
 inline constexpr const char* kShellTopic = "system";
 inline constexpr int kShellClientTimeoutMs = 5000;
 

@@ -43,6 +43,10 @@ bool CShellConversation::Step(const ShellFrame& frame, Output& out) {
     }
     case State::kConnected:
         if (frame.step == kShellExecute) {
+            // Each command opens a file in the window: a peer that sends more than a person
+            // would is cut off rather than queued without end.
+            if (++m_nCommands > kShellMaxCommands)
+                return false;
             out.reply += EncodeShellFrame(kShellAck, std::string_view("\x01", 1));
             // The command is a text: what follows a NUL is not part of it.
             out.commands.push_back(frame.body.substr(0, frame.body.find('\0')));

@@ -30,4 +30,5 @@ private:
     std::string m_strService;
     std::string m_buffer;
     State m_state = State::kWaitInitiate;
+    std::size_t m_nCommands = 0;
 };

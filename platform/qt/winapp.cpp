@@ -270,8 +270,10 @@ void CWinApp::EnableShellOpen() {
 void CWinApp::DisableShellOpen() { m_pShellServer.reset(); }
 
 void CWinApp::OnShellCommand(const std::string& command) {
-    // While a modal dialog or message box is open the main window takes no requests.
-    if (QApplication::activeModalWidget())
+    // While a modal dialog or message box is open the main window takes no requests; nor once
+    // the program is ending (a print request or the session's end): a queued open would make
+    // the window again, or ask its save prompt with nobody to answer it.
+    if (QApplication::activeModalWidget() || m_bEndingSession || !m_pMainWnd || m_pMainWnd->IsDestroying())
         return;
     try {
         OnDDECommand(command.substr(0, kShellCommandLimit));

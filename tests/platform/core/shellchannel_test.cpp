@@ -85,6 +85,13 @@ TEST(ShellConversation, StepsAnsweredOrHungUp) {
         bool closed;
     };
     const std::string open = "[open(\"/a.evt\")]";
+    std::string manyExecutes, manyAcks;
+    std::vector<std::string> manyCommands;
+    for (std::size_t i = 0; i < kShellMaxCommands; ++i) {
+        manyExecutes += Execute(open);
+        manyAcks += kPositive;
+        manyCommands.push_back(open);
+    }
     const Case cases[] = {
         {"whole conversation", Initiate() + Execute(open) + kTerminate,
          EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kPositive + kTerminate, {open}, true},
@@ -103,6 +110,9 @@ TEST(ShellConversation, StepsAnsweredOrHungUp) {
          EncodeShellFrame(kShellAck, Names("yorvel32", "system")), {}, true},
         {"oversized frame after initiate", Initiate() + LengthOnly(kShellMaxFrame + 1) + "E",
          EncodeShellFrame(kShellAck, Names("yorvel32", "system")), {}, true},
+        {"the command past the limit ends the conversation unanswered",
+         Initiate() + manyExecutes + Execute(open) + kTerminate,
+         EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + manyAcks, manyCommands, true},
         {"frames after terminate are not read", Initiate() + kTerminate + Execute(open),
          EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kTerminate, {}, true},
     };

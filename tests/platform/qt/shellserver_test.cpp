@@ -288,7 +288,10 @@ TEST_F(ShellServerTest, SlowOrEndlessPeersAreDroppedWhileTheLoopRuns) {
     const Case cases[] = {
         {"sends nothing", ""},
         {"half a frame", kInitiate.substr(0, 6)},
-        {"never terminates", kInitiate, Frame(kShellExecute, "nothing to do")},
+        // Executes in a loop are cut off after a few; a frame trickled in byte by byte is
+        // the endless peer that only the deadline ends.
+        {"never finishes its frame", kInitiate + Frame(kShellExecute, std::string(kShellMaxFrame - 1, 'x')).substr(0, 5),
+         "x"},
     };
     StartApp();
     constexpr int kDeadlineMs = 300;
