@@ -44,8 +44,12 @@ CEventsView::CEventsView() : CFormView(IDD_EVENTS_FORM) {
     // Edit and Delete follow the selection at once: Qt drops the shortcut of a disabled
     // action, so a stale state would eat the key pressed right after a click.
     m_listEvents.SetSelectionChangedHandler([this] {
-        if (CFrameWnd* frame = GetParentFrame())
-            frame->UpdateCommandActions();
+        if (CFrameWnd* frame = GetParentFrame()) {
+            frame->UpdateCommandAction(ID_OPTIONS_EDIT);
+            frame->UpdateCommandAction(ID_OPTIONS_DELETE);
+        }
+        if (CWinApp* app = AfxGetApp())
+            app->RequestIdleUpdate();
     });
 }
 

@@ -209,12 +209,24 @@ void CFrameWnd::UpdateCommandActions() {
             CActionCmdUI ui(action, nID, this);
             ui.DoUpdate(this, true);
         }
+        m_lockKeys.reset();
         for (QObject* child : children()) {
             if (auto* bar = dynamic_cast<CControlBar*>(child))
                 bar->OnUpdateCmdUI(this, true);
         }
     } catch (...) {
         // An update handler that fails leaves the surface as it was.
+    }
+    m_lockKeys.reset();
+}
+
+void CFrameWnd::UpdateCommandAction(unsigned nID) {
+    try {
+        if (QAction* action = FindCommandAction(nID)) {
+            CActionCmdUI ui(action, nID, this);
+            ui.DoUpdate(this, true);
+        }
+    } catch (...) {
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include "platform/core/resdata.h"
+#include "platform/qt/lockkeys.h"
 #include "platform/qt/cmdtarget.h"
 
 class CControlBar;
@@ -73,6 +75,8 @@ public:
     void AddCommandMenu(QMenu* pMenu);
     // One update pass over every action of the command surface and every bar.
     virtual void UpdateCommandActions();
+    // The update handler of one command only, at once.
+    void UpdateCommandAction(unsigned nID);
     // A command from the user, with no exception let out to Qt; dropped while a modal window
     // is open. True when a handler ran.
     bool ExecuteCommand(unsigned nID);
@@ -145,4 +149,6 @@ private:
     std::uint32_t m_dwDockStyle = 0;
     bool m_bDestroying = false;
     std::vector<std::string> m_droppedFiles;  // taken, waiting for the event loop
+    // The lock keys as read for the current update pass; empty outside one.
+    std::optional<std::optional<LockKeyState>> m_lockKeys;
 };

@@ -78,7 +78,10 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
 }
 
 void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI) {
-    const std::optional<LockKeyState> keys = AfxGetLockKeyState();
+    // Asked of the display server once per update pass, not once per pane.
+    if (!m_lockKeys)
+        m_lockKeys = AfxGetLockKeyState();
+    const std::optional<LockKeyState>& keys = *m_lockKeys;
     bool on = false;
     if (keys) {
         switch (pCmdUI->m_nID) {
