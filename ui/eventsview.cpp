@@ -121,12 +121,8 @@ void CEventsView::RefreshList() {
 }
 
 EventEntry* CEventsView::GetSelectedEvent() {
-    const int count = m_listEvents.GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        if (m_listEvents.GetItemState(i, LVIS_SELECTED))
-            return reinterpret_cast<EventEntry*>(m_listEvents.GetItemData(i));
-    }
-    return nullptr;
+    const int row = m_listEvents.GetFirstSelectedItem();
+    return row < 0 ? nullptr : reinterpret_cast<EventEntry*>(m_listEvents.GetItemData(row));
 }
 
 void CEventsView::OnUpdateNeedSelection(CCmdUI* pCmdUI) { pCmdUI->Enable(m_listEvents.GetSelectedCount() != 0); }

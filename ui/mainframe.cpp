@@ -5,6 +5,7 @@
 
 #include "platform/core/fwids.h"
 #include "platform/core/resdata.h"
+#include "platform/qt/centeroverwindow.h"
 #include "resources/resource.h"
 
 namespace {
@@ -32,7 +33,7 @@ void CMainFrame::PreCreateWindow() {
 }
 
 QPoint CMainFrame::CenteredOrigin(const QRect& screen) {
-    return {screen.left() + (screen.width() - kWidth) / 2, screen.top() + (screen.height() - kHeight) / 2};
+    return CenteredPosition(QRect(0, 0, kWidth, kHeight), screen);
 }
 
 int CMainFrame::OnCreate(CCreateContext* pContext) {

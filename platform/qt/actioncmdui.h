@@ -18,8 +18,6 @@ inline constexpr const char* kCheckStateProperty = "checkState";
 // QAction::changed).
 class CActionCmdUI : public CCmdUI {
 public:
-    static constexpr const char* kCheckStateProperty = "checkState";
-
     // pFrame: where further recent-file entries are routed; may be null.
     CActionCmdUI(QAction* pAction, unsigned nID, CFrameWnd* pFrame = nullptr);
 

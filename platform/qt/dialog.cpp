@@ -80,23 +80,14 @@ CDialog::CDialog(unsigned nIDTemplate, QWidget* pParentWnd) : m_nIDTemplate(nIDT
 
 CDialog::~CDialog() { delete m_pWindow.data(); }
 
-QWidget* CDialog::OwnerWindow() const {
-    if (m_pParentWnd)
-        return m_pParentWnd->window();
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    const CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd->isVisible())
-        return app->m_pMainWnd;
-    return QApplication::activeWindow();
-}
+QWidget* CDialog::OwnerWindow() const { return m_pParentWnd ? m_pParentWnd->window() : AfxGetModalOwner(); }
 
 int CDialog::DoModal() {
     const DialogTemplate* tmpl = AfxFindDialogTemplate(m_nIDTemplate);
     if (!tmpl || m_pWindow || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return -1;
-    m_pTemplate = tmpl;
     const CDlgTemplate layout(*tmpl);
+    m_pLayout = &layout;
     auto* window = new DialogWindow(*this, OwnerWindow(), FlagsFor(tmpl->style));
     m_pWindow = window;
     window->setWindowTitle(AfxToQString(tmpl->caption ? tmpl->caption : ""));
@@ -123,7 +114,7 @@ int CDialog::DoModal() {
     }
     const int result = m_pWindow ? m_pWindow->exec() : 0;
     delete m_pWindow.data();
-    m_pTemplate = nullptr;
+    m_pLayout = nullptr;
     return result;
 }
 
@@ -133,8 +124,8 @@ void CDialog::EndDialog(int nResult) {
 }
 
 bool CDialog::OnInitDialog() {
-    if (m_pTemplate && m_pWindow)
-        CDlgTemplate(*m_pTemplate).ApplyInitStrings(m_pWindow);
+    if (m_pLayout && m_pWindow)
+        m_pLayout->ApplyInitStrings(m_pWindow);
     UpdateData(false);
     return true;
 }

@@ -8,7 +8,7 @@
 #include "platform/qt/cmdtarget.h"
 
 class CDataExchange;
-struct DialogTemplate;
+class CDlgTemplate;
 class QWidget;
 
 // A modal dialog on a dialog template. The object lives as long as its caller wants; its
@@ -71,7 +71,7 @@ private:
     QWidget* OwnerWindow() const;
 
     unsigned m_nIDTemplate;
-    const DialogTemplate* m_pTemplate = nullptr;  // while DoModal runs
+    const CDlgTemplate* m_pLayout = nullptr;  // while DoModal runs
     QPointer<QWidget> m_pParentWnd;
     QPointer<QDialog> m_pWindow;
 };

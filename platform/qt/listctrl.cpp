@@ -197,6 +197,18 @@ unsigned CListCtrl::GetItemState(int nItem, unsigned nMask) const {
     return state & nMask;
 }
 
+int CListCtrl::GetFirstSelectedItem() const {
+    if (!m_pView)
+        return -1;
+    const QModelIndexList rows = m_pView->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& index : rows) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
 int CListCtrl::GetSelectedCount() const {
     if (!m_pView)
         return 0;

@@ -66,6 +66,8 @@ public:
     // The state bits of nMask that item nItem has.
     unsigned GetItemState(int nItem, unsigned nMask) const;
     int GetSelectedCount() const;
+    // The lowest selected row, or -1: without a walk over every row.
+    int GetFirstSelectedItem() const;
     bool DeleteAllItems();
 
     // Ends the current batch of changes now rather than at the next return to the event loop.

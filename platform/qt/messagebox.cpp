@@ -64,14 +64,6 @@ protected:
     }
 };
 
-QWidget* OwnerWindow() {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd->isVisible())
-        return app->m_pMainWnd;
-    return QApplication::activeWindow();
-}
 }  // namespace
 
 int AfxMessageBox(const std::string& text, unsigned nType) {
@@ -79,7 +71,7 @@ int AfxMessageBox(const std::string& text, unsigned nType) {
         return IDCANCEL;  // nobody to ask
     const CWinApp* app = AfxGetApp();
     FrameworkMessageBox box(IconFor(nType), AfxToQString(app ? app->m_pszAppName : std::string()),
-                            AfxToQString(text), QMessageBox::NoButton, OwnerWindow());
+                            AfxToQString(text), QMessageBox::NoButton, AfxGetModalOwner());
     box.setTextFormat(Qt::PlainText);
 
     const std::vector<ButtonRow> rows = ButtonsFor(nType);

@@ -77,6 +77,14 @@ const CmdTable CWinApp::commandTable{&CCmdTarget::commandTable, commandEntries};
 
 CWinApp* AfxGetApp() { return g_pApp; }
 
+QWidget* AfxGetModalOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (g_pApp && g_pApp->m_pMainWnd && g_pApp->m_pMainWnd->isVisible())
+        return g_pApp->m_pMainWnd;
+    return QApplication::activeWindow();
+}
+
 CWinApp::CWinApp(const char* pszAppName) {
     if (pszAppName)
         m_strGivenAppName = pszAppName;

@@ -19,6 +19,7 @@ class CSingleDocTemplate;
 class QObject;
 class QSessionManager;
 class QTimer;
+class QWidget;
 
 // The application object. It is a static object built before main, so its constructor
 // touches nothing of Qt; AfxWinMain makes the QApplication, forms the names and runs
@@ -177,6 +178,10 @@ private:
 
 // The one application object.
 CWinApp* AfxGetApp();
+
+// The window a new dialog or message box belongs to: the modal window on top, else the shown
+// main window, else the active window (null when there is none).
+QWidget* AfxGetModalOwner();
 
 // Writes the desktop's entries for a document type; the application provides it, as the
 // desktop's files are its business rather than the framework's.

@@ -303,7 +303,7 @@ public:
 protected:
     void actionEvent(QActionEvent* event) override {
         if (event->type() == QEvent::ActionChanged)
-            seen.push_back(event->action()->property(CActionCmdUI::kCheckStateProperty).toInt());
+            seen.push_back(event->action()->property(kCheckStateProperty).toInt());
     }
 };
 
