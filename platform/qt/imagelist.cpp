@@ -15,15 +15,7 @@ bool CImageList::Create(unsigned nBitmapID, int cx, int /*nGrow*/, COLORREF crMa
     if (strip.isNull() || strip.width() < cx)
         return false;
 
-    strip = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb mask = qRgb(crMask & 0xFF, (crMask >> 8) & 0xFF, (crMask >> 16) & 0xFF);
-    for (int y = 0; y < strip.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
-        for (int x = 0; x < strip.width(); ++x) {
-            if ((line[x] | 0xFF000000u) == mask)
-                line[x] = 0;
-        }
-    }
+    strip = AfxMaskedImage(strip, qRgb(crMask & 0xFF, (crMask >> 8) & 0xFF, (crMask >> 16) & 0xFF));
     const int count = strip.width() / cx;
     m_images.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)

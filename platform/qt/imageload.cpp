@@ -11,3 +11,16 @@ QImage AfxLoadImage(const QString& path) {
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
+
+QImage AfxMaskedImage(const QImage& image, QRgb mask) {
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb opaque = mask | 0xFF000000u;
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == opaque)
+                line[x] = 0;
+        }
+    }
+    return masked;
+}

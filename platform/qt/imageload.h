@@ -8,3 +8,6 @@
 // than the decoding itself. A file whose content is not of its suffix's format is not read.
 QImage AfxLoadImage(const QString& path);
 inline QImage AfxLoadImage(const char* path) { return AfxLoadImage(QString::fromUtf8(path)); }
+
+// The picture in 32-bit ARGB with every pixel of the mask colour (alpha ignored) transparent.
+QImage AfxMaskedImage(const QImage& image, QRgb mask);

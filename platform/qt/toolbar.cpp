@@ -122,14 +122,7 @@ bool CToolBar::LoadToolBar(unsigned nIDResource) {
     QImage image = AfxLoadImage(bitmap->path);
     if (image.isNull())
         return false;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if ((line[x] | 0xFF000000u) == (kButtonFace | 0xFF000000u))
-                line[x] = qRgba(0, 0, 0, 0);
-        }
-    }
+    image = AfxMaskedImage(image, kButtonFace);
 
     clear();
     m_buttons.clear();
