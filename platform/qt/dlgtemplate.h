@@ -17,9 +17,7 @@ class CDlgTemplate {
 public:
     explicit CDlgTemplate(const DialogTemplate& tmpl);
 
-    const DialogTemplate& GetTemplate() const { return m_template; }
     // The template's font, or the nearest one installed.
-    const QFont& GetFont() const { return m_font; }
     // Average width of "A"-"Z" and "a"-"z", rounded, and the font's height, in pixels.
     QSize GetBaseUnits() const { return m_baseUnits; }
 

@@ -4,7 +4,7 @@
 #include "platform/qt/dataexchange.h"
 #include "platform/qt/dlgtemplate.h"
 
-CFormView::CFormView(unsigned nIDTemplate, QWidget* parent) : CView(parent), m_nIDTemplate(nIDTemplate) {
+CFormView::CFormView(unsigned nIDTemplate, QWidget* parent) : CView(parent) {
     if (const DialogTemplate* tmpl = AfxFindDialogTemplate(nIDTemplate)) {
         const CDlgTemplate layout(*tmpl);
         layout.CreateControls(this);

@@ -14,7 +14,6 @@ public:
     explicit CFormView(unsigned nIDTemplate, QWidget* parent = nullptr);
     ~CFormView() override;
 
-    unsigned GetTemplateId() const { return m_nIDTemplate; }
     QWidget* GetDlgItem(int nID) const;
 
     // Runs DoDataExchange. False when the exchange failed (this framework's never do).
@@ -28,6 +27,5 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
 
 private:
-    unsigned m_nIDTemplate;
     QSize m_templateSize;
 };

@@ -132,7 +132,7 @@ CCmdTarget* CListCtrl::GetOwner() const {
 int CListCtrl::InsertColumn(int nCol, std::string_view heading, int nFormat, int nWidth) {
     if (!m_pModel)
         return -1;
-    const int index = m_pModel->InsertColumn(nCol, heading, nFormat, nWidth);
+    const int index = m_pModel->InsertColumn(nCol, heading, nFormat);
     if (index >= 0 && nWidth >= 0)
         m_pView->header()->resizeSection(index, nWidth);
     return index;
@@ -163,8 +163,6 @@ bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_vie
                         LPARAM lParam) {
     if (!m_pModel)
         return false;
-    if (nMask == LVIF_TEXT)  // the refresh's one kind of call
-        return m_pModel->SetItemText(nItem, nSubItem, text);
     if (nItem < 0 || nItem >= m_pModel->GetItemCount())
         return false;
     bool ok = true;

@@ -7,7 +7,7 @@
 
 CListCtrlModel::CListCtrlModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int CListCtrlModel::InsertColumn(int nCol, std::string_view title, int nFormat, int nWidth) {
+int CListCtrlModel::InsertColumn(int nCol, std::string_view title, int nFormat) {
     const int count = static_cast<int>(m_columns.size());
     if (nCol < 0 || count >= kMaxColumns)
         return -1;
@@ -15,15 +15,9 @@ int CListCtrlModel::InsertColumn(int nCol, std::string_view title, int nFormat, 
     nCol = std::min(nCol, count);
     // Column n shows sub-item n of every row; the texts do not move with the columns.
     beginInsertColumns({}, nCol, nCol);
-    m_columns.insert(m_columns.begin() + nCol, Column{AfxToQString(title), nFormat, nWidth});
+    m_columns.insert(m_columns.begin() + nCol, Column{AfxToQString(title), nFormat});
     endInsertColumns();
     return nCol;
-}
-
-int CListCtrlModel::GetColumnWidth(int nCol) const {
-    if (nCol < 0 || nCol >= static_cast<int>(m_columns.size()))
-        return 0;
-    return m_columns[static_cast<std::size_t>(nCol)].width;
 }
 
 std::string_view CListCtrlModel::Text(const TextRef& ref) const {

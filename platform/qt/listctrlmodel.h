@@ -47,8 +47,8 @@ public:
 
     explicit CListCtrlModel(QObject* parent = nullptr);
 
-    int InsertColumn(int nCol, std::string_view title, int nFormat, int nWidth);
-    int GetColumnWidth(int nCol) const;
+    // The width lives in the view's header.
+    int InsertColumn(int nCol, std::string_view title, int nFormat);
 
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
     int InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
@@ -111,7 +111,6 @@ private:
     struct Column {
         QString title;
         int format = 0;
-        int width = 0;
     };
 
     bool Store(std::string_view text, TextRef& ref) {

@@ -7,7 +7,6 @@
 
 namespace {
 std::optional<LockKeyState> g_testState;
-bool g_bTestStateSet = false;
 
 #if QT_CONFIG(xcb)
 
@@ -76,12 +75,11 @@ std::optional<LockKeyState> QueryX11() { return std::nullopt; }
 }  // namespace
 
 std::optional<LockKeyState> AfxGetLockKeyState() {
-    if (g_bTestStateSet)
+    if (g_testState)
         return g_testState;
     return QueryX11();
 }
 
 void AfxSetLockKeyStateForTesting(std::optional<LockKeyState> state) {
     g_testState = state;
-    g_bTestStateSet = state.has_value();
 }

@@ -27,7 +27,6 @@ public:
     bool Listen();
     bool IsListening() const { return m_listening.listenFd >= 0; }
     // True after Listen found another instance answering on the path.
-    bool IsTakenByAnother() const { return m_listening.taken; }
     const std::string& GetPath() const { return m_strPath; }
 
     // How long one connection may last, from accept to hang-up.
