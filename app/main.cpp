@@ -16,15 +16,10 @@ std::string ExecutablePath() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
-// The running executable's name without folder and extension; it names the settings file.
 // Taken from the executable itself, as the window program does, so a link under another
 // name still finds the same settings.
 std::string ExecutableBaseName(const std::string& exePath, const char* argv0) {
-    std::string name = exePath;
-    if (name.empty()) name = argv0 ? argv0 : "yorvel32";
-    if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    return name.empty() ? "yorvel32" : name;
+    return AfxExeBaseName(!exePath.empty() ? exePath : argv0 ? argv0 : "");
 }
 
 }  // namespace

@@ -85,3 +85,12 @@ std::string AfxProfilePathForExe(const std::string& exeBaseName) {
         dir.pop_back();
     return dir + "/" + exeBaseName + ".INI";
 }
+
+std::string AfxExeBaseName(const std::string& exePath) {
+    std::string name = exePath;
+    if (const auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name.empty() ? "yorvel32" : name;
+}

@@ -31,3 +31,8 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
 // The settings file of an executable: $XDG_CONFIG_HOME (when set and absolute, else
 // $HOME/.config) followed by "/", the executable's base name and ".INI".
 std::string AfxProfilePathForExe(const std::string& exeBaseName);
+
+// The executable's name without folder and extension ("/usr/bin/yorvel32" -> "yorvel32"); it
+// names the settings file and the open-request socket, so the terminal side and the window
+// take it by this one rule. An empty name gives "yorvel32".
+std::string AfxExeBaseName(const std::string& exePath);

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QTimer>
 
 #include "platform/core/commandline.h"
@@ -102,8 +101,7 @@ CWinApp::~CWinApp() {
 }
 
 void CWinApp::InitNames() {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    m_pszExeName = AfxPathFromQString(exe.completeBaseName());
+    m_pszExeName = AfxExeBaseName(AfxPathFromQString(QCoreApplication::applicationFilePath()));
     if (!m_strGivenAppName.empty())
         m_pszAppName = m_strGivenAppName;
     else if (!AfxLoadString(AFX_IDS_APP_TITLE, m_pszAppName) || m_pszAppName.empty())
