@@ -1,7 +1,6 @@
 #include "app/shellintegration.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
+#include "platform/core/asciitext.h"
 #include "platform/core/file.h"
 #include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : text)
+        c = AfxAsciiLower(c);
     return text;
 }
 
@@ -309,10 +309,7 @@ bool GlobClaimedByOtherType(const std::vector<fs::path>& mimeDirs, const std::st
                     continue;
                 const std::string_view type = line.substr(0, typeEnd);
                 const std::string_view glob = line.substr(typeEnd + 1, line.find(':', typeEnd + 1) - typeEnd - 1);
-                if (glob.size() == wanted.size() && type != mimeType &&
-                    std::equal(glob.begin(), glob.end(), wanted.begin(), [](char a, char b) {
-                        return std::tolower(static_cast<unsigned char>(a)) == b;
-                    }))
+                if (type != mimeType && AfxEqualNoCase(glob, wanted))
                     return true;
             }
         }

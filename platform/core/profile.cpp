@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/core/asciitext.h"
 #include "platform/core/file.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/profiletext.h"
@@ -14,8 +15,6 @@
 // the writes of every process.
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::optional<std::string> LookUp(std::string_view section, std::string_view key,
                                   const std::string& path) {
@@ -34,7 +33,7 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
         return defaultValue;
     std::size_t i = 0;
     const std::string& s = *value;
-    while (i < s.size() && IsBlank(s[i]))
+    while (i < s.size() && AfxIsBlank(s[i]))
         ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {

@@ -1,37 +1,18 @@
 #include "platform/core/profiletext.h"
 
+#include "platform/core/asciitext.h"
 #include "platform/core/file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
+    while (!s.empty() && AfxIsBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && AfxIsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // The section name of a header line.
@@ -113,7 +94,7 @@ CProfileText::Range CProfileText::FindSection(std::string_view section, std::siz
             r.end = i;
             return r;
         }
-        if (SameName(name, section))
+        if (AfxEqualNoCase(name, section))
             r.begin = i;
     }
     if (r.begin != std::string::npos)
@@ -124,7 +105,7 @@ CProfileText::Range CProfileText::FindSection(std::string_view section, std::siz
 std::size_t CProfileText::FindKey(const Range& r, std::string_view key) const {
     for (std::size_t i = r.begin + 1; i < r.end; ++i) {
         std::string_view k, v;
-        if (KeyLine(m_lines[i].text, k, v) && SameName(k, key))
+        if (KeyLine(m_lines[i].text, k, v) && AfxEqualNoCase(k, key))
             return i;
     }
     return std::string::npos;

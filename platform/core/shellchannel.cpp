@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -134,16 +135,6 @@ ShellFrameStatus TakeShellFrame(std::string& buffer, ShellFrame& frame) {
     return ShellFrameStatus::kFrame;
 }
 
-bool ShellNamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 ShellListenResult ShellListen(const std::string& path) {
     ShellListenResult result;

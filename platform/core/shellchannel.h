@@ -57,9 +57,6 @@ struct ShellFrame {
 // kShellMaxFrame: the caller then hangs up without reading further.
 ShellFrameStatus TakeShellFrame(std::string& buffer, ShellFrame& frame);
 
-// Letter case not counting, in ASCII, as the shell's names were compared.
-bool ShellNamesEqual(std::string_view a, std::string_view b);
-
 // Owns the socket path for a server. The lock file beside the socket decides between
 // instances starting at the same moment; a socket file that still answers is never removed,
 // and one is removed only after connecting to it failed.

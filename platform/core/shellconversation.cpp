@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/core/asciitext.h"
+
 CShellConversation::CShellConversation(std::string serviceName) : m_strService(std::move(serviceName)) {}
 
 CShellConversation::Output CShellConversation::Receive(std::string_view bytes) {
@@ -35,7 +37,7 @@ bool CShellConversation::Step(const ShellFrame& frame, Output& out) {
         if (frame.step != kShellInitiate || nul == std::string::npos)
             return false;
         const std::string_view body = frame.body;
-        if (!ShellNamesEqual(body.substr(0, nul), m_strService) || !ShellNamesEqual(body.substr(nul + 1), kShellTopic))
+        if (!AfxEqualNoCase(body.substr(0, nul), m_strService) || !AfxEqualNoCase(body.substr(nul + 1), kShellTopic))
             return false;
         out.reply += EncodeShellFrame(kShellAck, body);
         m_state = State::kConnected;

@@ -28,11 +28,6 @@ namespace {
 CWinApp* g_pApp = nullptr;
 AfxShellRegistrar g_shellRegistrar = nullptr;
 
-// The framework's own keys in the settings file.
-constexpr const char* kRecentFileSection = settings::kRecentFileList;
-constexpr const char* kRecentFileEntry = settings::kRecentEntryFormat;
-constexpr const char* kSettingsSection = settings::kSettings;
-constexpr const char* kPreviewPages = settings::kPreviewPages;
 constexpr int kMaxDisplayLength = 30;
 
 // Input is one of the moments the command surface may have changed state.
@@ -161,11 +156,11 @@ bool CWinApp::WriteProfileString(const char* section, const char* key, const cha
 
 void CWinApp::LoadStdProfileSettings(unsigned nMaxMRU) {
     if (nMaxMRU != 0) {
-        m_pRecentFileList = std::make_unique<CRecentFileList>(1, kRecentFileSection, kRecentFileEntry,
+        m_pRecentFileList = std::make_unique<CRecentFileList>(1, settings::kRecentFileList, settings::kRecentEntryFormat,
                                                               static_cast<int>(nMaxMRU), kMaxDisplayLength);
         m_pRecentFileList->ReadList(m_pszProfileName);
     }
-    m_nNumPreviewPages = GetProfileInt(kSettingsSection, kPreviewPages, 0);
+    m_nNumPreviewPages = GetProfileInt(settings::kSettings, settings::kPreviewPages, 0);
 }
 
 void CWinApp::SaveStdProfileSettings() {
@@ -176,7 +171,7 @@ void CWinApp::SaveStdProfileSettings() {
     if (m_pRecentFileList)
         m_pRecentFileList->WriteList(edit);
     if (m_nNumPreviewPages != 0)
-        edit.WriteInt(kSettingsSection, kPreviewPages, m_nNumPreviewPages);
+        edit.WriteInt(settings::kSettings, settings::kPreviewPages, m_nNumPreviewPages);
     if (!edit.empty())
         edit.Apply(m_pszProfileName);
 }

@@ -24,7 +24,6 @@
 #include "platform/qt/terminationsignals.h"
 
 namespace {
-constexpr const char* kRecoverySection = settings::kRecoveredEvents;
 constexpr int kMaxRecoveryEntries = 99;
 
 std::string RecoveryKey(int n) {
@@ -147,8 +146,8 @@ std::string CWinApp::SaveRecoveryFile() {
 
     for (int n = 1; n <= kMaxRecoveryEntries; ++n) {
         const std::string key = RecoveryKey(n);
-        if (GetProfileString(kRecoverySection, key.c_str()).empty()) {
-            WriteProfileString(kRecoverySection, key.c_str(), path.c_str());
+        if (GetProfileString(settings::kRecoveredEvents, key.c_str()).empty()) {
+            WriteProfileString(settings::kRecoveredEvents, key.c_str(), path.c_str());
             break;
         }
     }
@@ -158,7 +157,7 @@ std::string CWinApp::SaveRecoveryFile() {
 std::vector<std::string> CWinApp::GetPendingRecoveryFiles() const {
     std::vector<std::string> files;
     for (int n = 1; n <= kMaxRecoveryEntries; ++n) {
-        std::string path = GetProfileString(kRecoverySection, RecoveryKey(n).c_str());
+        std::string path = GetProfileString(settings::kRecoveredEvents, RecoveryKey(n).c_str());
         if (path.empty())
             break;
         files.push_back(std::move(path));
@@ -172,5 +171,5 @@ void CWinApp::ShowRecoveryNotice() {
         return;
     for (const std::string& path : files)
         AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
-    WriteProfileString(kRecoverySection, nullptr, nullptr);
+    WriteProfileString(settings::kRecoveredEvents, nullptr, nullptr);
 }
