@@ -8,7 +8,7 @@
 #include "platform/core/file.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "resources/resource.h"
 #include "resources/resources.h"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/core/afxstring.h"
 #include "platform/core/fwstrings.h"
 
 FileErrorCause FileErrorCauseFromErrno(int err) {
@@ -57,18 +58,7 @@ const char* FileErrorText(FileErrorCause cause) {
 }
 
 std::string FormatFileError(FileErrorCause cause, const std::string& path) {
-    const std::string text = FileErrorText(cause);
-    std::string out;
-    out.reserve(text.size() + path.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '1') {
-            out += path;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return AfxFormatString1(FileErrorText(cause), path);
 }
 
 const char* CArchiveException::what() const noexcept {

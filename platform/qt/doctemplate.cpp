@@ -2,7 +2,7 @@
 
 #include "platform/core/file.h"
 #include "platform/core/fwstrings.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/document.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"

@@ -7,7 +7,7 @@
 #include "platform/core/file.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"

@@ -13,7 +13,7 @@
 #include "platform/core/fwids.h"
 #include "platform/qt/accelkey.h"
 #include "platform/qt/actioncmdui.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/controlbar.h"
 #include "platform/qt/document.h"
 #include "platform/qt/imageload.h"

@@ -6,7 +6,7 @@
 #include <QStatusTipEvent>
 
 #include "platform/core/fwids.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/controlbar.h"
 #include "platform/qt/lockkeys.h"
 #include "platform/qt/qstringconv.h"

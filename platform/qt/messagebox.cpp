@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/framewnd.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/winapp.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/cmdtarget.h"
 #include "platform/qt/framewnd.h"
 #include "platform/qt/qstringconv.h"

@@ -15,7 +15,7 @@
 #include "platform/core/settingskeys.h"
 #include "platform/core/shellchannel.h"
 #include "platform/core/shellcommand.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"

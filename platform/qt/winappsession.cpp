@@ -17,7 +17,7 @@
 #include "platform/core/fwids.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/settingskeys.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/messagebox.h"

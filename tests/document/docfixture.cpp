@@ -6,7 +6,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/core/recentfilelist.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "resources/resource.h"
 #include "resources/strings.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/qstringconv.h"
 
 namespace {

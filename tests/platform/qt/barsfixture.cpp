@@ -4,7 +4,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/lockkeys.h"
 #include "platform/qt/view.h"
 #include "resources/resource.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/messagebox.h"
 #include "platform/qt/winapp.h"
 #include "tests/support/modaldriver.h"

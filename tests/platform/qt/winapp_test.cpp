@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/recentfilelist.h"
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/winapp.h"

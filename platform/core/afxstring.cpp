@@ -1,4 +1,4 @@
-#include "platform/qt/afxstring.h"
+#include "platform/core/afxstring.h"
 
 namespace {
 // Constant-initialised, so the static application object may register before main.
