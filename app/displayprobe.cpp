@@ -1,6 +1,7 @@
 #include "app/displayprobe.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +56,12 @@ bool ConnectTcp(const std::string& host, int port) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    // One deadline for all the addresses a name has, not one each.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     bool reached = false;
     for (addrinfo* a = found; a && !reached; a = a->ai_next) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
         if (s.fd() < 0) continue;
         if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) == 0) {
@@ -65,7 +70,7 @@ bool ConnectTcp(const std::string& host, int port) {
             pollfd p{s.fd(), POLLOUT, 0};
             int error = 0;
             socklen_t size = sizeof error;
-            reached = ::poll(&p, 1, kConnectTimeoutMs) == 1 &&
+            reached = ::poll(&p, 1, static_cast<int>(left.count())) == 1 &&
                       ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
         }
     }
