@@ -217,12 +217,14 @@ ShellSendResult ShellSendCommand(const std::string& path, const std::string& ser
         int& fd;
         ~Closer() { CloseFd(fd); }
     } closer{fd};
+    // Set before connecting: a program that hangs with its queue full would otherwise keep
+    // connect waiting for ever.
+    const timeval sendTimeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     // A socket another user put there (possible only in a shared fallback) is not ours.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         !ShellPeerIsSameUser(fd))
         return ShellSendResult::kNoServer;
-    const timeval sendTimeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
 
     const auto timeout = std::chrono::milliseconds(timeoutMs);
     std::string buffer;
