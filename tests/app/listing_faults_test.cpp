@@ -99,10 +99,8 @@ TEST_F(ListingFaultsTest, AnyNumberOfWarningDays) {
 
 // "bl/../x.evt" is where the system takes it: up from where the link bl leads.
 TEST_F(ListingFaultsTest, DotDotAfterALinkListsTheFileTheSystemReads) {
-    CEventList list;
-    list.AddEvent(Birthday, 19600602, "deep file");
     std::filesystem::create_directories(dir.file("deep/sub"));
-    WriteEventFile(dir.file("deep/x.evt"), list);
+    WriteEvents(dir, "deep/x.evt", {{Birthday, 19600602, "deep file"}});
     ASSERT_EQ(::symlink("deep/sub", dir.file("bl").c_str()), 0);
 
     char old[4096];

@@ -91,11 +91,7 @@ std::string ProgramWindowTest::ProfileText() const {
 
 std::string ProgramWindowTest::PrepareFile(const std::string& name, const std::vector<StoredEvent>& events,
                                            const std::string& settings) {
-    CEventList list;
-    for (const StoredEvent& e : events)
-        list.AddEvent(e.type, e.dateCode, e.message);
-    const std::string path = dir.file(name);
-    WriteEventFile(path, list);
+    const std::string path = WriteEvents(dir, name, events);
     WriteFileText(Profile(), settings + "[Recent File List]\nFile1=" + path + "\n");
     return path;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/platform/core/processhelpers.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace {
