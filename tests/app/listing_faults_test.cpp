@@ -103,9 +103,8 @@ TEST_F(ListingFaultsTest, DotDotAfterALinkListsTheFileTheSystemReads) {
     WriteEvents(dir, "deep/x.evt", {{Birthday, 19600602, "deep file"}});
     ASSERT_EQ(::symlink("deep/sub", dir.file("bl").c_str()), 0);
 
-    char old[4096];
-    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ScopedCurrentDir cwd(dir.path());
+    ASSERT_TRUE(cwd.entered());
     struct Case {
         const char* name;
         std::string file;
@@ -121,5 +120,5 @@ TEST_F(ListingFaultsTest, DotDotAfterALinkListsTheFileTheSystemReads) {
         EXPECT_EQ(Listed({"--list", c.file, "--tsv"}, status), std::vector<std::string>{"deep file"});
         EXPECT_EQ(status, kExitOk);
     }
-    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_TRUE(cwd.Leave());
 }
