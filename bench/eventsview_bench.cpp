@@ -3,13 +3,13 @@
 // refresh with its first paint at most three times building the rows.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include <QTreeView>
 
 #include "app/eventsapp.h"
+#include "bench/benchevents.h"
 #include "document/eventsdoc.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
@@ -40,17 +40,8 @@ struct Window {
         app.m_nWarningDays = 30;
         app.m_bShowAll = 1;
 
-        std::mt19937 rng(1996);
-        std::uniform_int_distribution<int> type(0, 4), year(1920, 2020), month(1, 12), day(1, 28), length(0, 60);
-        CEventList::Batch batch;
-        batch.Reserve(count, count * 30);
-        for (std::size_t i = 0; i < count; ++i) {
-            const int t = type(rng);
-            const int y = t == Alarm ? 2027 : year(rng);  // alarms ahead, so every event is listed
-            batch.Add(t, y * 10000 + month(rng) * 100 + day(rng),
-                      std::string(static_cast<std::size_t>(length(rng)), static_cast<char>('a' + i % 26)));
-        }
-        List().AddEvents(std::move(batch), kToday);
+        // Alarms ahead, so every event is listed; no day past the 28th.
+        List().AddEvents(BenchEventBatch(count, {[](std::size_t) { return 2027; }, 28}), kToday);
     }
     CEventList& List() const { return *dynamic_cast<CEventsDoc*>(frame->GetActiveDocument())->m_pEventList; }
 };

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <QTreeView>
 
+#include "bench/benchevents.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
 #include "platform/qt/listctrl.h"
@@ -18,28 +18,17 @@ namespace {
 
 constexpr DateCode kToday = 19960601;
 
-// The same kind of file as the listing benchmark (every type, dates over a century, messages
-// of 0 to 60 characters), read as the file reader reads it: through a Batch, so the texts of
-// neighbouring records are neighbours in memory. Copying the texts into the list reads them
-// all, which BuildUpcomingRows does not; texts scattered over the heap would make that read
-// the larger part of the fill.
+// The same records as the listing benchmark, read as the file reader reads them: through a
+// Batch, so the texts of neighbouring records are neighbours in memory. Copying the texts into
+// the list reads them all, which BuildUpcomingRows does not; texts scattered over the heap
+// would make that read the larger part of the fill.
 CEventList& ListOf(std::size_t count) {
     static std::size_t madeFor = 0;
     static std::unique_ptr<CEventList> list;
     if (!list || madeFor != count) {
-        std::mt19937 rng(1996);
-        std::uniform_int_distribution<int> type(0, 4), year(1920, 2020), month(1, 12), day(1, 31),
-            length(0, 60);
-        CEventList::Batch batch;
-        batch.Reserve(count, count * 30);
-        for (std::size_t i = 0; i < count; ++i) {
-            const int t = type(rng);
-            const int y = t == Alarm ? 1996 + static_cast<int>(i % 2) : year(rng);
-            const std::string message(static_cast<std::size_t>(length(rng)), static_cast<char>('a' + i % 26));
-            batch.Add(t, y * 10000 + month(rng) * 100 + day(rng), message);
-        }
         list = std::make_unique<CEventList>();
-        list->AddEvents(std::move(batch), kToday);
+        list->AddEvents(BenchEventBatch(count, {[](std::size_t i) { return 1996 + static_cast<int>(i % 2); }}),
+                        kToday);
         madeFor = count;
     }
     return *list;
@@ -58,17 +47,17 @@ struct ListWindow {
         for (int i = 0; i < 5; ++i)
             list.InsertColumn(i, titles[i], formats[i], widths[i]);
     }
-    // What the view's refresh does with the rows.
+    // What the view's refresh does with the rows, call for call.
     void Fill(const std::vector<UpcomingRow>& rows) {
         list.DeleteAllItems();
         int n = 0;
         for (const UpcomingRow& row : rows) {
             n = list.InsertItem(n, row.weekday, row.image, reinterpret_cast<LPARAM>(row.entry));
-            list.SetItem(n, 1, LVIF_TEXT, row.month);
-            list.SetItem(n, 2, LVIF_TEXT, row.dayAndYear);
+            list.SetItemText(n, 1, row.month);
+            list.SetItemText(n, 2, row.dayAndYear);
             if (!row.years.empty())
-                list.SetItem(n, 3, LVIF_TEXT, row.years);
-            list.SetItem(n, 4, LVIF_TEXT, row.message);
+                list.SetItemText(n, 3, row.years);
+            list.SetItemText(n, 4, row.message);
             ++n;
         }
     }
@@ -84,7 +73,7 @@ void BM_BuildUpcomingRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildUpcomingRows)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// InsertItem and SetItem for every row, then one paint of the view (grab, since the view
+// InsertItem and SetItemText for every row, then one paint of the view (grab, since the view
 // lays its rows out only when it paints).
 void BM_FillAndPaintList(benchmark::State& state) {
     const std::vector<UpcomingRow> rows =

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/benchevents.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
 
@@ -14,23 +14,10 @@ namespace {
 
 constexpr DateCode kToday = 19960601;
 
-// A file's worth of records: dates over a century, every type, messages of 0 to 60 characters
-// (so both short texts kept inside std::string and longer ones on the heap).
-std::vector<CEventList::NewEvent> MakeEvents(std::size_t count) {
-    std::mt19937 rng(1996);
-    std::uniform_int_distribution<int> type(0, 4), year(1920, 2020), month(1, 12), day(1, 31),
-        length(0, 60);
-    std::vector<CEventList::NewEvent> events;
-    events.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int t = type(rng);
-        // Alarms mostly in the coming year, so they are admitted.
-        const int y = t == Alarm ? 1996 + (i % 2) : year(rng);
-        events.push_back({t, y * 10000 + month(rng) * 100 + day(rng),
-                          std::string(static_cast<std::size_t>(length(rng)), 'a' + i % 26)});
-    }
-    return events;
-}
+// Alarms mostly in the coming year, so they are admitted.
+constexpr BenchEventShape kShape{[](std::size_t i) { return 1996 + static_cast<int>(i % 2); }};
+
+std::vector<CEventList::NewEvent> MakeEvents(std::size_t count) { return BenchEvents(count, kShape); }
 
 void BM_BuildUpcomingRowsShowAll(benchmark::State& state) {
     CEventList list;

@@ -90,10 +90,7 @@ protected:
     CFrameWnd* Frame() const { return app.m_pMainWnd; }
     CDocument* Doc() const { return app.GetDocTemplate()->GetDocument(); }
     std::string WriteEvents(const std::string& name, const std::string& message) const {
-        CEventList list;
-        list.AddEvent(Birthday, 19700101, message);
-        WriteEventFile(dir.file(name), list);
-        return dir.file(name);
+        return ::WriteEvents(dir, name, {{Birthday, 19700101, message}});
     }
     std::vector<std::string> RecentFiles() const {
         std::vector<std::string> names;

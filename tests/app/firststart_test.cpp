@@ -124,10 +124,7 @@ protected:
 };
 
 TEST_F(FirstStartTest, RegistersTheTypeAndOpensWhatIsSent) {
-    CEventList list;
-    list.AddEvent(Birthday, 19600315, "Mum");
-    const std::string file = dir.file("family.evt");
-    WriteEventFile(file, list);
+    const std::string file = WriteEvents(dir, "family.evt", {{Birthday, 19600315, "Mum"}});
 
     Process program(YORVEL32_EXE, {}, dir.file("program.out"), dir.file("program.err"));
     ASSERT_TRUE(program.started());

@@ -99,15 +99,12 @@ TEST_F(ListingFaultsTest, AnyNumberOfWarningDays) {
 
 // "bl/../x.evt" is where the system takes it: up from where the link bl leads.
 TEST_F(ListingFaultsTest, DotDotAfterALinkListsTheFileTheSystemReads) {
-    CEventList list;
-    list.AddEvent(Birthday, 19600602, "deep file");
     std::filesystem::create_directories(dir.file("deep/sub"));
-    WriteEventFile(dir.file("deep/x.evt"), list);
+    WriteEvents(dir, "deep/x.evt", {{Birthday, 19600602, "deep file"}});
     ASSERT_EQ(::symlink("deep/sub", dir.file("bl").c_str()), 0);
 
-    char old[4096];
-    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ScopedCurrentDir cwd(dir.path());
+    ASSERT_TRUE(cwd.entered());
     struct Case {
         const char* name;
         std::string file;
@@ -123,5 +120,5 @@ TEST_F(ListingFaultsTest, DotDotAfterALinkListsTheFileTheSystemReads) {
         EXPECT_EQ(Listed({"--list", c.file, "--tsv"}, status), std::vector<std::string>{"deep file"});
         EXPECT_EQ(status, kExitOk);
     }
-    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_TRUE(cwd.Leave());
 }

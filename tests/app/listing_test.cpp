@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
 #include "tests/support/eventfiles.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -133,19 +132,16 @@ TEST_F(ListingTest, AFileTheUserMayNotReadIsAccessDenied) {
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    const int code = RunInChild([&] {
+        if (!DropToNobody()) return kChildSkip;
         Output result = Run({"--list", path, "--tsv"});
         const bool ok = result.status == kExitFileError &&
                         result.err == "yorvel32: " + path + ": Access to " + path + " was denied.\n" && result.out.empty();
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "could not switch to user 65534";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return ok ? 0 : 1;
+    });
+    ASSERT_NE(code, -1) << "the child did not exit";
+    if (code == kChildSkip) GTEST_SKIP() << "could not switch to user 65534";
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(ListingTest, BadOptionsAreOneLineAndAHint) {

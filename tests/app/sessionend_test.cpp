@@ -73,9 +73,7 @@ std::vector<std::string> Messages(const std::string& path) {
 class SessionEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        CEventList list;
-        list.AddEvent(Birthday, 19600315, "Mum");
-        WriteEventFile(file, list);
+        file = WriteEvents(dir, "family.evt", {{Birthday, 19600315, "Mum"}});
         original = ReadFileBytes(file);
         WriteFileText(Profile(), "[Event Codes]\nWarning Days=7\n[Recent File List]\nFile1=" + file + "\n");
     }

@@ -17,6 +17,7 @@
 
 #include "app/eventsapp.h"
 #include "model/datecode.h"
+#include "tests/support/dialoginput.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testenv.h"
 
@@ -94,26 +95,3 @@ private:
     // No desktop-database tool is started by the start-up's shell registration.
     std::unique_ptr<ScopedEnv> m_pPath, m_pDataDirs;
 };
-
-// The three dialogs of the commands, worked through their controls.
-namespace dialog {
-// What an open entry dialog shows.
-struct EntryShown {
-    QString caption;
-    QString month, day, year;
-    int type = -1;
-    QString typeText;
-    QString message;
-    bool focusOnMonth = false;
-};
-EntryShown ReadEntry(QWidget* dialog);
-QString FieldText(QWidget* dialog, int nCtrlId);
-// Selects the field's text and types over it; an empty text clears the field.
-void Retype(QWidget* dialog, int nCtrlId, const QString& text);
-// Picks the event type with the arrow keys, as a person does in a drop-down list.
-void ChooseType(QWidget* dialog, int index);
-// Enter in the focused field: OK, the default button.
-void PressEnter(QWidget* dialog);
-void Click(QWidget* dialog, int nCtrlId);
-void PressEscape(QWidget* dialog);
-}  // namespace dialog

@@ -77,12 +77,10 @@ void DocumentTest::AddEvent(const std::string& message) {
 }
 
 std::string DocumentTest::WriteEventFile(const std::string& name, const std::vector<std::string>& messages) const {
-    CEventList list;
+    std::vector<CEventList::NewEvent> events;
     for (const std::string& message : messages)
-        list.AddEvent(Birthday, 19700315, message);
-    const std::string path = dir.file(name);
-    ::WriteEventFile(path, list);
-    return path;
+        events.push_back({Birthday, 19700315, message});
+    return WriteEvents(dir, name, events);
 }
 
 std::string DocumentTest::CopyFixture(const std::string& fixture, const std::string& name) const {

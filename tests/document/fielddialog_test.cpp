@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "platform/qt/winapp.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
+#include "tests/support/dialoginput.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/testenv.h"
 #include "tests/support/widgetinput.h"
@@ -53,22 +53,6 @@ int RunDialog(CFieldDialog& dialog, const Act& act) {
     return dialog.DoModal();
 }
 
-QLineEdit* Edit(CFieldDialog& d, int id) { return qobject_cast<QLineEdit*>(d.GetDlgItem(id)); }
-QComboBox* Combo(CFieldDialog& d) { return qobject_cast<QComboBox*>(d.GetDlgItem(IDC_EVENT_TYPE)); }
-
-// Selects the field's text and types over it, as a person replaces a value.
-void Retype(CFieldDialog& d, int id, const QString& text) {
-    QLineEdit* edit = Edit(d, id);
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    if (text.isEmpty())
-        PressKey(edit, Qt::Key_Backspace);
-    else
-        TypeText(edit, text);
-}
-
-void ClickButton(CFieldDialog& d, int id) { qobject_cast<QPushButton*>(d.GetDlgItem(id))->click(); }
-
 // The entry dialog as Add New Event sets it up.
 struct Entry {
     int month = 12, day = 25, year = 2026, type = 0;
@@ -92,15 +76,15 @@ TEST_F(FieldDialogTest, OpensFilledAndWritesBackOnOK) {
         EXPECT_EQ(d.GetDlgItemText(IDC_MONTH), "12");
         EXPECT_EQ(d.GetDlgItemText(IDC_DAY), "25");
         EXPECT_EQ(d.GetDlgItemText(IDC_YEAR), "2026");
-        EXPECT_EQ(Combo(d)->currentText(), "Birthday");
+        EXPECT_EQ(dialog::TypeList(w)->currentText(), "Birthday");
         EXPECT_EQ(d.GetDlgItemText(IDC_MESSAGE), "");
         EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(IDC_MONTH));
 
-        Retype(d, IDC_DAY, "7");
-        PressKey(Combo(d), Qt::Key_Down);
-        TypeText(Edit(d, IDC_MESSAGE), "Party");
+        dialog::Retype(w, IDC_DAY, "7");
+        PressKey(dialog::TypeList(w), Qt::Key_Down);
+        TypeText(dialog::Edit(w, IDC_MESSAGE), "Party");
         SaveScreenshot(w, "field_dialog_add_new_event");
-        PressKey(Edit(d, IDC_MESSAGE), Qt::Key_Return);
+        PressKey(dialog::Edit(w, IDC_MESSAGE), Qt::Key_Return);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(entry.month, 12);
@@ -118,10 +102,10 @@ TEST_F(FieldDialogTest, AnUnknownEventTypeShowsNoEntryAndWritesMinusOne) {
         entry.type = type;
         CFieldDialog dialog(IDD_EVENT_ENTRY);
         entry.Bind(dialog);
-        const int result = RunDialog(dialog, [](CFieldDialog& d, QDialog*) {
-            EXPECT_EQ(Combo(d)->currentIndex(), -1);
-            EXPECT_EQ(Combo(d)->currentText(), "");
-            ClickButton(d, IDOK);
+        const int result = RunDialog(dialog, [](CFieldDialog&, QDialog* w) {
+            EXPECT_EQ(dialog::TypeList(w)->currentIndex(), -1);
+            EXPECT_EQ(dialog::TypeList(w)->currentText(), "");
+            dialog::Click(w, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(entry.type, -1);
@@ -149,11 +133,11 @@ TEST_F(FieldDialogTest, NumberFieldsWriteWhatTheyHold) {
         int value = 30;
         CFieldDialog dialog(c.templateId);
         dialog.AddIntField(c.ctrlId, &value);
-        const int result = RunDialog(dialog, [&](CFieldDialog& d, QDialog* w) {
-            Retype(d, c.ctrlId, c.typed);
+        const int result = RunDialog(dialog, [&](CFieldDialog&, QDialog* w) {
+            dialog::Retype(w, c.ctrlId, c.typed);
             if (c.templateId == IDD_WARNING_DAYS)
                 SaveScreenshot(w, "field_dialog_warning_days");
-            ClickButton(d, IDOK);
+            dialog::Click(w, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(value, c.expected);
@@ -166,8 +150,8 @@ TEST_F(FieldDialogTest, CancelEscAndTheCloseBoxWriteNothing) {
         std::function<void(CFieldDialog&, QDialog*)> close;
     };
     const Case cases[] = {
-        {"Cancel", [](CFieldDialog& d, QDialog*) { ClickButton(d, IDCANCEL); }},
-        {"Esc", [](CFieldDialog& d, QDialog*) { PressKey(Edit(d, IDC_MESSAGE), Qt::Key_Escape); }},
+        {"Cancel", [](CFieldDialog&, QDialog* w) { dialog::Click(w, IDCANCEL); }},
+        {"Esc", [](CFieldDialog&, QDialog* w) { PressKey(dialog::Edit(w, IDC_MESSAGE), Qt::Key_Escape); }},
         {"close box", [](CFieldDialog&, QDialog* w) { w->close(); }},
     };
     for (const Case& c : cases) {
@@ -178,11 +162,11 @@ TEST_F(FieldDialogTest, CancelEscAndTheCloseBoxWriteNothing) {
         CFieldDialog dialog(IDD_EVENT_ENTRY);
         entry.Bind(dialog);
         const int result = RunDialog(dialog, [&](CFieldDialog& d, QDialog* w) {
-            Retype(d, IDC_MONTH, "3");
-            Retype(d, IDC_DAY, "");
-            Retype(d, IDC_YEAR, "1999");
-            PressKey(Combo(d), Qt::Key_Down);
-            Retype(d, IDC_MESSAGE, "changed");
+            dialog::Retype(w, IDC_MONTH, "3");
+            dialog::Retype(w, IDC_DAY, "");
+            dialog::Retype(w, IDC_YEAR, "1999");
+            PressKey(dialog::TypeList(w), Qt::Key_Down);
+            dialog::Retype(w, IDC_MESSAGE, "changed");
             c.close(d, w);
         });
         EXPECT_EQ(result, IDCANCEL);
@@ -219,14 +203,14 @@ TEST_F(FieldDialogTest, TextLeftAsItWasKeepsItsBytes) {
         std::string message = c.message;
         CFieldDialog dialog(IDD_EVENT_ENTRY);
         dialog.AddTextField(IDC_MESSAGE, &message);
-        const int result = RunDialog(dialog, [&](CFieldDialog& d, QDialog*) {
-            QLineEdit* edit = Edit(d, IDC_MESSAGE);
+        const int result = RunDialog(dialog, [&](CFieldDialog&, QDialog* w) {
+            QLineEdit* edit = dialog::Edit(w, IDC_MESSAGE);
             if (c.message == cp1252) {
                 EXPECT_EQ(edit->text(), QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac 5"));
             }
             edit->end(false);
             c.edit(edit);
-            ClickButton(d, IDOK);
+            dialog::Click(w, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(message, c.expected);
@@ -247,12 +231,12 @@ TEST_F(FieldDialogTest, BindingsAreFilledAndWrittenInTheOrderAdded) {
         CFieldDialog dialog(IDD_EVENT_ENTRY);
         dialog.AddIntField(c.first, &value);
         dialog.AddIntField(c.second, &value);
-        RunDialog(dialog, [](CFieldDialog& d, QDialog*) {
+        RunDialog(dialog, [](CFieldDialog& d, QDialog* w) {
             EXPECT_EQ(d.GetDlgItemText(IDC_DAY), "5");
             EXPECT_EQ(d.GetDlgItemText(IDC_MONTH), "5");
-            Retype(d, IDC_DAY, "4");
-            Retype(d, IDC_MONTH, "9");
-            ClickButton(d, IDOK);
+            dialog::Retype(w, IDC_DAY, "4");
+            dialog::Retype(w, IDC_MONTH, "9");
+            dialog::Click(w, IDOK);
         });
         EXPECT_EQ(value, c.expected);
     }
@@ -262,9 +246,9 @@ TEST_F(FieldDialogTest, TheTemplatesCaptionStaysWhenNoneIsSet) {
     for (unsigned id : {IDD_WARNING_DAYS, IDD_EVENT_ENTRY}) {
         SCOPED_TRACE(id);
         CFieldDialog dialog(id);
-        RunDialog(dialog, [id](CFieldDialog& d, QDialog* w) {
+        RunDialog(dialog, [id](CFieldDialog&, QDialog* w) {
             EXPECT_EQ(w->windowTitle(), id == IDD_WARNING_DAYS ? "Number of Warning Days" : "New Entry");
-            ClickButton(d, IDCANCEL);
+            dialog::Click(w, IDCANCEL);
         });
     }
 }
@@ -272,18 +256,18 @@ TEST_F(FieldDialogTest, TheTemplatesCaptionStaysWhenNoneIsSet) {
 TEST_F(FieldDialogTest, OpensCentredOverTheMainWindow) {
     QPoint first;
     CFieldDialog dialog(IDD_EVENT_ENTRY);
-    RunDialog(dialog, [&](CFieldDialog& d, QDialog* w) {
+    RunDialog(dialog, [&](CFieldDialog&, QDialog* w) {
         EXPECT_EQ(w->parentWidget(), &frame) << "the main window owns the dialog";
         first = w->frameGeometry().topLeft();
         EXPECT_EQ(first, CenteredPosition(w->frameGeometry(), frame.frameGeometry()));
-        ClickButton(d, IDCANCEL);
+        dialog::Click(w, IDCANCEL);
     });
 
     frame.move(frame.pos() + QPoint(200, 120));
     CFieldDialog again(IDD_EVENT_ENTRY);
-    RunDialog(again, [&](CFieldDialog& d, QDialog* w) {
+    RunDialog(again, [&](CFieldDialog&, QDialog* w) {
         EXPECT_EQ(w->frameGeometry().topLeft(), first + QPoint(200, 120));
-        ClickButton(d, IDCANCEL);
+        dialog::Click(w, IDCANCEL);
     });
 }
 
@@ -292,10 +276,10 @@ TEST_F(FieldDialogTest, WithoutAMainWindowTheScreen) {
     frame.hide();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     CFieldDialog dialog(IDD_WARNING_DAYS);
-    RunDialog(dialog, [&](CFieldDialog& d, QDialog* w) {
+    RunDialog(dialog, [&](CFieldDialog&, QDialog* w) {
         EXPECT_EQ(w->frameGeometry().topLeft(),
                   CenteredPosition(w->frameGeometry(), QGuiApplication::primaryScreen()->geometry()));
-        ClickButton(d, IDCANCEL);
+        dialog::Click(w, IDCANCEL);
     });
 }
 
@@ -306,7 +290,7 @@ TEST_F(FieldDialogTest, AboutBox) {
         int expected;
     };
     const Case cases[] = {
-        {"OK", [](CFieldDialog& d, QDialog*) { ClickButton(d, IDOK); }, IDOK},
+        {"OK", [](CFieldDialog&, QDialog* w) { dialog::Click(w, IDOK); }, IDOK},
         {"Enter", [](CFieldDialog&, QDialog*) { PressFocusKey(Qt::Key_Return); }, IDOK},
         {"Esc", [](CFieldDialog&, QDialog*) { PressFocusKey(Qt::Key_Escape); }, IDCANCEL},
     };

@@ -19,8 +19,10 @@ inline void WriteEventFile(const std::string& path, CEventList& list) {
 }
 
 // An event file of these records in dir, written the way the program writes it; its path.
+// A record is anything with a type, a date code and a message.
+template <class Event = CEventList::NewEvent>
 inline std::string WriteEvents(const ScopedTempDir& dir, const std::string& name,
-                               const std::vector<CEventList::NewEvent>& events) {
+                               const std::vector<Event>& events) {
     CEventList list;
     for (const auto& e : events)
         list.AddEvent(e.type, e.dateCode, e.message);

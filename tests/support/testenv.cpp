@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +35,22 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_nam
 ScopedEnv::~ScopedEnv() {
     if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
     else unsetenv(m_name.c_str());
+}
+
+ScopedCurrentDir::ScopedCurrentDir(const std::string& dir) {
+    std::error_code ec;
+    const fs::path old = fs::current_path(ec);
+    if (ec) return;
+    m_old = old.string();
+    m_entered = ::chdir(dir.c_str()) == 0;
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() { Leave(); }
+
+bool ScopedCurrentDir::Leave() {
+    if (!m_entered) return true;
+    m_entered = false;
+    return ::chdir(m_old->c_str()) == 0;
 }
 
 ScopedTimeZone::ScopedTimeZone(std::optional<std::string> tz) {

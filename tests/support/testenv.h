@@ -33,6 +33,24 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The current folder changed to another and, by Leave() or at the latest on the way out, back.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::string& dir);
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+    // True when the old folder was known and the new one became current.
+    bool entered() const { return m_entered; }
+    // Goes back to the old folder now; true when it did (or there was nothing to undo).
+    bool Leave();
+
+private:
+    std::optional<std::string> m_old;
+    bool m_entered = false;
+};
+
 // TZ set (or unset) and tzset() called, both on the way in and on the way out, so the C
 // library's local time follows at once.
 class ScopedTimeZone {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/platform/core/processhelpers.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -97,13 +98,12 @@ TEST(CFile, OpenFailuresCarryCauseAndFullPath) {
 TEST(CFile, RelativeNameBecomesFullPath) {
     ScopedTempDir dir;
     WriteFileText(dir.file("rel.evt"), "x");
-    char old[4096];
-    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ScopedCurrentDir cwd(dir.path());
+    ASSERT_TRUE(cwd.entered());
     ::mkdir(dir.file("sub").c_str(), 0755);
     CFile f;
     const bool opened = f.Open("./sub/../rel.evt", CFile::modeRead | CFile::shareDenyWrite);
-    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_TRUE(cwd.Leave());
     ASSERT_TRUE(opened);
     EXPECT_EQ(f.GetFilePath(), dir.file("sub/../rel.evt"));
 }

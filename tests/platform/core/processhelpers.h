@@ -1,44 +1,20 @@
 #pragma once
 
-// Helpers of the file tests that need other processes: a child that runs a body, one that
-// holds a lock, the switch to an unprivileged user, and a safe save in one call.
+// Helpers of the file tests that need other processes: a child that holds a lock, the
+// entries of a folder, and a safe save in one call.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <dirent.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/file.h"
-
-inline constexpr int kChildSkip = 99;
-
-// Runs body in a forked child and returns its exit code; the child never returns into gtest.
-inline int RunInChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 98;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline bool DropToNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
-           ::geteuid() == 65534;
-}
+#include "tests/support/processes.h"
 
 inline int CauseCode(FileErrorCause cause) { return 10 + static_cast<int>(cause); }
 

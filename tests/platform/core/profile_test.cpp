@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
 #include <vector>
-#include <grp.h>
 
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -239,20 +238,17 @@ TEST(Profile, UnwritableFileGivesFalse) {
     ProfileFile f("[S]\nk=1\n");
     ::chmod(f.dir.path().c_str(), 0755);
     ::chmod(f.path.c_str(), 0644);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(99);
+    const int code = RunInChild([&] {
+        if (!DropToNobody())
+            return kChildSkip;
         const bool existing = WritePrivateProfileString("S", "k", "2", f.path);
         const bool created = WritePrivateProfileString("S", "k", "2", f.dir.file("sub/new.INI"));
-        ::_exit(existing || created ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 99)
+        return existing || created ? 1 : 0;
+    });
+    ASSERT_NE(code, -1) << "the child did not exit";
+    if (code == kChildSkip)
         GTEST_SKIP() << "could not switch to user 65534";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFileText(f.path), "[S]\nk=1\n");
 }
 

@@ -64,12 +64,11 @@ TEST(RecentFileList, SymbolicLinkIsTheSameFile) {
 
 TEST(RecentFileList, RelativeNameIsStoredFull) {
     ScopedTempDir dir;
-    char old[4096];
-    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ScopedCurrentDir cwd(dir.path());
+    ASSERT_TRUE(cwd.entered());
     auto list = MakeList();
     list.Add("\"b.evt\"");
-    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_TRUE(cwd.Leave());
     EXPECT_EQ(list[0], dir.file("b.evt"));
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/core/file.h"
 #include "tests/platform/core/processhelpers.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace {

@@ -32,6 +32,7 @@
 #include "platform/qt/view.h"
 #include "platform/qt/winapp.h"
 #include "tests/support/modaldriver.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -123,6 +124,15 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Waits for one byte, kept in received; what recv gave: 1, 0 at a hang-up, or -1.
+    ssize_t ReceiveByte() {
+        char byte;
+        const ssize_t n = ::recv(m_fd, &byte, 1, 0);
+        if (n > 0)
+            received += byte;
+        return n;
     }
 
     bool connected = false;
@@ -401,17 +411,13 @@ TEST_F(ShellServerTest, PeersOfAnotherUserAreNotServed) {
     ::chmod(SocketPath().c_str(), 0777);
     const pid_t other = ::fork();
     if (other == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!DropToNobody())
             ::_exit(2);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        SocketPath().copy(address.sun_path, sizeof address.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        RawPeer peer(SocketPath());
+        if (!peer.connected)
             ::_exit(3);
-        ::send(fd, kInitiate.data(), kInitiate.size(), MSG_NOSIGNAL);
-        char byte;
-        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        peer.Send(kInitiate);
+        const ssize_t n = peer.ReceiveByte();
         // Hung up without a word (a reset, as our initiate lay unread).
         ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
     }
