@@ -39,22 +39,27 @@ ProgramArguments UsageError(std::string message) {
     return result;
 }
 
-// The file's events, or the message the window would show for it.
+// The file's events, or the message the window would show for it, naming the file once: the
+// file-error texts put its path where their wording wants it, the others get it in front.
 std::optional<std::string> LoadEvents(const std::string& path, CEventList& list) {
     const std::string fullPath = AfxFullPath(path);
+    const auto namedOnce = [&](const std::string& message) {
+        return message.find(fullPath) != std::string::npos ? message : fullPath + ": " + message;
+    };
     CFile file;
     CFileException error;
     if (!file.Open(fullPath, CFile::modeRead | CFile::shareDenyWrite, &error))
-        return error.GetErrorMessage();
+        return namedOnce(error.GetErrorMessage());
     try {
         // An empty file is an empty document, not a damaged one.
         if (file.GetLength() == 0) return std::nullopt;
         CArchive ar(file, CArchive::load);
         if (SerializeEventFile(ar, list) == EventFileResult::formatNotSupported)
-            return std::string(kFormatNotSupported);
+            return namedOnce(kFormatNotSupported);
         ar.Close();
     } catch (...) {
-        return DescribeFileRoadError(std::current_exception(), fullPath, fwstr::kFailedToOpenDoc);
+        if (auto message = DescribeFileRoadError(std::current_exception(), fullPath, fwstr::kFailedToOpenDoc))
+            return namedOnce(*message);
     }
     return std::nullopt;
 }
@@ -249,7 +254,7 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context, 
     } else if (!namedByUser && !CFile::GetStatus(path, status)) {
         err << context.exeName << ": " << path << ": the event file used last is gone\n";
     } else if (auto message = LoadEvents(path, list)) {
-        err << context.exeName << ": " << AfxFullPath(path) << ": " << *message << '\n';
+        err << context.exeName << ": " << *message << '\n';
         return kExitFileError;
     }
 

@@ -110,7 +110,7 @@ TEST_F(ListingTest, FileErrorsUseTheWindowsMessages) {
 
     struct Case { const char* name; std::string file; std::string message; };
     const Case cases[] = {
-        {"missing", missing, "yorvel32: " + missing + ": " + missing + " was not found.\n"},
+        {"missing: named once", missing, "yorvel32: " + missing + " was not found.\n"},
         {"another format", dir.file("other.evt"),
          "yorvel32: " + dir.file("other.evt") + ": This file format is not supported\n"},
         {"cut inside a record", dir.file("cut.evt"), "yorvel32: " + dir.file("cut.evt") + ": Unexpected file format.\n"},
@@ -136,7 +136,7 @@ TEST_F(ListingTest, AFileTheUserMayNotReadIsAccessDenied) {
         if (!DropToNobody()) return kChildSkip;
         Output result = Run({"--list", path, "--tsv"});
         const bool ok = result.status == kExitFileError &&
-                        result.err == "yorvel32: " + path + ": Access to " + path + " was denied.\n" && result.out.empty();
+                        result.err == "yorvel32: Access to " + path + " was denied.\n" && result.out.empty();
         return ok ? 0 : 1;
     });
     ASSERT_NE(code, -1) << "the child did not exit";

@@ -116,23 +116,30 @@ TEST_F(ProgramTest, ListingLoadsNoQt) {
 TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
     // Due today, so that the default warning days list it.
     const std::string path = WriteEvents("a.evt", {{AnnualHideYears, 20000000 + TodayDateCode() % 10000, "Mum"}});
-    struct Case { const char* name; std::vector<std::string> args; const char* row; };
+    const std::string missing = dir.file("missing.evt");
+    struct Case { const char* name; std::vector<std::string> args; const char* row; std::string error; };
     const Case cases[] = {
-        {"no arguments: the last file (none)", {}, nullptr},
-        {"a file for the window", {path}, "Mum"},
-        {"a print request", {"/p", path}, "Mum"},
+        {"no arguments: the last file (none)", {}, nullptr, ""},
+        {"a file for the window", {path}, "Mum", ""},
+        {"a print request", {"/p", path}, "Mum", ""},
+        {"a missing file, named once", {missing}, nullptr, "yorvel32: " + missing + " was not found.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Child child{.args = c.args, .env = kNoDisplay};
         child.env.emplace_back("DISPLAY", ":" + std::to_string(60000 + ::getpid() % 1000));
         Result r = RunChild(child);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.error.empty() ? 0 : 1);
         std::istringstream lines(r.err);
         std::string first;
         std::getline(lines, first);
         EXPECT_EQ(first, "yorvel32: no display to open the window on (no Wayland or X11 server answers); "
                          "listing the events instead");
+        if (!c.error.empty()) {
+            EXPECT_EQ(r.err, first + "\n" + c.error);
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
         EXPECT_NE(r.out.find("Day, Year"), std::string::npos);
         if (c.row) {
             EXPECT_NE(r.out.find(c.row), std::string::npos);
