@@ -70,11 +70,12 @@ CFile::~CFile() { Abort(); }
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
     std::string full;
-    const auto fail = [&](int err) {
+    const auto failWith = [&](FileErrorCause cause, int err) {
         if (error)
-            *error = CFileException::FromErrno(err, full.empty() ? path : full);
+            *error = CFileException(cause, err, full.empty() ? path : full);
         return false;
     };
+    const auto fail = [&](int err) { return failWith(FileErrorCauseFromErrno(err), err); };
     if (const int err = AfxFullPathOrError(path, full))
         return fail(err);
 
@@ -99,10 +100,14 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
         return fail(errno);
     // Only regular files hold documents; a folder, FIFO or device is refused up front.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         CloseQuietly(fd);
         return fail(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        CloseQuietly(fd);
+        return failWith(FileErrorCauseFromMode(st.st_mode), S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 

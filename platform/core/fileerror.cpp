@@ -1,5 +1,7 @@
 #include "platform/core/fileerror.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/core/afxstring.h"
@@ -22,6 +24,10 @@ FileErrorCause FileErrorCauseFromErrno(int err) {
     case ENOTDIR:
     case ENAMETOOLONG: return FileErrorCause::badPath;
     case EIO: return FileErrorCause::hardIO;
+    case EISDIR: return FileErrorCause::isFolder;
+    case ELOOP: return FileErrorCause::linkLoop;
+    case ENODEV: return FileErrorCause::isDevice;
+    case ENXIO: return FileErrorCause::notRegularFile;
     case EWOULDBLOCK:
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
@@ -29,6 +35,12 @@ FileErrorCause FileErrorCauseFromErrno(int err) {
         return FileErrorCause::sharingViolation;
     default: return FileErrorCause::generic;
     }
+}
+
+FileErrorCause FileErrorCauseFromMode(unsigned mode) {
+    if (S_ISDIR(mode)) return FileErrorCause::isFolder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileErrorCause::isDevice;
+    return FileErrorCause::notRegularFile;
 }
 
 const char* FileErrorText(FileErrorCause cause) {
@@ -52,6 +64,10 @@ const char* FileErrorText(FileErrorCause cause) {
     case FileErrorCause::lockViolation: return "A locking violation occurred while accessing %1.";
     case FileErrorCause::diskFull: return "Disk full while accessing %1.";
     case FileErrorCause::endOfFile: return "An attempt was made to access %1 past its end.";
+    case FileErrorCause::isFolder: return "%1 is a folder, not a file.";
+    case FileErrorCause::linkLoop: return "%1 is a link that loops.";
+    case FileErrorCause::notRegularFile: return "%1 is not a regular file.";
+    case FileErrorCause::isDevice: return "%1 is a device, not a file.";
     }
     // A value outside the enumeration (a corrupted cause) still gets a readable text.
     return "An unknown error occurred while accessing %1.";

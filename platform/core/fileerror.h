@@ -21,12 +21,21 @@ enum class FileErrorCause {
     lockViolation,
     diskFull,
     endOfFile,
+    // Names that lead somewhere, but not to a file that can hold a document.
+    isFolder,
+    linkLoop,
+    notRegularFile,  // a FIFO or a socket
+    isDevice,
 };
 
 // errno to cause: ENOENT not found, EACCES/EPERM/EROFS access denied, ENOSPC/EDQUOT disk full,
 // EMFILE/ENFILE too many open files, ENOTDIR/ENAMETOOLONG bad path, EIO hardware error,
-// EWOULDBLOCK (a held lock) sharing violation, anything else generic.
+// EWOULDBLOCK (a held lock) sharing violation, EISDIR folder, ELOOP link loop, ENODEV device,
+// ENXIO (a FIFO nobody reads, a socket) not a regular file, anything else generic.
 FileErrorCause FileErrorCauseFromErrno(int err);
+
+// Why an entry of this st_mode that is not a regular file holds no document.
+FileErrorCause FileErrorCauseFromMode(unsigned mode);
 
 // The message for a cause, with "%1" still in it.
 const char* FileErrorText(FileErrorCause cause);

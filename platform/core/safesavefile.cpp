@@ -103,14 +103,14 @@ bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error) {
     Abort();
     m_bDone = false;
     m_strTempName.clear();
-    const auto fail = [&](int err) {
+    const auto failWith = [&](FileErrorCause cause, int err) {
         if (error)
-            *error = CFileException::FromErrno(err, m_strShownName.empty() ? targetPath
-                                                                            : m_strShownName);
+            *error = CFileException(cause, err, m_strShownName.empty() ? targetPath : m_strShownName);
         m_targetLock.Abort();
         m_bDone = true;
         return false;
     };
+    const auto fail = [&](int err) { return failWith(FileErrorCauseFromErrno(err), err); };
     if (const int err = AfxFullPathOrError(targetPath, m_strShownName))
         return fail(err);
     if (const int err = AfxResolveSaveTarget(m_strShownName, m_strTarget))
@@ -130,7 +130,7 @@ bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error) {
         CFileException lockError;
         if (!m_targetLock.Open(m_strTarget, CFile::modeRead | CFile::shareExclusive, &lockError)) {
             if (lockError.m_cause != FileErrorCause::accessDenied)
-                return fail(lockError.m_lOsError);
+                return failWith(lockError.m_cause, lockError.m_lOsError);  // a FIFO or device too
         }
     }
 

@@ -111,6 +111,7 @@ TEST_F(ListingTest, FileErrorsUseTheWindowsMessages) {
     struct Case { const char* name; std::string file; std::string message; };
     const Case cases[] = {
         {"missing: named once", missing, "yorvel32: " + missing + " was not found.\n"},
+        {"a folder", dir.path(), "yorvel32: " + dir.path() + " is a folder, not a file.\n"},
         {"another format", dir.file("other.evt"),
          "yorvel32: " + dir.file("other.evt") + ": This file format is not supported\n"},
         {"cut inside a record", dir.file("cut.evt"), "yorvel32: " + dir.file("cut.evt") + ": Unexpected file format.\n"},

@@ -2,6 +2,7 @@
 // leaves behind.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,33 @@ TEST_F(Open, FailureBeforeReadingLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_EQ(Events(), (std::vector<std::string>{"Mine", "Unsaved"}));
     EXPECT_EQ(RecentFiles(), std::vector<std::string>{own});
+}
+
+// The window's message names what the name leads to; a FIFO nobody writes does not hang it.
+TEST_F(Open, ANameThatIsNoFileSaysWhatItIs) {
+    const std::string own = WriteEventFile("own.EVT", {"Mine"});
+    ASSERT_TRUE(app.OpenDocumentFile(own));
+    const std::string folder = dir.file("folder.EVT"), pipe = dir.file("pipe.EVT"), loop = dir.file("loop.EVT");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop.EVT", loop.c_str()), 0);
+    struct Case { std::string path, text; };
+    const Case cases[] = {
+        {folder, folder + " is a folder, not a file."},
+        {pipe, pipe + " is not a regular file."},
+        {"/dev/null", "/dev/null is a device, not a file."},
+        {loop, loop + " is a link that loops."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ModalDriver driver;
+        driver.Answer(QMessageBox::Ok);
+        EXPECT_EQ(app.OpenDocumentFile(c.path), nullptr);
+        EXPECT_EQ(driver.texts().join("\n").toStdString(), c.text);
+        EXPECT_EQ(Doc()->GetPathName(), own);
+        EXPECT_EQ(Events(), std::vector<std::string>{"Mine"});
+        EXPECT_EQ(RecentFiles(), std::vector<std::string>{own});
+    }
 }
 
 // Another process holds the file open for writing: an exclusive lock on it.

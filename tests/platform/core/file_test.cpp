@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -491,27 +493,72 @@ TEST(CSafeSaveFile, RefusedWhereTheFolderTakesNoNewFile) {
     EXPECT_EQ(ReadFileText(elsewhere), "saved as");
 }
 
-TEST(CSafeSaveFile, RefusesAFolderAsTarget) {
-    ScopedTempDir dir;
-    CSafeSaveFile out;
-    CFileException e;
-    EXPECT_FALSE(out.Open(dir.path(), &e));
-    EXPECT_EQ(e.m_cause, FileErrorCause::generic);
-}
+// A name that leads to something other than a regular file: each gets its own text, for reading
+// and for saving alike, nothing blocks (a FIFO with no writer, one with no reader) and the entry
+// stays what it was.
+class NoFileNames : public testing::Test {
+protected:
+    struct Case { const char* name; std::string path; FileErrorCause cause; std::string text; };
 
-// A recent-file entry or a command line may name anything; opening it must neither block (a FIFO
-// with no writer) nor pretend a folder is a document.
-TEST(CFile, OnlyRegularFilesOpen) {
+    void SetUp() override {
+        ASSERT_EQ(::mkfifo(dir.file("pipe.evt").c_str(), 0600), 0);
+        ASSERT_EQ(::mkdir(dir.file("folder.evt").c_str(), 0700), 0);
+        ASSERT_EQ(::symlink("loop-b.evt", dir.file("loop-a.evt").c_str()), 0);
+        ASSERT_EQ(::symlink("loop-a.evt", dir.file("loop-b.evt").c_str()), 0);
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = dir.file("socket.evt");
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, socketPath.size());
+        ASSERT_EQ(::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    void TearDown() override { ::close(m_socket); }
+
+    std::vector<Case> Cases() const {
+        const std::string folder = dir.file("folder.evt"), pipe = dir.file("pipe.evt"),
+                          socket = dir.file("socket.evt"), loop = dir.file("loop-a.evt");
+        return {
+            {"folder", folder, FileErrorCause::isFolder, folder + " is a folder, not a file."},
+            {"FIFO", pipe, FileErrorCause::notRegularFile, pipe + " is not a regular file."},
+            {"socket", socket, FileErrorCause::notRegularFile, socket + " is not a regular file."},
+            {"device", "/dev/null", FileErrorCause::isDevice, "/dev/null is a device, not a file."},
+            {"link loop", loop, FileErrorCause::linkLoop, loop + " is a link that loops."},
+        };
+    }
+
+    std::vector<std::string> Entries() const { return FolderEntries(dir.path()); }
+
     ScopedTempDir dir;
-    const std::string fifo = dir.file("pipe.evt");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ::mkdir(dir.file("folder.evt").c_str(), 0700);
-    for (const std::string& path : {fifo, dir.file("folder.evt")}) {
-        SCOPED_TRACE(path);
+    int m_socket = -1;
+};
+
+TEST_F(NoFileNames, RefusedForReadingWithTheirOwnText) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
         CFile file;
         CFileException error;
-        EXPECT_FALSE(file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error));
-        EXPECT_EQ(error.m_cause, FileErrorCause::generic);
-        EXPECT_EQ(error.GetErrorMessage(), "An unknown error occurred while accessing " + path + ".");
+        EXPECT_FALSE(file.Open(c.path, CFile::modeRead | CFile::shareDenyWrite, &error));
+        EXPECT_EQ(error.m_cause, c.cause);
+        EXPECT_EQ(error.GetErrorMessage(), c.text);
+        EXPECT_FALSE(file.IsOpen());
     }
+}
+
+TEST_F(NoFileNames, RefusedAsSaveTargetsAndLeftAsTheyWere) {
+    const std::vector<std::string> before = Entries();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        CSafeSaveFile out;
+        CFileException error;
+        EXPECT_FALSE(out.Open(c.path, &error));
+        EXPECT_EQ(error.m_cause, c.cause);
+        EXPECT_EQ(error.GetErrorMessage(), c.text);
+    }
+    EXPECT_EQ(Entries(), before) << "no temporary is left and nothing is replaced";
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("pipe.evt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(dir.file("folder.evt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }

@@ -26,6 +26,10 @@ TEST(FileError, TextsByCause) {
         {FileErrorCause::lockViolation, "A locking violation occurred while accessing %1."},
         {FileErrorCause::diskFull, "Disk full while accessing %1."},
         {FileErrorCause::endOfFile, "An attempt was made to access %1 past its end."},
+        {FileErrorCause::isFolder, "%1 is a folder, not a file."},
+        {FileErrorCause::linkLoop, "%1 is a link that loops."},
+        {FileErrorCause::notRegularFile, "%1 is not a regular file."},
+        {FileErrorCause::isDevice, "%1 is a device, not a file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -58,7 +62,10 @@ TEST(FileError, CauseFromErrno) {
         {"EIO", EIO, FileErrorCause::hardIO},
         {"EWOULDBLOCK", EWOULDBLOCK, FileErrorCause::sharingViolation},
         {"EAGAIN", EAGAIN, FileErrorCause::sharingViolation},
-        {"EISDIR", EISDIR, FileErrorCause::generic},
+        {"EISDIR", EISDIR, FileErrorCause::isFolder},
+        {"ELOOP", ELOOP, FileErrorCause::linkLoop},
+        {"ENODEV", ENODEV, FileErrorCause::isDevice},
+        {"ENXIO: a FIFO without reader, a socket", ENXIO, FileErrorCause::notRegularFile},
         {"EINVAL", EINVAL, FileErrorCause::generic},
     };
     for (const auto& c : cases) {
