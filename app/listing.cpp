@@ -130,6 +130,12 @@ void WriteTable(std::ostream& out, const std::vector<UpcomingRow>& rows) {
     }
 }
 
+// In place of a table without rows: what was looked at and found empty.
+std::string NothingDue(bool showAll, std::int32_t warningDays) {
+    if (showAll) return "No events.";
+    if (warningDays == 1) return "No events in the next day.";
+    return "No events in the next " + std::to_string(warningDays) + " days.";
+}
 
 // A failed write of the output (a full disk, a pipe whose reader has gone) is an error too.
 int Finish(std::ostream& out, std::ostream& err, const TerminalContext& context) {
@@ -265,6 +271,8 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context, 
         for (const UpcomingRow& row : rows)
             out << row.weekday << '\t' << row.month << '\t' << row.dayAndYear << '\t' << row.years
                 << '\t' << Printable(row.message) << '\n';
+    } else if (rows.empty()) {
+        out << '\n' << NothingDue(showAll, warningDays) << '\n';
     } else {
         out << '\n';
         WriteTable(out, rows);

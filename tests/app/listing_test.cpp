@@ -75,6 +75,33 @@ TEST_F(ListingTest, TableIsHeadedAndAligned) {
               "Monday    July    01, 1996     36  Dad\n");
 }
 
+// Nothing due: the table says so in words, in the days it looked at; TSV stays the date alone.
+TEST_F(ListingTest, NothingDueIsSaidInWords) {
+    const std::string later = WriteEvents("later.evt", {{Birthday, 19600701, "in thirty days"}});
+    const std::string empty = dir.file("empty.evt");
+    WriteFileText(empty, "");
+    struct Case { const char* name; std::vector<std::string> args; std::string line; };
+    const Case cases[] = {
+        {"the warning days of the settings", {"--list", empty}, "No events in the next 30 days."},
+        {"days given", {"--list", later, "--days", "29"}, "No events in the next 29 days."},
+        {"one day", {"--list", later, "--days", "1"}, "No events in the next day."},
+        {"today only", {"--list", later, "--days", "0"}, "No events in the next 0 days."},
+        {"all, and the file is empty", {"--list", empty, "--all"}, "No events."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Output result = Run(c.args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.out, "Saturday - June 01, 1996\n\n" + c.line + "\n");
+        EXPECT_EQ(result.err, "");
+    }
+    WriteFileText(profile(), "[Event Codes]\r\nWarning Days=12\r\n");
+    EXPECT_EQ(Run({"--list", later}).out, "Saturday - June 01, 1996\n\nNo events in the next 12 days.\n");
+    WriteFileText(profile(), "[Event Codes]\r\nShow All=1\r\n");
+    EXPECT_EQ(Run({"--list", empty}).out, "Saturday - June 01, 1996\n\nNo events.\n");
+    EXPECT_EQ(Run({"--list", empty, "--tsv"}).out, "Saturday - June 01, 1996\n");
+}
+
 TEST_F(ListingTest, DaysAndAllChooseTheRows) {
     const std::string path = WriteEvents("week.evt", {
         {Birthday, 19600608, "in seven days"},

@@ -140,7 +140,7 @@ TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
             EXPECT_EQ(r.out, "");
             continue;
         }
-        EXPECT_NE(r.out.find("Day, Year"), std::string::npos);
+        EXPECT_NE(r.out.find(c.row ? "Day, Year" : "No events in the next 30 days."), std::string::npos);
         if (c.row) {
             EXPECT_NE(r.out.find(c.row), std::string::npos);
             EXPECT_EQ(r.err, first + "\n");
