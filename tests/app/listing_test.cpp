@@ -1,6 +1,8 @@
 #include "app/listing.h"
 
 #include <cstdio>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +259,70 @@ TEST_F(ListingTest, HelpVersionAndWindowArguments) {
     WriteEvents("-odd.evt", {{Birthday, 19600602, "odd"}});
     const std::string odd = dir.file("-odd.evt");
     EXPECT_EQ(Run({"--list", "--tsv", "--", odd}).out, "Saturday - June 01, 1996\nSunday\tJune\t02, 1996\t36\todd\n");
+}
+
+// What a command prints on standard output and standard error together, and its exit status.
+std::pair<std::string, int> ShellOutput(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    std::string text;
+    char buffer[256];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    const int status = pclose(pipe);
+    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The options as a list of tags names them: "-h, --help" gives -h and --help, "--days N" --days.
+std::set<std::string> OptionsIn(const std::vector<std::string>& tags) {
+    static const std::regex option(R"(--|--?[A-Za-z][A-Za-z-]*|/[A-Za-z]+)");
+    std::set<std::string> options;
+    for (const std::string& tag : tags) {
+        std::istringstream words(tag);
+        std::string word;
+        while (words >> word) {
+            while (!word.empty() && (word.back() == ',' || word.back() == '"')) word.pop_back();
+            if (std::regex_match(word, option)) options.insert(word);
+        }
+    }
+    return options;
+}
+
+const std::string kManPage = std::string(YORVEL_PACKAGING_DIR) + "/yorvel32.1";
+
+TEST(HelpAndManPage, HelpFitsEightyColumnsAndNamesTheManPagesOptions) {
+    std::vector<std::string> helpTags;
+    std::istringstream help(UsageText("yorvel32"));
+    for (std::string line; std::getline(help, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        // An option's line: two blanks, the option, then two blanks before what it does.
+        if (line.starts_with("  -") || line.starts_with("  /"))
+            helpTags.push_back(line.substr(2, line.find("  ", 2) - 2));
+    }
+
+    // The roff source: in OPTIONS, the line after each .TP (or .TQ) is an option's tag.
+    std::vector<std::string> manTags;
+    std::istringstream man(ReadFileText(kManPage));
+    bool inOptions = false, tagNext = false;
+    for (std::string line; std::getline(man, line);) {
+        if (line.starts_with(".SH")) inOptions = line == ".SH OPTIONS";
+        if (!inOptions) continue;
+        if (tagNext) {
+            for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+            manTags.push_back(line.substr(line.find(' ') + 1));
+        }
+        tagNext = line == ".TP" || line == ".TQ";
+    }
+    ASSERT_FALSE(manTags.empty()) << kManPage;
+    EXPECT_EQ(OptionsIn(helpTags), OptionsIn(manTags));
+}
+
+TEST(HelpAndManPage, ManPageRendersWithoutWarnings) {
+    if (ShellOutput("command -v man >/dev/null").second != 0) GTEST_SKIP() << "no man here";
+    const auto [warnings, status] =
+        ShellOutput("MANWIDTH=80 LC_ALL=C man --warnings -l '" + kManPage + "' 2>&1 >/dev/null");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(warnings, "");
 }
 
 TEST_F(ListingTest, TextsFromTheFileCannotBreakTheOutput) {
