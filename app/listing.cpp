@@ -43,6 +43,8 @@ ProgramArguments UsageError(std::string message) {
 // file-error texts put its path where their wording wants it, the others get it in front.
 std::optional<std::string> LoadEvents(const std::string& path, CEventList& list) {
     const std::string fullPath = AfxFullPath(path);
+    // An empty name (a script's unset variable) shows as '' where the name would stand.
+    if (fullPath.empty()) return FormatFileError(FileErrorCause::fileNotFound, "''");
     const auto namedOnce = [&](const std::string& message) {
         return message.find(fullPath) != std::string::npos ? message : fullPath + ": " + message;
     };

@@ -141,6 +141,7 @@ TEST_F(ListingTest, FileErrorsUseTheWindowsMessages) {
     const Case cases[] = {
         {"missing: named once", missing, "yorvel32: " + missing + " was not found.\n"},
         {"a folder", dir.path(), "yorvel32: " + dir.path() + " is a folder, not a file.\n"},
+        {"an empty name (a script's unset variable)", "", "yorvel32: '' was not found.\n"},
         {"another format", dir.file("other.evt"),
          "yorvel32: " + dir.file("other.evt") + ": This file format is not supported\n"},
         {"cut inside a record", dir.file("cut.evt"), "yorvel32: " + dir.file("cut.evt") + ": Unexpected file format.\n"},
