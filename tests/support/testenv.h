@@ -72,10 +72,11 @@ public:
     std::string configDir() const { return m_dir.path() + "/.config"; }
     std::string dataDir() const { return m_dir.path() + "/.local/share"; }
     std::string runtimeDir() const { return m_dir.path() + "/runtime"; }
+    std::string stateDir() const { return m_dir.path() + "/.local/state"; }
 
 private:
     ScopedTempDir m_dir;
-    ScopedEnv m_home, m_config, m_data, m_runtime;
+    ScopedEnv m_home, m_config, m_data, m_runtime, m_state;
 };
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
