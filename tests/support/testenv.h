@@ -64,7 +64,8 @@ private:
     std::optional<ScopedEnv> m_env;
 };
 
-// HOME and the XDG folders pointed into a fresh temporary folder (runtime folder 0700).
+// HOME and the XDG folders pointed into a fresh temporary folder (runtime folder 0700; the
+// state folder is left for the program to make).
 class ScopedUserHome {
 public:
     ScopedUserHome();
