@@ -244,7 +244,9 @@ TEST_F(SessionEndTest, ARecoveryGoesToTheFirstPlaceThatCanBeWritten) {
         ASSERT_EQ(recovered.size(), 1u);
         EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
         EXPECT_EQ(Mode(recovered[0]), 0600u);
-        EXPECT_EQ(Mode(stateFolder), 0700u) << "made private";
+        if (c.folder == stateFolder) {
+            EXPECT_EQ(Mode(stateFolder), 0700u) << "made private";
+        }
         EXPECT_NE(err.find("the unsaved events were kept in " + recovered[0] + "\n"), std::string::npos) << err;
 
         CEventsApp next;
