@@ -131,7 +131,8 @@ bool WriteRecoveryFile(CDocument& doc, const RecoveryFolder& place, const std::s
         file.Commit();
     } catch (...) {
         file.Abort();
-        errors.push_back(DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc).value_or(path));
+        const auto reason = DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
+        errors.push_back(reason.value_or(path));
         return false;
     }
     return true;
@@ -240,7 +241,8 @@ std::string CWinApp::SaveRecoveryFile() {
         return {};
     }
     if (!errors.empty())
-        std::cerr << m_pszExeName << ": " << Joined(errors) << "; the unsaved events were kept in " << path << '\n';
+        std::cerr << m_pszExeName << ": " << Joined(errors) << "; the unsaved events were kept in " << path
+                  << '\n';
 
     // The file is safe now; the record only spares the next start a search, so a hung holder
     // of the settings lock delays the end briefly at most.
@@ -276,7 +278,9 @@ void CWinApp::MarkRecoveryFileTold(const std::string& path) const {
     std::erase_if(pending, same);
     // Files the user has since removed need no record.
     std::vector<std::string> told = ReadPathList(m_pszProfileName, settings::kToldRecoveryFiles);
-    std::erase_if(told, [&same](const std::string& other) { return same(other) || ::access(other.c_str(), F_OK) != 0; });
+    std::erase_if(told, [&same](const std::string& other) {
+        return same(other) || ::access(other.c_str(), F_OK) != 0;
+    });
     told.push_back(path);
     CProfileEdit edit;
     WritePathList(edit, settings::kRecoveredEvents, pending);
@@ -286,7 +290,8 @@ void CWinApp::MarkRecoveryFileTold(const std::string& path) const {
 
 void CWinApp::ShowRecoveryNotice() {
     for (const std::string& path : GetPendingRecoveryFiles()) {
-        const int answer = AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
+        const int answer =
+            AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
         // A notice that the session's end closed, or that nobody could see, is told again at
         // the next start, and so are those after it.
         if (IsEndingSession() || answer != IDOK)

@@ -236,7 +236,8 @@ TEST_F(SessionEndTest, ARecoveryGoesToTheFirstPlaceThatCanBeWritten) {
             const auto at = err.find("app_tests: the unsaved events could not be kept: ");
             ASSERT_NE(at, std::string::npos) << err;
             const std::string line = err.substr(at, err.find('\n', at) - at);
-            for (const char* place : {"not-a-folder/config/", "not-a-folder/state/app_tests/", "not-a-folder/home/"})
+            for (const char* place :
+                 {"not-a-folder/config/", "not-a-folder/state/app_tests/", "not-a-folder/home/"})
                 EXPECT_NE(line.find(dir.file(place)), std::string::npos) << "each place and why: " << line;
             continue;
         }
