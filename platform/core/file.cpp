@@ -317,3 +317,18 @@ std::string AfxGetFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+
+bool AfxMakePrivateFolders(const std::string& dir) {
+    std::size_t pos = 1;
+    while (pos <= dir.size()) {
+        const auto slash = dir.find('/', pos);
+        const std::string part = dir.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+        pos = slash + 1;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

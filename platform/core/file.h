@@ -97,6 +97,10 @@ int AfxFlock(int fd, int op);
 // The file name without its folder.
 std::string AfxGetFileName(const std::string& path);
 
+// The folder and the folders above it made where missing, each private to the user (0700):
+// they hold settings and recovered events. True when dir is a folder afterwards.
+bool AfxMakePrivateFolders(const std::string& dir);
+
 // Writing a file so that a failure never damages what was there. The data goes to a temporary
 // beside the real target (".<name>.yorvel-save-XXXXXX"), locked while it is written; Commit()
 // flushes it, gives it the target's permissions and renames it over the target. When no
@@ -108,7 +112,8 @@ public:
     CSafeSaveFile() = default;
     ~CSafeSaveFile();  // abandons unless committed
 
-    bool Open(const std::string& targetPath, CFileException* error = nullptr);
+    // A new target gets newFileMode less the umask; an existing one keeps its own mode.
+    bool Open(const std::string& targetPath, CFileException* error = nullptr, unsigned newFileMode = 0666);
     CFile& File() { return m_file; }
     void Commit();   // throws CFileException; on failure the old target is untouched
     void Abort();    // removes the temporary

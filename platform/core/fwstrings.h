@@ -11,5 +11,6 @@ inline constexpr const char* kFailedToCreateDoc = "Failed to create empty docume
 inline constexpr const char* kAllFilesFilter = "All Files (*.*)";
 // At the start after a run that was ended (a signal, the session's end) with unsaved changes.
 inline constexpr const char* kRecoveredEventsIn =
-    "Yorvel was ended while it had unsaved changes. Those events were saved in:\n%1";
+    "Yorvel was ended while it had unsaved changes. Those events were saved in:\n%1\n\n"
+    "To keep them, open the file and save it with Save As.";
 }  // namespace fwstr

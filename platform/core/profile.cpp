@@ -68,21 +68,37 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     return edit.WriteString(section, key, value) && edit.Apply(path);
 }
 
-std::string AfxProfilePathForExe(const std::string& exeBaseName) {
+std::string AfxHomeFolder() {
+    if (const char* h = std::getenv("HOME"); h && h[0] != '\0')
+        return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return {};
+}
+
+namespace {
+
+// An XDG base folder: the variable when set and absolute, else the default under the home
+// folder; no trailing slash.
+std::string XdgFolder(const char* variable, const char* underHome) {
     std::string dir;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/')
         dir = xdg;
-    } else {
-        std::string home;
-        if (const char* h = std::getenv("HOME"); h && h[0] != '\0')
-            home = h;
-        else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            home = pw->pw_dir;
-        dir = home + "/.config";
-    }
+    else
+        dir = AfxHomeFolder() + underHome;
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-    return dir + "/" + exeBaseName + ".INI";
+    return dir;
+}
+
+}  // namespace
+
+std::string AfxProfilePathForExe(const std::string& exeBaseName) {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config") + "/" + exeBaseName + ".INI";
+}
+
+std::string AfxStateFolderForExe(const std::string& exeBaseName) {
+    return XdgFolder("XDG_STATE_HOME", "/.local/state") + "/" + exeBaseName;
 }
 
 std::string AfxExeBaseName(const std::string& exePath) {

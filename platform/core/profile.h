@@ -32,6 +32,13 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
 // $HOME/.config) followed by "/", the executable's base name and ".INI".
 std::string AfxProfilePathForExe(const std::string& exeBaseName);
 
+// $XDG_STATE_HOME (when set and absolute, else $HOME/.local/state) followed by "/" and the
+// executable's base name: where the program keeps what is neither settings nor documents.
+std::string AfxStateFolderForExe(const std::string& exeBaseName);
+
+// $HOME, else the user's home folder from the password database; empty when neither is known.
+std::string AfxHomeFolder();
+
 // The executable's name without folder and extension ("/usr/bin/yorvel32" -> "yorvel32"); it
 // names the settings file and the open-request socket, so the terminal side and the window
 // take it by this one rule. An empty name gives "yorvel32".

@@ -15,38 +15,18 @@
 
 namespace {
 
-// Long enough for any other edit of a file of a few kilobytes, short enough that a hung
-// process holding the lock cannot keep the program from ending.
-constexpr auto kLockWait = std::chrono::seconds(5);
-
-bool MakeFolders(const std::string& dir) {
-    std::size_t pos = 1;
-    while (pos <= dir.size()) {
-        const auto slash = dir.find('/', pos);
-        const std::string part = dir.substr(0, slash);
-        // Folders we create hold settings: private to the user, as ~/.config should be.
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-        pos = slash + 1;
-    }
-    struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The lock file is never removed: removing it would let two editors hold locks on two
 // different files of the same name.
 class EditLock {
 public:
-    explicit EditLock(const std::string& settingsPath) {
+    EditLock(const std::string& settingsPath, std::chrono::milliseconds wait) {
         const std::string path = settingsPath + ".lock";
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (m_fd < 0)
             m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (m_fd < 0)
             return;
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         auto pause = std::chrono::milliseconds(1);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) ||
@@ -92,7 +72,7 @@ bool CProfileEdit::WriteInt(std::string_view section, std::string_view key, int 
     return WriteString(section, key, std::to_string(value));
 }
 
-bool CProfileEdit::Apply(const std::string& path) const {
+bool CProfileEdit::Apply(const std::string& path, std::chrono::milliseconds lockWait) const {
     const std::string full = AfxFullPath(path);
     if (full.empty())
         return false;
@@ -103,13 +83,13 @@ bool CProfileEdit::Apply(const std::string& path) const {
         return true;  // deleting from a file that is not there: nothing to do, nothing made
 
     const auto slash = full.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(full.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !AfxMakePrivateFolders(full.substr(0, slash)))
         return false;
     // Beside the file that is really replaced, so every name that leads to it shares one lock.
     std::string real;
     if (AfxResolveSaveTarget(full, real) != 0)
         real = full;
-    const EditLock lock(real);
+    const EditLock lock(real, lockWait);
     if (!lock.held())
         return false;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,13 @@ public:
 
     bool empty() const { return m_writes.empty(); }
 
-    // False when the file cannot be read, locked or replaced; the file is then as it was.
-    bool Apply(const std::string& path) const;
+    // Long enough for any other edit of a file of a few kilobytes, short enough that a hung
+    // process holding the lock cannot keep the program from ending.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
+
+    // False when the file cannot be read, locked within lockWait or replaced; the file is
+    // then as it was.
+    bool Apply(const std::string& path, std::chrono::milliseconds lockWait = kLockWait) const;
 
 private:
     struct Write {

@@ -1,7 +1,16 @@
 #include "platform/core/profiletext.h"
 
+#include <errno.h>  // program_invocation_short_name
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <iostream>
+#include <mutex>
+#include <set>
+
 #include "platform/core/asciitext.h"
 #include "platform/core/file.h"
+#include "platform/core/profile.h"
 
 namespace {
 
@@ -40,6 +49,19 @@ bool KeyLine(std::string_view text, std::string_view& key, std::string_view& val
     return true;
 }
 
+// Every settings read and write meets such a file; one line, once for each file in a process,
+// says why its settings are ignored.
+void ReportOversizeFile(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(path).second)
+        return;
+    std::cerr << AfxExeBaseName(program_invocation_short_name) << ": " << path << " is larger than "
+              << CProfileText::kMaxFileSize
+              << " bytes, the most a settings file may hold; it is neither read nor changed\n";
+}
+
 bool HasLineBreak(std::string_view s) {
     return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
 }
@@ -54,20 +76,16 @@ CProfileText::CProfileText(std::string_view data) {
     bool styleSeen = false;
     std::size_t pos = 0;
     while (pos < data.size()) {
-        const auto nl = data.find('\n', pos);
+        // "\r\n", "\n" and a lone "\r" (old Mac files) all end a line.
+        const auto end = data.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string_view::npos) {
+        if (end == std::string_view::npos) {
             line.text = data.substr(pos);
             pos = data.size();
         } else {
-            std::size_t end = nl;
-            line.eol = "\n";
-            if (end > pos && data[end - 1] == '\r') {
-                --end;
-                line.eol = "\r\n";
-            }
             line.text = data.substr(pos, end - pos);
-            pos = nl + 1;
+            line.eol = data.substr(end, data.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+            pos = end + line.eol.size();
             if (!styleSeen) {
                 m_eol = line.eol;
                 styleSeen = true;
@@ -180,5 +198,11 @@ bool CProfileText::Write(std::string_view section, std::optional<std::string_vie
 }
 
 bool CProfileText::ReadFile(const std::string& path, std::string& data) {
-    return AfxReadRegularFile(path, data, kMaxFileSize);
+    if (AfxReadRegularFile(path, data, kMaxFileSize))
+        return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > kMaxFileSize)
+        ReportOversizeFile(path);
+    return false;
 }

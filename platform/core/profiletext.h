@@ -15,9 +15,10 @@
 //   anything else        kept as it stands, never interpreted
 //
 // Lines before the first section belong to no section. Where a section or a key stands twice,
-// the first one counts. Sections and keys match without regard to letter case. The file's own
-// line ending ("\r\n" or "\n", taken from its first line break) is kept, and so is a UTF-8
-// byte-order mark at its start, which editors add and which is no part of the first line.
+// the first one counts. Sections and keys match without regard to letter case. "\r\n", "\n" and
+// a lone "\r" (old Mac files) all end a line; each line keeps its own ending, and lines added
+// take the file's first one. A UTF-8 byte-order mark at the start, which editors add and which
+// is no part of the first line, is kept too.
 class CProfileText {
 public:
     explicit CProfileText(std::string_view data = {});
@@ -37,13 +38,14 @@ public:
     // replaced.
     static constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
     // The whole file; false when it cannot be read, is no regular file (a FIFO never blocks
-    // the reader) or is larger than kMaxFileSize.
+    // the reader) or is larger than kMaxFileSize. A file found too large is reported in one
+    // line on standard error, once in a process.
     static bool ReadFile(const std::string& path, std::string& data);
 
 private:
     struct Line {
         std::string text;  // without its line break
-        std::string eol;   // "\n", "\r\n", or "" for a last line without one
+        std::string eol;   // "\n", "\r\n", "\r", or "" for a last line without one
     };
     // [begin, end) of the lines of a section, header included; npos when there is none.
     struct Range {

@@ -99,7 +99,7 @@ int CSafeSaveFile::CreateTemporary(const std::string& prefix) {
     return EEXIST;
 }
 
-bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error) {
+bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, unsigned newFileMode) {
     Abort();
     m_bDone = false;
     m_strTempName.clear();
@@ -146,7 +146,7 @@ bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error) {
             (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
         (void)::fchmod(fd, st.st_mode & 07777);
     } else {
-        (void)::fchmod(fd, 0666 & ~CurrentUmask());
+        (void)::fchmod(fd, static_cast<mode_t>(newFileMode & 0777) & ~CurrentUmask());
     }
     m_file.m_strFileName = m_strShownName;  // errors name the file the user chose
     return true;

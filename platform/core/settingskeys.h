@@ -11,9 +11,12 @@
 //   [Settings]           PreviewPages    integer, 0                    at exit, only when not 0
 //   [Recovered Events]   File1 ...       full path of a recovery file  when a signal or the
 //                                        not yet told about            session's end kept
-//                                                                      unsaved events; the
-//                                                                      section is deleted once
-//                                                                      the start has told them
+//                                                                      unsaved events; an entry
+//                                                                      goes once the start has
+//                                                                      told it
+//   [Recovery Files Told] File1 ...      full path of a recovery file  as the start tells each
+//                                        already told about            one; files since removed
+//                                                                      are dropped
 //
 // Start-up reads File1 straight from the file, after the two settings, to reopen the last
 // file; the terminal listing makes the same three reads and writes nothing.
@@ -30,5 +33,6 @@ inline constexpr int kRecentFileCount = 4;
 inline constexpr const char* kSettings = "Settings";
 inline constexpr const char* kPreviewPages = "PreviewPages";
 inline constexpr const char* kRecoveredEvents = "Recovered Events";
+inline constexpr const char* kToldRecoveryFiles = "Recovery Files Told";
 inline constexpr const char* kRecoveredEntryFormat = "File%d";
 }  // namespace settings

@@ -173,7 +173,7 @@ void CWinApp::SaveStdProfileSettings() {
     if (m_nNumPreviewPages != 0)
         edit.WriteInt(settings::kSettings, settings::kPreviewPages, m_nNumPreviewPages);
     if (!edit.empty())
-        edit.Apply(m_pszProfileName);
+        edit.Apply(m_pszProfileName, ProfileLockWait());
 }
 
 void CWinApp::AddExitSettings(CProfileEdit&) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,16 +119,22 @@ public:
     void OnUserInput() { m_bSessionCommitted = false; }
     bool IsEndingSession() const { return m_bEndingSession; }
 
-    // A modified document written (safe save) to a new file beside the settings file and
-    // recorded there for the next start; the document keeps its path name, the recent-file
-    // list is untouched. The new file's path, or empty when nothing was modified or the save
-    // failed.
+    // A modified document written (safe save, mode 0600) to a new file beside the settings
+    // file, or where that folder cannot be written in the state folder
+    // ($XDG_STATE_HOME/<exe>) or the home folder, and recorded in the settings for the next
+    // start; the document keeps its path name, the recent-file list is untouched. The new
+    // file's path, or empty when nothing was modified or no place could take it.
     std::string SaveRecoveryFile();
-    // Recovery files recorded by earlier runs that the user has not been told about yet.
+    // Recovery files of earlier runs that the user has not been told about yet: those
+    // recorded, then any found in those three folders that were never told (their record
+    // could not be written).
     std::vector<std::string> GetPendingRecoveryFiles() const;
-    // Tells the user, once, in a message box naming each file, where recovered events are.
-    // InitInstance calls it once the main window is there.
+    // Tells the user in a message box naming each file where recovered events are, and
+    // records each one told, so that it is told once. A notice the session's end closes is
+    // told again at the next start. InitInstance calls it once the main window is there.
     void ShowRecoveryNotice();
+    // How long a settings edit waits for another process's: briefly once the session ends.
+    std::chrono::milliseconds ProfileLockWait() const;
 
     // Command handlers of the framework.
     void OnFileNew();
@@ -172,6 +179,7 @@ private:
     // SIGTERM and SIGHUP, the session manager's requests: for the run of AfxWinMain.
     void InstallSessionHandlers();
     void RemoveSessionHandlers();
+    void MarkRecoveryFileTold(const std::string& path) const;
     QPointer<QObject> m_pSignalWatcher;
     QPointer<QObject> m_pQuitFilter;
 };

@@ -2,10 +2,15 @@
 // manager's save request and its end, and the recovery file that keeps unsaved events.
 #include "platform/qt/winapp.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -16,6 +21,9 @@
 #include "platform/core/fileerror.h"
 #include "platform/core/fwids.h"
 #include "platform/core/fwstrings.h"
+#include "platform/core/profile.h"
+#include "platform/core/profileedit.h"
+#include "platform/core/profiletext.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
@@ -24,12 +32,110 @@
 #include "platform/qt/terminationsignals.h"
 
 namespace {
-constexpr int kMaxRecoveryEntries = 99;
+// Once the session is ending the session manager waits for nobody: a settings edit held up by
+// another process gives up soon.
+constexpr std::chrono::milliseconds kEndingLockWait{500};
 
-std::string RecoveryKey(int n) {
-    char key[16];
-    std::snprintf(key, sizeof key, settings::kRecoveredEntryFormat, n);
+std::string RecoveryKey(std::size_t n) {
+    char key[24];
+    std::snprintf(key, sizeof key, settings::kRecoveredEntryFormat, static_cast<int>(n));
     return key;
+}
+
+// The entries File1, File2, ... of a section, up to the first one missing.
+std::vector<std::string> ReadPathList(const std::string& profile, const char* section) {
+    std::string data;
+    CProfileText::ReadFile(profile, data);
+    const CProfileText text(data);
+    std::vector<std::string> paths;
+    for (std::size_t n = 1;; ++n) {
+        std::optional<std::string> path = text.LookUp(section, RecoveryKey(n));
+        if (!path || path->empty())
+            return paths;
+        paths.push_back(std::move(*path));
+    }
+}
+
+void WritePathList(CProfileEdit& edit, const char* section, const std::vector<std::string>& paths) {
+    edit.WriteString(section, std::nullopt, std::nullopt);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        edit.WriteString(section, RecoveryKey(i + 1), paths[i]);
+}
+
+std::string RecoveryPrefix(const std::string& exeName) { return exeName + "-recovered-"; }
+
+struct RecoveryFolder {
+    std::string path;
+    bool create;  // made when missing (never the home folder)
+};
+
+// Where unsaved events are kept at the end, the first that can be written: beside the
+// settings file, in the program's state folder, in the home folder.
+std::vector<RecoveryFolder> RecoveryFolders(const CWinApp& app) {
+    std::vector<RecoveryFolder> folders;
+    const auto add = [&folders](std::string path, bool create) {
+        if (!path.empty() && std::none_of(folders.begin(), folders.end(),
+                                          [&path](const RecoveryFolder& f) { return f.path == path; }))
+            folders.push_back({std::move(path), create});
+    };
+    add(std::filesystem::path(app.m_pszProfileName).parent_path().string(), true);
+    add(AfxStateFolderForExe(app.m_pszExeName), true);
+    add(AfxHomeFolder(), false);
+    return folders;
+}
+
+// The recovery files in a folder, oldest first (their names carry the time).
+std::vector<std::string> FindRecoveryFiles(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".evt") && it->is_regular_file(ec))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names)
+        name = folder + "/" + name;
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts)
+        all += (all.empty() ? "" : "; ") + text;
+    return all;
+}
+
+// The document saved under a new name in the folder, through the safe save, readable by the
+// user alone whatever the event file allows. False with the reason added to errors.
+bool WriteRecoveryFile(CDocument& doc, const RecoveryFolder& place, const std::string& name, std::string& path,
+                       std::vector<std::string>& errors) {
+    const std::string stem = place.path + "/" + name;
+    path = stem + ".evt";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(path, ec); ++n)
+        path = stem + "-" + std::to_string(n) + ".evt";
+    if (place.create)
+        AfxMakePrivateFolders(place.path);  // a failure shows in the open below, with its cause
+
+    // Straight through the safe save, not the document's save: that would take the new name,
+    // put it in the recent-file list and, on failure, open a message box nobody can answer.
+    CSafeSaveFile file;
+    CFileException openError;
+    try {
+        if (!file.Open(path, &openError, 0600))
+            throw openError;
+        CArchive ar(file.File(), CArchive::store);
+        doc.Serialize(ar);
+        ar.Close();
+        file.Commit();
+    } catch (...) {
+        file.Abort();
+        const auto reason = DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
+        errors.push_back(reason.value_or(path));
+        return false;
+    }
+    return true;
 }
 
 // The session's end arrives as a Quit event sent to the application while the main window
@@ -107,69 +213,89 @@ void CWinApp::OnCommitDataRequest(QSessionManager& manager) {
         manager.cancel();
 }
 
+std::chrono::milliseconds CWinApp::ProfileLockWait() const {
+    return m_bEndingSession ? kEndingLockWait : CProfileEdit::kLockWait;
+}
+
 std::string CWinApp::SaveRecoveryFile() {
     CDocument* doc = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
     if (!doc || !doc->IsModified())
         return {};
 
-    const std::filesystem::path folder = std::filesystem::path(m_pszProfileName).parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string stem = (folder / (m_pszExeName + "-recovered-" + stamp)).string();
-    std::string path = stem + ".evt";
-    for (int n = 2; std::filesystem::exists(path, ec); ++n)
-        path = stem + "-" + std::to_string(n) + ".evt";
+    const std::string name = RecoveryPrefix(m_pszExeName) + stamp;
 
-    // Straight through the safe save, not the document's save: that would take the new name,
-    // put it in the recent-file list and, on failure, open a message box nobody can answer.
-    CSafeSaveFile file;
-    CFileException openError;
-    try {
-        if (!file.Open(path, &openError))
-            throw openError;
-        CArchive ar(file.File(), CArchive::store);
-        doc->Serialize(ar);
-        ar.Close();
-        file.Commit();
-    } catch (...) {
-        file.Abort();
-        const auto message = DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
-        std::cerr << m_pszExeName << ": the unsaved events could not be kept: "
-                  << message.value_or(path) << '\n';
+    std::string path;
+    std::vector<std::string> errors;
+    for (const RecoveryFolder& place : RecoveryFolders(*this)) {
+        if (WriteRecoveryFile(*doc, place, name, path, errors))
+            break;
+        path.clear();
+    }
+    if (path.empty()) {
+        std::cerr << m_pszExeName << ": the unsaved events could not be kept: " << Joined(errors) << '\n';
         return {};
     }
+    if (!errors.empty())
+        std::cerr << m_pszExeName << ": " << Joined(errors) << "; the unsaved events were kept in " << path
+                  << '\n';
 
-    for (int n = 1; n <= kMaxRecoveryEntries; ++n) {
-        const std::string key = RecoveryKey(n);
-        if (GetProfileString(settings::kRecoveredEvents, key.c_str()).empty()) {
-            WriteProfileString(settings::kRecoveredEvents, key.c_str(), path.c_str());
-            break;
-        }
-    }
+    // The file is safe now; the record only spares the next start a search, so a hung holder
+    // of the settings lock delays the end briefly at most.
+    std::vector<std::string> pending = ReadPathList(m_pszProfileName, settings::kRecoveredEvents);
+    pending.push_back(path);
+    CProfileEdit edit;
+    WritePathList(edit, settings::kRecoveredEvents, pending);
+    edit.Apply(m_pszProfileName, kEndingLockWait);
     return path;
 }
 
 std::vector<std::string> CWinApp::GetPendingRecoveryFiles() const {
+    const std::vector<std::string> told = ReadPathList(m_pszProfileName, settings::kToldRecoveryFiles);
     std::vector<std::string> files;
-    for (int n = 1; n <= kMaxRecoveryEntries; ++n) {
-        std::string path = GetProfileString(settings::kRecoveredEvents, RecoveryKey(n).c_str());
-        if (path.empty())
-            break;
-        files.push_back(std::move(path));
+    const auto add = [&](const std::string& path) {
+        const auto same = [&](const std::string& other) { return AfxComparePath(path, other); };
+        if (std::none_of(told.begin(), told.end(), same) && std::none_of(files.begin(), files.end(), same))
+            files.push_back(path);
+    };
+    for (const std::string& path : ReadPathList(m_pszProfileName, settings::kRecoveredEvents))
+        add(path);
+    // Also those whose record could not be written at the end.
+    for (const RecoveryFolder& place : RecoveryFolders(*this)) {
+        for (const std::string& path : FindRecoveryFiles(place.path, RecoveryPrefix(m_pszExeName)))
+            add(path);
     }
     return files;
 }
 
+void CWinApp::MarkRecoveryFileTold(const std::string& path) const {
+    const auto same = [&path](const std::string& other) { return AfxComparePath(path, other); };
+    std::vector<std::string> pending = ReadPathList(m_pszProfileName, settings::kRecoveredEvents);
+    std::erase_if(pending, same);
+    // Files the user has since removed need no record.
+    std::vector<std::string> told = ReadPathList(m_pszProfileName, settings::kToldRecoveryFiles);
+    std::erase_if(told, [&same](const std::string& other) {
+        return same(other) || ::access(other.c_str(), F_OK) != 0;
+    });
+    told.push_back(path);
+    CProfileEdit edit;
+    WritePathList(edit, settings::kRecoveredEvents, pending);
+    WritePathList(edit, settings::kToldRecoveryFiles, told);
+    edit.Apply(m_pszProfileName, ProfileLockWait());
+}
+
 void CWinApp::ShowRecoveryNotice() {
-    const std::vector<std::string> files = GetPendingRecoveryFiles();
-    if (files.empty())
-        return;
-    for (const std::string& path : files)
-        AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
-    WriteProfileString(settings::kRecoveredEvents, nullptr, nullptr);
+    for (const std::string& path : GetPendingRecoveryFiles()) {
+        const int answer =
+            AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
+        // A notice that the session's end closed, or that nobody could see, is told again at
+        // the next start, and so are those after it.
+        if (IsEndingSession() || answer != IDOK)
+            break;
+        MarkRecoveryFileTold(path);
+    }
 }

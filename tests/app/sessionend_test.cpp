@@ -1,10 +1,14 @@
 // Ending without the user: SIGTERM and SIGHUP, the session manager's save request and its
 // end. Unsaved events go to a recovery file, never over the user's file, and the next start
 // says where they are.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +35,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+unsigned Mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 class PlainView : public CView {};
 
 // The start-up stands in for the real one: the window, the user's file open and one event
@@ -78,11 +87,13 @@ protected:
         WriteFileText(Profile(), "[Event Codes]\nWarning Days=7\n[Recent File List]\nFile1=" + file + "\n");
     }
     std::string Profile() const { return home.configDir() + "/app_tests.INI"; }
-    std::vector<std::string> RecoveryFiles() const {
+    std::vector<std::string> RecoveryFiles(const std::string& folder = {}) const {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(home.configDir()))
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder.empty() ? home.configDir() : folder, ec))
             if (entry.path().filename().string().starts_with("app_tests-recovered-"))
                 found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
         return found;
     }
     int RunApp(SessionApp& app) {
@@ -153,6 +164,7 @@ TEST_F(SessionEndTest, ASignalKeepsUnsavedEventsInARecoveryFile) {
         }
         ASSERT_EQ(recovered.size(), 1u);
         EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
+        EXPECT_EQ(Mode(recovered[0]), 0600u) << "the user's events, for the user alone";
         EXPECT_NE(settings.find("[Recovered Events]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
         EXPECT_EQ(settings.find("recovered-", settings.find("[Recent File List]")), std::string::npos)
             << "the recovery file is not a recent file";
@@ -191,21 +203,63 @@ TEST_F(SessionEndTest, SigtermFromAnotherProcess) {
     EXPECT_NE(settings.find("[Recovered Events]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
 }
 
-TEST_F(SessionEndTest, ARecoveryThatCannotBeWrittenStillEndsCleanly) {
-    // The settings folder cannot be made: a file stands where it should be.
+// A settings folder that cannot be written: the events go to the first place that can take
+// them, and the next start names it. With no place at all the end is still clean.
+TEST_F(SessionEndTest, ARecoveryGoesToTheFirstPlaceThatCanBeWritten) {
+    struct Case {
+        const char* name;
+        bool stateBlocked, homeBlocked;
+        std::string folder;  // where the events go; empty for nowhere
+    };
+    const std::string stateFolder = home.stateDir() + "/app_tests";
+    const Case cases[] = {
+        {"the state folder", false, false, stateFolder},
+        {"the home folder", true, false, home.home()},
+        {"nowhere", true, true, ""},
+    };
+    // A file stands where the folders should be made.
     WriteFileText(dir.file("not-a-folder"), "");
     ScopedEnv config("XDG_CONFIG_HOME", dir.file("not-a-folder/config"));
-    testing::internal::CaptureStderr();
-    {
-        SessionApp app;
-        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
-        EXPECT_EQ(RunApp(app), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv state("XDG_STATE_HOME", c.stateBlocked ? dir.file("not-a-folder/state") : home.stateDir());
+        ScopedEnv homeVar("HOME", c.homeBlocked ? dir.file("not-a-folder/home") : home.home());
+        testing::internal::CaptureStderr();
+        {
+            SessionApp app;
+            app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+            EXPECT_EQ(RunApp(app), 0);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadFileBytes(file), original) << "never the user's file instead";
+        if (c.folder.empty()) {
+            const auto at = err.find("app_tests: the unsaved events could not be kept: ");
+            ASSERT_NE(at, std::string::npos) << err;
+            const std::string line = err.substr(at, err.find('\n', at) - at);
+            for (const char* place :
+                 {"not-a-folder/config/", "not-a-folder/state/app_tests/", "not-a-folder/home/"})
+                EXPECT_NE(line.find(dir.file(place)), std::string::npos) << "each place and why: " << line;
+            continue;
+        }
+        const std::vector<std::string> recovered = RecoveryFiles(c.folder);
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
+        EXPECT_EQ(Mode(recovered[0]), 0600u);
+        if (c.folder == stateFolder) {
+            EXPECT_EQ(Mode(stateFolder), 0700u) << "made private";
+        }
+        EXPECT_NE(err.find("the unsaved events were kept in " + recovered[0] + "\n"), std::string::npos) << err;
+
+        CEventsApp next;
+        next.InitNames();
+        ModalDriver driver;
+        driver.Answer(QMessageBox::Ok);
+        next.ShowRecoveryNotice();
+        ASSERT_EQ(driver.seen().size(), 1u);
+        EXPECT_NE(driver.seen()[0].text.toStdString().find("saved in:\n" + recovered[0] + "\n"), std::string::npos)
+            << driver.seen()[0].text.toStdString();
+        fs::remove(recovered[0]);
     }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("app_tests: the unsaved events could not be kept: " + dir.file("not-a-folder/config/")),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(ReadFileBytes(file), original) << "never the user's file instead";
 }
 
 TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
@@ -226,13 +280,73 @@ TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
     ASSERT_EQ(driver.seen().size(), 1u);
     EXPECT_EQ(driver.seen()[0].title, "Yorvel");
     EXPECT_EQ(driver.seen()[0].text.toStdString(),
-              "Yorvel was ended while it had unsaved changes. Those events were saved in:\n" + recovered[0]);
+              "Yorvel was ended while it had unsaved changes. Those events were saved in:\n" + recovered[0] +
+                  "\n\nTo keep them, open the file and save it with Save As.");
 
     EXPECT_TRUE(next.GetPendingRecoveryFiles().empty());
-    EXPECT_EQ(ReadFileText(Profile()).find("Recovered"), std::string::npos);
+    const std::string settings = ReadFileText(Profile());
+    EXPECT_EQ(settings.find("[Recovered Events]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Recovery Files Told]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
     next.ShowRecoveryNotice();
     EXPECT_EQ(driver.seen().size(), 1u) << "told once";
     EXPECT_TRUE(fs::exists(recovered[0])) << "the events themselves stay";
+}
+
+// A hung holder of the settings lock: the recovery file is written all the same, and the next
+// start finds it without its record and tells it once.
+TEST_F(SessionEndTest, ARecoveryWhoseRecordCouldNotBeWrittenIsToldOnce) {
+    {
+        const int other = ::open((Profile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        EXPECT_EQ(RunApp(app), 0);
+        ::close(other);
+    }
+    const std::vector<std::string> recovered = RecoveryFiles();
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(Messages(recovered[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
+    ASSERT_EQ(ReadFileText(Profile()).find("Recovered"), std::string::npos) << "no record could be written";
+
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "the start after" : "the next start");
+        CEventsApp next;
+        next.InitNames();
+        ModalDriver driver;
+        if (!told)
+            driver.Answer(QMessageBox::Ok);
+        next.ShowRecoveryNotice();
+        ASSERT_EQ(driver.seen().size(), told ? 0u : 1u);
+        if (!told) {
+            EXPECT_NE(driver.seen()[0].text.indexOf(QString::fromStdString(recovered[0])), -1);
+        }
+    }
+}
+
+// The session ends while the start tells of earlier recovery files: the notice it closed and
+// those never shown are told at the next start.
+TEST_F(SessionEndTest, AnEndDuringTheNoticesKeepsThoseNotShown) {
+    std::vector<std::string> files;
+    std::string recorded;
+    for (int run = 1; run <= 3; ++run) {
+        files.push_back(home.configDir() + "/app_tests-recovered-2026120" + std::to_string(run) + "-080000.evt");
+        WriteFileText(files.back(), "");
+        recorded += "File" + std::to_string(run) + "=" + files.back() + "\n";
+    }
+    WriteFileText(Profile(), "[Recent File List]\nFile1=" + file + "\n[Recovered Events]\n" + recorded);
+    ModalDriver driver;
+    driver.Answer(QMessageBox::Ok).Then([](QWidget*) { ::kill(::getpid(), SIGTERM); });
+    {
+        SessionApp app;
+        app.modify = false;
+        app.then = [](SessionApp& self) { self.ShowRecoveryNotice(); };
+        EXPECT_EQ(RunApp(app), 0);
+    }
+    ASSERT_EQ(driver.seen().size(), 2u);
+    CEventsApp next;
+    next.InitNames();
+    EXPECT_EQ(next.GetPendingRecoveryFiles(), (std::vector<std::string>{files[1], files[2]}));
 }
 
 TEST_F(SessionEndTest, TwoEndedRunsAreBothTold) {

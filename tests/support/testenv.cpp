@@ -67,7 +67,8 @@ ScopedUserHome::ScopedUserHome()
     : m_home("HOME", m_dir.path()),
       m_config("XDG_CONFIG_HOME", m_dir.path() + "/.config"),
       m_data("XDG_DATA_HOME", m_dir.path() + "/.local/share"),
-      m_runtime("XDG_RUNTIME_DIR", m_dir.path() + "/runtime") {
+      m_runtime("XDG_RUNTIME_DIR", m_dir.path() + "/runtime"),
+      m_state("XDG_STATE_HOME", m_dir.path() + "/.local/state") {
     fs::create_directories(configDir());
     fs::create_directories(dataDir());
     fs::create_directories(runtimeDir());

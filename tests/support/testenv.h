@@ -64,7 +64,8 @@ private:
     std::optional<ScopedEnv> m_env;
 };
 
-// HOME and the XDG folders pointed into a fresh temporary folder (runtime folder 0700).
+// HOME and the XDG folders pointed into a fresh temporary folder (runtime folder 0700; the
+// state folder is left for the program to make).
 class ScopedUserHome {
 public:
     ScopedUserHome();
@@ -72,10 +73,11 @@ public:
     std::string configDir() const { return m_dir.path() + "/.config"; }
     std::string dataDir() const { return m_dir.path() + "/.local/share"; }
     std::string runtimeDir() const { return m_dir.path() + "/runtime"; }
+    std::string stateDir() const { return m_dir.path() + "/.local/state"; }
 
 private:
     ScopedTempDir m_dir;
-    ScopedEnv m_home, m_config, m_data, m_runtime;
+    ScopedEnv m_home, m_config, m_data, m_runtime, m_state;
 };
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);

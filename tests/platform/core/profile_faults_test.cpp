@@ -1,5 +1,6 @@
 // The settings file under faults: writers in two processes at once, an edit killed part-way,
 // a byte-order mark from an editor.
+#include <errno.h>  // program_invocation_short_name
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
+#include "platform/core/profiletext.h"
 #include "tests/platform/core/processhelpers.h"
 #include "tests/support/testenv.h"
 
@@ -180,4 +182,25 @@ TEST(ProfileFaults, NoSettingsFileButAFifoOrAHugeFileGivesDefaults) {
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(ReadFileText(huge).size(), std::string("[Event Codes]\nWarning Days=7\n").size() + 5 * 1024 * 1024);
+}
+
+// A file too large to be a settings file is said once, by whichever use meets it first; every
+// later read and write stays silent.
+TEST(ProfileFaults, AnOversizeFileIsReportedOnceOnStandardError) {
+    for (const bool writeFirst : {false, true}) {
+        SCOPED_TRACE(writeFirst ? "a write first" : "a read first");
+        ScopedTempDir dir;
+        const std::string huge = dir.file("huge.INI");
+        WriteFileText(huge, "[Event Codes]\nWarning Days=7\n" + std::string(CProfileText::kMaxFileSize, ';'));
+        testing::internal::CaptureStderr();
+        if (writeFirst)
+            WritePrivateProfileString("Event Codes", "Show All", "1", huge);
+        GetPrivateProfileInt("Event Codes", "Warning Days", 30, huge);
+        GetPrivateProfileString("Recent File List", "File1", "", huge);
+        WritePrivateProfileString("Event Codes", "Show All", "1", huge);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": " + huge +
+                      " is larger than 4194304 bytes, the most a settings file may hold; it is neither "
+                      "read nor changed\n");
+    }
 }

@@ -155,6 +155,30 @@ TEST(Profile, NewSectionGoesAtTheEnd) {
     }
 }
 
+// Old Mac files end their lines with a lone CR; each line keeps its own ending through a write.
+TEST(Profile, EveryLineEndingEndsALine) {
+    struct Case { const char* name; std::string before, after; };
+    const Case cases[] = {
+        {"cr only", "[Event Codes]\rWarning Days=12\rShow All=1\r[Recent File List]\rFile1=/a.evt\r",
+         "[Event Codes]\rWarning Days=7\rShow All=1\rNew=n\r[Recent File List]\rFile1=/a.evt\r"
+         "[Settings]\rPreviewPages=2\r"},
+        {"mixed", "[Event Codes]\r\nWarning Days=12\rShow All=1\n[Recent File List]\r\rFile1=/a.evt",
+         "[Event Codes]\r\nWarning Days=7\rShow All=1\nNew=n\r\n[Recent File List]\r\rFile1=/a.evt\r\n"
+         "[Settings]\r\nPreviewPages=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileFile f(c.before);
+        EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Warning Days", 30, f.path), 12);
+        EXPECT_EQ(GetPrivateProfileInt("Event Codes", "Show All", 0, f.path), 1);
+        EXPECT_EQ(GetPrivateProfileString("Recent File List", "File1", "", f.path), "/a.evt");
+        ASSERT_TRUE(WritePrivateProfileString("Event Codes", "Warning Days", "7", f.path));
+        ASSERT_TRUE(WritePrivateProfileString("Event Codes", "New", "n", f.path));
+        ASSERT_TRUE(WritePrivateProfileString("Settings", "PreviewPages", "2", f.path));
+        EXPECT_EQ(ReadFileText(f.path), c.after);
+    }
+}
+
 TEST(Profile, DeletesKeysAndSections) {
     struct Case {
         const char* name;
