@@ -192,9 +192,10 @@ protected:
 
 TEST_F(WindowModuleTest, TheWindowGetsOnlyTheArgumentsThatAreNotOptions) {
     PlaceModule(dir.file("bin"));
+    // "--" goes along: the window's own parser takes what follows as file names too.
     Result r = RunWindow({"a.evt", "/p", "--", "--list", "-h"});
     EXPECT_EQ(r.status, 42) << r.err;
-    EXPECT_EQ(Recorded(), exe + "\na.evt\n/p\n--list\n-h\n");
+    EXPECT_EQ(Recorded(), exe + "\na.evt\n/p\n--\n--list\n-h\n");
 }
 
 TEST_F(WindowModuleTest, TheInstalledLayoutIsFoundToo) {
