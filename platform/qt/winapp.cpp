@@ -295,10 +295,12 @@ void CWinApp::EnableShellOpen() {
 void CWinApp::DisableShellOpen() { m_pShellServer.reset(); }
 
 bool CWinApp::HandOverToRunningInstance(const CCommandLineInfo& info) {
+    if (!m_bShellChannelTaken)
+        return false;
     // Print requests run in a process of their own: handed over, they would end the window.
     const std::optional<std::string> request = ShellRequestForCommandLine(info);
     const std::optional<std::string> path = ShellChannelPath(m_pszExeName);
-    if (!m_bShellChannelTaken || !request || !path)
+    if (!request || !path)
         return false;
     switch (ShellSendCommandToWinner(*path, m_pszExeName, *request)) {
     case ShellSendResult::kAcknowledged:
