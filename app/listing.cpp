@@ -228,7 +228,16 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     } else if (listOnly) {
         return UsageError(std::string(listOnly) + " goes with --list");
     } else {
-        for (const Positional& p : positional) result.windowArgs.push_back(*p.text);
+        // The window's own parser hears "--" too: after it, "-odd.evt" and "/top.evt" are
+        // file names there as well.
+        bool dashesPassed = false;
+        for (const Positional& p : positional) {
+            if (p.afterDashes && !dashesPassed) {
+                result.windowArgs.push_back("--");
+                dashesPassed = true;
+            }
+            result.windowArgs.push_back(*p.text);
+        }
         result.action = Action::window;
     }
     return result;

@@ -5,6 +5,7 @@
 
 #include "app/displayprobe.h"
 #include "app/listing.h"
+#include "app/shellsend.h"
 #include "app/windowmodule.h"
 #include "platform/core/commandline.h"
 #include "platform/core/profile.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
         if (!info.m_strFileName.empty()) listing.file = info.m_strFileName;
         return RunListing(listing, context, std::cout, std::cerr);
     }
+    // Before the module: a request handed to the running window never loads Qt.
+    if (auto status = HandOverToRunningWindow(windowArgs, context, std::cerr))
+        return *status;
     return RunWindowModule(exePath, context.exeName, argc > 0 ? argv[0] : nullptr, windowArgs,
                            std::cerr);
 }

@@ -256,7 +256,7 @@ std::string DesktopEntryText(const ShellDocType& type, const std::string& execPr
            "GenericName=Reminder\n"
            "Comment=Birthdays, anniversaries, alarms and annual events\n"
            "Icon=" + ShellFileId(type) + "\n"
-           "Exec=" + execProgram + " %f\n"
+           "Exec=" + execProgram + " -- %f\n"
            "Terminal=false\n"
            "MimeType=" + ShellMimeType(type) + ";\n"
            "Categories=Office;Calendar;\n";

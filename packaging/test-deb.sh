@@ -34,7 +34,7 @@ case "$modules" in
 esac
 [ -s "$root/$modules" ] || fail "the window module is empty"
 echo "ok $modules"
-grep -qx 'Exec=yorvel32 %f' "$root/usr/share/applications/yorvel32.desktop" || fail "Exec line"
+grep -qx 'Exec=yorvel32 -- %f' "$root/usr/share/applications/yorvel32.desktop" || fail "Exec line"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/yorvel32.desktop" || fail "desktop-file-validate"
 fi

@@ -10,7 +10,7 @@ bool IsKnownFlag(const std::string& word) {
 // "-" always starts a flag. "/" also starts every absolute path here, so "/word" is a flag
 // only when the word is one of ours or holds no further "/": "/home/anna/x.evt" stays a file
 // name, while "/p" and an unknown "/P" are flags (the latter ignored). A file directly in the
-// root folder ("/x.evt") therefore reads as a flag; name it "//x.evt" or relatively instead.
+// root folder ("/x.evt") therefore reads as a flag unless it follows "--".
 bool IsFlag(const std::string& arg) {
     if (arg.empty())
         return false;
@@ -55,9 +55,22 @@ void CCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool bLa
 }
 
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool flag = IsFlag(arg);
-        info.ParseParam(flag ? arg.substr(1) : arg, flag, i + 1 == args.size());
+    // After "--" every argument is a file name, so "-odd.evt" and "/top.evt" can be opened.
+    struct Param {
+        std::string text;
+        bool flag;
+    };
+    std::vector<Param> params;
+    bool endOfFlags = false;
+    for (const std::string& arg : args) {
+        if (!endOfFlags && arg == "--") {
+            endOfFlags = true;
+        } else if (!endOfFlags && IsFlag(arg)) {
+            params.push_back({arg.substr(1), true});
+        } else {
+            params.push_back({arg, false});
+        }
     }
+    for (std::size_t i = 0; i < params.size(); ++i)
+        info.ParseParam(params[i].text, params[i].flag, i + 1 == params.size());
 }

@@ -26,5 +26,5 @@ private:
     int m_nPrintToParams = 0;
 };
 
-// Fills info from the arguments after the program's own name.
+// Fills info from the arguments after the program's own name; the first "--" ends the flags.
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& args);

@@ -248,3 +248,28 @@ ShellSendResult ShellSendCommand(const std::string& path, const std::string& ser
         ReceiveFrame(fd, buffer, Clock::now() + timeout);
     return positive ? ShellSendResult::kAcknowledged : ShellSendResult::kRefused;
 }
+
+ShellSendResult ShellSendCommandToWinner(const std::string& path, const std::string& service,
+                                         const std::string& command, int waitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const ShellSendResult result = ShellSendCommand(path, service, command);
+        if (result != ShellSendResult::kNoServer || Clock::now() >= deadline)
+            return result;
+        ::usleep(20 * 1000);
+    }
+}
+
+std::string ShellSendFailureText(ShellSendResult result, const std::string& exe, const std::string& path) {
+    switch (result) {
+    case ShellSendResult::kAcknowledged:
+        break;
+    case ShellSendResult::kRefused:
+        return exe + ": the running " + exe + " refused the command";
+    case ShellSendResult::kNoServer:
+        return exe + ": no running " + exe + " answers on " + path;
+    case ShellSendResult::kNoAnswer:
+        return exe + ": the running " + exe + " did not acknowledge the command";
+    }
+    return {};
+}

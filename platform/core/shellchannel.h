@@ -16,8 +16,10 @@
 //   client                                  server
 //   'I' service NUL topic          ->       'A' service NUL topic   (only when both match;
 //                                                                    otherwise it hangs up)
-//   'E' command text               ->       'A' 0x01                (at once, whatever the
-//                                                                    command then does)
+//   'E' command text               ->       'A' 0x01                (at once, before the
+//                                                                    command runs; 0x00 when
+//                                                                    the program cannot take
+//                                                                    it, its queue being full)
 //   'T'                            ->       'T'                     (then it hangs up)
 //
 // Service and topic are compared without regard to letter case; the topic is "system".
@@ -84,3 +86,13 @@ enum class ShellSendResult {
 // reads the acknowledgement, terminates. Each wait is bounded by timeoutMs.
 ShellSendResult ShellSendCommand(const std::string& path, const std::string& service,
                                  const std::string& command, int timeoutMs = kShellClientTimeoutMs);
+
+// The line that tells a user why a send did not get through (nothing for kAcknowledged):
+// "EXE: the running EXE refused the command" and the like, path naming the socket.
+std::string ShellSendFailureText(ShellSendResult result, const std::string& exeName, const std::string& path);
+
+// ShellSendCommand for an instance that has just lost the channel's lock to another: the
+// winner binds its socket a moment after taking the lock, so while nothing listens yet the
+// send is tried again, for up to waitMs.
+ShellSendResult ShellSendCommandToWinner(const std::string& path, const std::string& service,
+                                         const std::string& command, int waitMs = kShellClientTimeoutMs);

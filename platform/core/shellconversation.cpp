@@ -4,7 +4,8 @@
 
 #include "platform/core/asciitext.h"
 
-CShellConversation::CShellConversation(std::string serviceName) : m_strService(std::move(serviceName)) {}
+CShellConversation::CShellConversation(std::string serviceName, Acceptor accept)
+    : m_strService(std::move(serviceName)), m_accept(std::move(accept)) {}
 
 CShellConversation::Output CShellConversation::Receive(std::string_view bytes) {
     Output out;
@@ -49,9 +50,12 @@ bool CShellConversation::Step(const ShellFrame& frame, Output& out) {
             // would is cut off rather than queued without end.
             if (++m_nCommands > kShellMaxCommands)
                 return false;
-            out.reply += EncodeShellFrame(kShellAck, std::string_view("\x01", 1));
             // The command is a text: what follows a NUL is not part of it.
-            out.commands.push_back(frame.body.substr(0, frame.body.find('\0')));
+            std::string command = frame.body.substr(0, frame.body.find('\0'));
+            const bool taken = !m_accept || m_accept(command);
+            out.reply += EncodeShellFrame(kShellAck, taken ? std::string_view("\x01", 1) : std::string_view("\x00", 1));
+            if (taken)
+                out.commands.push_back(std::move(command));
             return true;
         }
         if (frame.step == kShellTerminate) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,17 +11,23 @@
 // the answer bytes and the received commands out. See shellchannel.h for the steps.
 class CShellConversation {
 public:
-    explicit CShellConversation(std::string serviceName);
+    // Asked for each executed command before it is acknowledged: true takes it (a positive
+    // acknowledgement), false refuses it (a negative one). Without one every command is taken.
+    using Acceptor = std::function<bool(const std::string& command)>;
+
+    explicit CShellConversation(std::string serviceName, Acceptor accept = {});
 
     struct Output {
         std::string reply;                  // to send now, before any command runs
-        std::vector<std::string> commands;  // the executed texts, in order
+        std::vector<std::string> commands;  // the executed texts that were taken, in order
         bool close = false;                 // hang up after sending reply
     };
 
     // The bytes that arrived; frames may be split or packed together in any way.
     Output Receive(std::string_view bytes);
     bool IsClosed() const { return m_state == State::kClosed; }
+    // Still waiting for the initiate: the peer has not yet said who it wants.
+    bool IsWaitingForInitiate() const { return m_state == State::kWaitInitiate; }
 
 private:
     enum class State { kWaitInitiate, kConnected, kClosed };
@@ -28,6 +35,7 @@ private:
     bool Step(const ShellFrame& frame, Output& out);
 
     std::string m_strService;
+    Acceptor m_accept;
     std::string m_buffer;
     State m_state = State::kWaitInitiate;
     std::size_t m_nCommands = 0;

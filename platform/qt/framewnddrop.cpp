@@ -7,16 +7,12 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/winapp.h"
 
 namespace {
-// How often files taken just before a modal window opened look again whether it has gone.
-constexpr int kModalRetryMs = 100;
-
 // We only read the files: a move would let the dragging program delete the original.
 Qt::DropAction ReadOnlyAction(const QDropEvent* event) {
     const Qt::DropActions possible = event->possibleActions();
@@ -65,19 +61,15 @@ void CFrameWnd::dropEvent(QDropEvent* event) {
     event->accept();
     const bool bQueued = !m_droppedFiles.empty();
     m_droppedFiles.insert(m_droppedFiles.end(), files.begin(), files.end());
+    // A modal window may open after the drop was taken; its dialog may be working on the
+    // document, so the opens wait until it has gone.
     if (!bQueued)
-        QTimer::singleShot(0, this, &CFrameWnd::OpenDroppedFiles);
+        AfxRunWhenNoModal(this, [this] { OpenDroppedFiles(); });
 }
 
 void CFrameWnd::OpenDroppedFiles() {
     if (m_droppedFiles.empty())
         return;
-    // A modal window opened after the drop was taken: its dialog may be working on the
-    // document, so the opens wait until it has gone.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(kModalRetryMs, this, &CFrameWnd::OpenDroppedFiles);
-        return;
-    }
     const std::vector<std::string> files = std::exchange(m_droppedFiles, {});
     try {
         OnDropFiles(files);

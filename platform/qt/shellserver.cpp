@@ -1,8 +1,9 @@
 #include "platform/qt/shellserver.h"
 
+#include <algorithm>
 #include <cerrno>
 
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <sys/socket.h>
@@ -14,18 +15,39 @@
 class CShellServer::Connection : public QObject {
 public:
     Connection(CShellServer* server, int fd)
-        : QObject(server), m_pServer(server), m_fd(fd), m_conversation(server->m_strService) {
+        : QObject(server),
+          m_pServer(server),
+          m_fd(fd),
+          m_conversation(server->m_strService, [server](const std::string& command) {
+              return !server->m_handler || server->m_handler(command);
+          }) {
         m_pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
-        auto* deadline = new QTimer(this);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this] { Drop(); });
-        deadline->start(server->m_nDeadlineMs);
+        m_pDeadline = new QTimer(this);
+        m_pDeadline->setSingleShot(true);
+        connect(m_pDeadline, &QTimer::timeout, this, [this] { Drop(); });
+        // Our own client speaks as soon as it is connected; a peer that keeps silent must
+        // not hold its place for the whole deadline.
+        m_age.start();
+        m_pDeadline->start(std::min(server->m_nFirstFrameDeadlineMs, server->m_nDeadlineMs));
     }
     ~Connection() override {
         m_pNotifier->setEnabled(false);
         if (m_fd >= 0)
             ::close(m_fd);
+    }
+
+    bool IsSilent() const { return m_conversation.IsWaitingForInitiate(); }
+
+    void Drop() {
+        if (m_bDropped)
+            return;
+        m_bDropped = true;
+        m_pNotifier->setEnabled(false);
+        m_pDeadline->stop();
+        ::close(m_fd);
+        m_fd = -1;
+        m_pServer->OnConnectionDone(this);
     }
 
 private:
@@ -38,39 +60,29 @@ private:
             Drop();
             return;
         }
+        const bool wasSilent = IsSilent();
+        // The application takes or refuses each command inside Receive and carries it out
+        // later, from the event loop, so the acknowledgement goes before the command runs.
         CShellConversation::Output out = m_conversation.Receive({chunk, static_cast<std::size_t>(n)});
-        // The acknowledgement goes before the command runs. It is a few bytes on an empty
-        // socket; a peer that does not read its answers is dropped rather than waited for.
+        if (wasSilent && !IsSilent() && !out.close)
+            m_pDeadline->start(std::max<qint64>(0, m_pServer->m_nDeadlineMs - m_age.elapsed()));
+        // It is a few bytes on an empty socket; a peer that does not read its answers is
+        // dropped rather than waited for.
         if (!out.reply.empty()) {
             const ssize_t sent = ::send(m_fd, out.reply.data(), out.reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (sent != static_cast<ssize_t>(out.reply.size()))
                 out.close = true;
         }
-        for (std::string& command : out.commands) {
-            QPointer<CShellServer> server = m_pServer;
-            QTimer::singleShot(0, m_pServer, [server, command = std::move(command)] {
-                if (server && server->m_handler)
-                    server->m_handler(command);
-            });
-        }
         if (out.close)
             Drop();
-    }
-
-    void Drop() {
-        if (m_bDropped)
-            return;
-        m_bDropped = true;
-        m_pNotifier->setEnabled(false);
-        ::close(m_fd);
-        m_fd = -1;
-        m_pServer->OnConnectionDone(this);
     }
 
     CShellServer* m_pServer;
     int m_fd;
     CShellConversation m_conversation;
     QSocketNotifier* m_pNotifier = nullptr;
+    QTimer* m_pDeadline = nullptr;
+    QElapsedTimer m_age;
     bool m_bDropped = false;
 };
 
@@ -98,16 +110,26 @@ void CShellServer::OnAcceptReady() {
         const int fd = ::accept4(m_listening.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;  // EAGAIN: all taken; anything else: the next notification tries again
-        if (m_nConnections >= kMaxConnections || !ShellPeerIsSameUser(fd)) {
+        if (!ShellPeerIsSameUser(fd)) {
             ::close(fd);
             continue;
         }
-        ++m_nConnections;
-        new Connection(this, fd);
+        if (m_connections.size() >= kMaxConnections) {
+            // Full of peers that have said nothing yet: the oldest of them makes room, so idle
+            // connections cannot shut out one that speaks.
+            const auto silent = std::find_if(m_connections.begin(), m_connections.end(),
+                                             [](const Connection* c) { return c->IsSilent(); });
+            if (silent == m_connections.end()) {
+                ::close(fd);
+                continue;
+            }
+            (*silent)->Drop();
+        }
+        m_connections.push_back(new Connection(this, fd));
     }
 }
 
 void CShellServer::OnConnectionDone(Connection* connection) {
-    --m_nConnections;
+    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), connection), m_connections.end());
     connection->deleteLater();  // we are inside one of its callbacks
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -13,12 +14,14 @@ class QSocketNotifier;
 // Answers the shell channel on the event loop, never blocking it: every socket is
 // non-blocking and read only when Qt says it is readable. Only peers of this user are
 // served; a conversation that breaks the protocol or outlasts the deadline is dropped. Each
-// executed command is acknowledged at once and handed to the handler afterwards, from the
-// event loop, so that whatever the handler does (a message box, the end of the program)
-// happens outside the socket's own callbacks.
+// executed command is offered to the handler, whose answer is the acknowledgement.
 class CShellServer : public QObject {
 public:
-    using CommandHandler = std::function<void(const std::string& command)>;
+    // True when the application takes the command, false to refuse it. It is called inside
+    // the socket's callback, before the answer goes out, so it only queues the command; what
+    // the command does (a message box, the end of the program) happens later, from the event
+    // loop.
+    using CommandHandler = std::function<bool(const std::string& command)>;
 
     CShellServer(std::string serviceName, std::string path, CommandHandler handler);
     ~CShellServer() override;
@@ -27,14 +30,18 @@ public:
     bool Listen();
     bool IsListening() const { return m_listening.listenFd >= 0; }
     // True after Listen found another instance answering on the path.
+    bool IsTaken() const { return m_listening.taken; }
     const std::string& GetPath() const { return m_strPath; }
 
     // How long one connection may last, from accept to hang-up.
     void SetDeadline(int milliseconds) { m_nDeadlineMs = milliseconds; }
 
     static constexpr int kDefaultDeadlineMs = 5000;
-    // More connections at once are refused, so a flood cannot use up the descriptors.
-    static constexpr int kMaxConnections = 8;
+    // How long a new connection may take to send its initiate.
+    static constexpr int kFirstFrameDeadlineMs = 1000;
+    // More connections at once are refused, so a flood cannot use up the descriptors; when
+    // all are taken, one that has not spoken yet gives its place to the newcomer.
+    static constexpr std::size_t kMaxConnections = 8;
 
 private:
     class Connection;
@@ -47,5 +54,6 @@ private:
     ShellListenResult m_listening;
     QSocketNotifier* m_pAcceptNotifier = nullptr;
     int m_nDeadlineMs = kDefaultDeadlineMs;
-    int m_nConnections = 0;
+    int m_nFirstFrameDeadlineMs = kFirstFrameDeadlineMs;
+    std::vector<Connection*> m_connections;  // in the order accepted
 };

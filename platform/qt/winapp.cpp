@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,8 @@ CWinApp* g_pApp = nullptr;
 AfxShellRegistrar g_shellRegistrar = nullptr;
 
 constexpr int kMaxDisplayLength = 30;
+// How often work that waits for a dialog or message box to close looks again.
+constexpr int kModalRetryMs = 100;
 
 // Input is one of the moments the command surface may have changed state.
 class InputIdleFilter : public QObject {
@@ -79,6 +82,21 @@ QWidget* AfxGetModalOwner() {
     return QApplication::activeWindow();
 }
 
+void AfxRunWhenNoModal(QObject* context, std::function<void()> work) {
+    QTimer::singleShot(0, context, [context = QPointer<QObject>(context), work = std::move(work)]() mutable {
+        if (!context)
+            return;
+        if (QApplication::activeModalWidget()) {
+            // Its dialog may be working on the document: the work waits until it has gone.
+            QTimer::singleShot(kModalRetryMs, context, [context, work = std::move(work)]() mutable {
+                AfxRunWhenNoModal(context, std::move(work));
+            });
+            return;
+        }
+        work();
+    });
+}
+
 CWinApp::CWinApp(const char* pszAppName) {
     if (pszAppName)
         m_strGivenAppName = pszAppName;
@@ -87,6 +105,7 @@ CWinApp::CWinApp(const char* pszAppName) {
 
 CWinApp::~CWinApp() {
     DisableShellOpen();
+    delete m_pShellRequestContext.data();
     delete m_pIdleTimer.data();
     delete m_pInputFilter.data();
     // The template deletes the frame before the document.
@@ -107,7 +126,9 @@ void CWinApp::InitNames() {
 bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::ExitInstance() {
-    SaveStdProfileSettings();
+    // A start that handed its command line over did nothing that the settings should keep.
+    if (!m_bHandedOver)
+        SaveStdProfileSettings();
     return m_nExitCode;
 }
 
@@ -232,6 +253,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
 }
 
 bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+    if (HandOverToRunningInstance(info))
+        return false;
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(info.m_strFileName) != nullptr;
@@ -262,36 +285,103 @@ void CWinApp::EnableShellOpen() {
     if (!path)
         return;
     auto server = std::make_unique<CShellServer>(m_pszExeName, *path,
-                                                 [this](const std::string& command) { OnShellCommand(command); });
-    // A later instance leaves the channel to the first and simply runs without it.
+                                                 [this](const std::string& command) { return OnShellCommand(command); });
     if (server->Listen())
         m_pShellServer = std::move(server);
+    else
+        m_bShellChannelTaken = server->IsTaken();
 }
 
 void CWinApp::DisableShellOpen() { m_pShellServer.reset(); }
 
-void CWinApp::OnShellCommand(const std::string& command) {
-    // While a modal dialog or message box is open the main window takes no requests; nor once
-    // the program is ending (a print request or the session's end): a queued open would make
-    // the window again, or ask its save prompt with nobody to answer it.
-    if (QApplication::activeModalWidget() || m_bEndingSession || !m_pMainWnd || m_pMainWnd->IsDestroying())
-        return;
-    try {
-        OnDDECommand(command.substr(0, kShellCommandLimit));
-    } catch (...) {
-        // The open reports its own failures; nothing may reach Qt's event loop.
+bool CWinApp::HandOverToRunningInstance(const CCommandLineInfo& info) {
+    if (!m_bShellChannelTaken)
+        return false;
+    // Print requests run in a process of their own: handed over, they would end the window.
+    const std::optional<std::string> request = ShellRequestForCommandLine(info);
+    const std::optional<std::string> path = ShellChannelPath(m_pszExeName);
+    if (!request || !path)
+        return false;
+    switch (ShellSendCommandToWinner(*path, m_pszExeName, *request)) {
+    case ShellSendResult::kAcknowledged:
+        m_bHandedOver = true;
+        return true;
+    case ShellSendResult::kRefused:
+        std::cerr << ShellSendFailureText(ShellSendResult::kRefused, m_pszExeName, *path) << '\n';
+        m_bHandedOver = true;
+        m_nExitCode = 1;
+        return true;
+    case ShellSendResult::kNoServer:
+    case ShellSendResult::kNoAnswer:
+        break;
     }
+    // Nobody takes it: this instance runs on its own, without the channel.
+    return false;
+}
+
+bool CWinApp::OnShellCommand(const std::string& command) {
+    // Nothing is taken once the program is ending (a print request or the session's end): a
+    // queued open would make the window again, or ask its save prompt with nobody to answer.
+    if (m_bEndingSession || (m_pMainWnd && m_pMainWnd->IsDestroying()))
+        return false;
+    std::string text = command.substr(0, kShellCommandLimit);
+    // A text nobody understands is acknowledged and dropped; it takes no place in the queue.
+    if (!ParseShellCommand(text))
+        return true;
+    if (m_shellRequests.size() >= kMaxShellRequests)
+        return false;
+    m_shellRequests.push_back(std::move(text));
+    ScheduleShellRequests();
+    return true;
+}
+
+void CWinApp::ScheduleShellRequests() {
+    if (m_bShellRequestsScheduled)
+        return;
+    if (!m_pShellRequestContext)
+        m_pShellRequestContext = new QObject(QCoreApplication::instance());
+    m_bShellRequestsScheduled = true;
+    AfxRunWhenNoModal(m_pShellRequestContext, [this] { RunShellRequests(); });
+}
+
+void CWinApp::RunShellRequests() {
+    // A request's save prompt runs the event loop: what arrives meanwhile joins the queue and
+    // is carried out by this same pass, in turn.
+    while (!m_shellRequests.empty() && !QApplication::activeModalWidget()) {
+        if (m_bEndingSession || !m_pMainWnd || m_pMainWnd->IsDestroying()) {
+            m_shellRequests.clear();  // a print ended the window, or the session ends
+            break;
+        }
+        const std::string text = std::move(m_shellRequests.front());
+        m_shellRequests.pop_front();
+        try {
+            OnDDECommand(text);
+        } catch (...) {
+            // The open reports its own failures; nothing may reach Qt's event loop.
+        }
+    }
+    m_bShellRequestsScheduled = false;
+    if (!m_shellRequests.empty())
+        ScheduleShellRequests();
+}
+
+void CWinApp::BringMainWindowToFront() {
+    if (!m_pMainWnd)
+        return;
+    m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
+    m_pMainWnd->ActivateFrame();
 }
 
 bool CWinApp::OnDDECommand(const std::string& command) {
     const std::optional<ShellCommand> request = ParseShellCommand(command);
     if (!request)
         return false;
+    if (request->kind == ShellCommand::kActivate) {
+        BringMainWindowToFront();
+        return true;
+    }
     if (request->kind == ShellCommand::kOpen) {
-        if (m_pMainWnd) {
-            m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
-            m_pMainWnd->ActivateFrame();
-        }
+        BringMainWindowToFront();
         OpenDocumentFile(request->fileName);
         return true;
     }
@@ -301,6 +391,10 @@ bool CWinApp::OnDDECommand(const std::string& command) {
     // and the program goes on.
     CDocument* doc = OpenDocumentFile(request->fileName);
     if (!doc)
+        return true;
+    // The file already open is not read again and so asks nothing: its unsaved changes get
+    // their question here, before closing would drop them.
+    if (!doc->SaveModified())
         return true;
     if (m_pMainWnd) {
         m_pMainWnd->hide();

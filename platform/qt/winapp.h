@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,21 +83,28 @@ public:
     void RegisterShellFileTypes(bool bCompat = false);
 
     // Answers open and print requests on the per-user shell channel named after the
-    // executable, unless another running instance already does.
+    // executable, unless another running instance already does; ProcessShellCommand then
+    // hands the command line over to that one.
     void EnableShellOpen();
     CShellServer* GetShellServer() const { return m_pShellServer.get(); }
     // Stops answering and gives the channel up.
     void DisableShellOpen();
-    // The shell's command texts: [open("name")], [print("name")] and
-    // [printto("name","printer","driver","port")]; anything else does nothing. False when
-    // the text was not understood.
+    // The shell's command texts: [open("name")], [print("name")],
+    // [printto("name","printer","driver","port")] and [activate()]; anything else does
+    // nothing. False when the text was not understood.
     virtual bool OnDDECommand(const std::string& command);
+    // Requests taken from the channel and not yet carried out; more are refused.
+    static constexpr std::size_t kMaxShellRequests = 16;
+    // Restored when minimised, shown, raised and activated, as far as the window manager lets
+    // a program that has no input of its own come forward.
+    void BringMainWindowToFront();
 
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
     // Carries the command line out: File New, or the open of the named file; a print request
     // opens the file in a hidden window, prints nothing and ends (false). False also when no
-    // main window or document results, which ends the start.
+    // main window or document results, which ends the start, and when another instance owns
+    // the channel and has taken the open (or the bare start) over.
     virtual bool ProcessShellCommand(CCommandLineInfo& info);
 
     // An update pass over the main window's command surface, soon: many requests before the
@@ -158,14 +167,25 @@ protected:
 
 private:
     static const CmdEntry commandEntries[];
-    // A command from the channel, already acknowledged.
-    void OnShellCommand(const std::string& command);
+    // A command from the channel, before it is acknowledged: queued (true) unless the
+    // program is ending or the queue is full.
+    bool OnShellCommand(const std::string& command);
+    // Carries the queued requests out in turn, once no dialog or message box is open.
+    void RunShellRequests();
+    void ScheduleShellRequests();
+    // The channel belongs to a running instance: the open (or the bare start) is handed to it.
+    bool HandOverToRunningInstance(const CCommandLineInfo& info);
 
     std::string m_strGivenAppName;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     QPointer<QTimer> m_pIdleTimer;
     QPointer<QObject> m_pInputFilter;
     std::unique_ptr<CShellServer> m_pShellServer;
+    bool m_bShellChannelTaken = false;  // another instance answered on the channel
+    bool m_bHandedOver = false;         // the command line went to it; this start ends
+    std::deque<std::string> m_shellRequests;
+    bool m_bShellRequestsScheduled = false;
+    QPointer<QObject> m_pShellRequestContext;  // the queue's timers die with the application
     bool m_bInEventLoop = false;
     // The recent-file menu texts, formed when the list's change stamp moves: forming them
     // looks at the folders, which must not happen on every update pass.
@@ -190,6 +210,10 @@ CWinApp* AfxGetApp();
 // The window a new dialog or message box belongs to: the modal window on top, else the shown
 // main window, else the active window (null when there is none).
 QWidget* AfxGetModalOwner();
+
+// Runs work from the event loop once no dialog or message box is open (a look every 100 ms
+// while one is), unless context has gone by then.
+void AfxRunWhenNoModal(QObject* context, std::function<void()> work);
 
 // Writes the desktop's entries for a document type; the application provides it, as the
 // desktop's files are its business rather than the framework's.

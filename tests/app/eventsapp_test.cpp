@@ -184,7 +184,7 @@ TEST_F(EventsAppTest, RegisterShellFileTypesWritesTheDesktopEntries) {
     const std::string entry = ReadFileText(home.dataDir() + "/applications/yorvel32.desktop");
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
     EXPECT_NE(entry.find("\nName=Yorvel\n"), std::string::npos);
-    EXPECT_NE(entry.find("\nExec=\"" + exe + "\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + exe + "\" -- %f\n"), std::string::npos) << entry;
     const std::string xml = ReadFileText(home.dataDir() + "/mime/packages/yorvel32.xml");
     EXPECT_NE(xml.find("<comment>Events Document</comment>"), std::string::npos);
     EXPECT_NE(xml.find("<glob pattern=\"*.evt\"/>"), std::string::npos);

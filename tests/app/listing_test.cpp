@@ -245,7 +245,10 @@ TEST_F(ListingTest, HelpVersionAndWindowArguments) {
         {"nothing", {}, {}},
         {"a file", {"/home/anna/family.evt"}, {"/home/anna/family.evt"}},
         {"the window's own flags", {"/p", "a.evt", "-Embedding"}, {"/p", "a.evt", "-Embedding"}},
-        {"options after --", {"--", "--list", "-h"}, {"--list", "-h"}},
+        // The window's parser hears "--" as well, so that "-odd.evt" is a file there too.
+        {"options after --", {"--", "--list", "-h"}, {"--", "--list", "-h"}},
+        {"-- among the window's flags", {"/p", "--", "/top.evt"}, {"/p", "--", "/top.evt"}},
+        {"-- with nothing after it", {"a.evt", "--"}, {"a.evt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "tests/support/eventfiles.h"
+#include "tests/support/shellstandin.h"
 #include "tests/support/testenv.h"
 
 // The child's settings are given by name, the rest left at their defaults.
@@ -199,9 +200,70 @@ protected:
 
 TEST_F(WindowModuleTest, TheWindowGetsOnlyTheArgumentsThatAreNotOptions) {
     PlaceModule(dir.file("bin"));
+    // "--" goes along: the window's own parser takes what follows as file names too.
     Result r = RunWindow({"a.evt", "/p", "--", "--list", "-h"});
     EXPECT_EQ(r.status, 42) << r.err;
-    EXPECT_EQ(Recorded(), exe + "\na.evt\n/p\n--list\n-h\n");
+    EXPECT_EQ(Recorded(), exe + "\na.evt\n/p\n--\n--list\n-h\n");
+}
+
+TEST_F(WindowModuleTest, AStartHandsItsFileToTheRunningWindowWithoutLoadingTheModule) {
+    PlaceModule(dir.file("bin"));
+    ScopedCurrentDir here(dir.path());
+    ASSERT_TRUE(here.entered());
+    ShellStandIn window(home.runtimeDir() + "/yorvel32", dir.file("sent.txt"));
+    ASSERT_TRUE(window.listening());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"a relative name, made full in the starting folder", {"rel.evt"}, "[open(\"" + dir.file("rel.evt") + "\")]"},
+        {"a full name", {"/home/a/x.evt"}, "[open(\"/home/a/x.evt\")]"},
+        {"as the desktop entry starts it", {"--", "/top.evt"}, "[open(\"/top.evt\")]"},
+        {"a name that looks like a flag, after --", {"--", "-odd.evt"}, "[open(\"" + dir.file("-odd.evt") + "\")]"},
+        {"no file: the window comes to the front", {}, "[activate()]"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = RunWindow(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        expected.push_back(c.sent);
+        EXPECT_EQ(window.Received(), expected);
+        EXPECT_EQ(Recorded(), "(none)") << "the module was never loaded";
+    }
+}
+
+TEST_F(WindowModuleTest, WhatIsNotHandedOver) {
+    PlaceModule(dir.file("bin"));
+    const std::string socket = home.runtimeDir() + "/yorvel32";
+    {
+        SCOPED_TRACE("a print request runs in its own hidden process");
+        ShellStandIn window(socket, dir.file("sent.txt"));
+        Result r = RunWindow({"/p", "/home/a/x.evt"});
+        EXPECT_EQ(r.status, 42) << r.err;
+        EXPECT_EQ(Recorded(), exe + "\n/p\n/home/a/x.evt\n");
+        EXPECT_TRUE(window.Received().empty());
+    }
+    {
+        SCOPED_TRACE("a window whose queue is full refuses: the start ends with its message");
+        std::filesystem::remove(record);
+        ShellStandIn window(socket, dir.file("sent.txt"), false);
+        Result r = RunWindow({"/home/a/x.evt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "yorvel32: the running yorvel32 refused the command\n");
+        EXPECT_EQ(Recorded(), "(none)");
+    }
+    {
+        SCOPED_TRACE("the socket of a window that died: this start opens the window");
+        std::filesystem::remove(record);
+        ASSERT_TRUE(std::filesystem::exists(socket)) << "the killed stand-in left its socket file";
+        Result r = RunWindow({"/home/a/x.evt"});
+        EXPECT_EQ(r.status, 42) << r.err;
+        EXPECT_EQ(Recorded(), exe + "\n/home/a/x.evt\n");
+    }
 }
 
 TEST_F(WindowModuleTest, TheInstalledLayoutIsFoundToo) {

@@ -158,7 +158,8 @@ TEST_F(ShellFixture, FirstStartWritesEveryEntryAndRefreshesBothDatabases) {
     const auto keys = DesktopKeys(ReadFileText(entry().string()));
     EXPECT_EQ(keys.at("MimeType"), "application/x-yorvel32-document;");
     EXPECT_EQ(keys.at("Icon"), "yorvel32");
-    EXPECT_EQ(ExecArguments(keys.at("Exec"), "/x/a.evt"), (std::vector<std::string>{exe(), "/x/a.evt"}));
+    // "--" first: the file manager's name is a file even when it looks like a flag.
+    EXPECT_EQ(ExecArguments(keys.at("Exec"), "/x/a.evt"), (std::vector<std::string>{exe(), "--", "/x/a.evt"}));
     EXPECT_EQ(keys.count("Actions"), 0u) << "no print action";
 
     for (int size : {16, 32, 48}) {
@@ -286,14 +287,14 @@ TEST_F(ShellFixture, MovedExecutableRewritesTheCommandWithExactlyOnePathArgument
 
         EXPECT_EQ(Register(program.string()), Programs{"update-desktop-database"});
         const auto keys = DesktopKeys(ReadFileText(entry().string()));
-        EXPECT_EQ(ExecArguments(keys.at("Exec"), file), (std::vector<std::string>{program.string(), file}));
+        EXPECT_EQ(ExecArguments(keys.at("Exec"), file), (std::vector<std::string>{program.string(), "--", file}));
         if (auto errors = ValidationErrors(entry())) {
             EXPECT_EQ(*errors, "");
         }
         // GLib looks for the program before it expands "%%", so it refuses such an entry.
         const bool glibFindsIt = std::string(folder).find('%') == std::string::npos;
         if (auto launched = glibFindsIt ? LaunchedArguments(entry(), user.home() + "/args", file) : std::nullopt) {
-            EXPECT_EQ(*launched, (std::vector<std::string>{program.string(), file}));
+            EXPECT_EQ(*launched, (std::vector<std::string>{program.string(), "--", file}));
         }
     }
 }

@@ -59,6 +59,13 @@ const ParseCase kParseCases[] = {
     {"the terminal options are not the shell's", {"--list", "b.evt"}, {.command = C::FileOpen, .file = "b.evt"}},
     {"a file name with blanks stays one", {"/home/a/my events.evt"}, {.command = C::FileOpen, .file = "/home/a/my events.evt"}},
     {"a root file spelled with two slashes", {"//x.evt"}, {.command = C::FileOpen, .file = "//x.evt"}},
+    {"after -- a dash starts a file name", {"--", "-odd.evt"}, {.command = C::FileOpen, .file = "-odd.evt"}},
+    {"after -- a root file is a file", {"--", "/top.evt"}, {.command = C::FileOpen, .file = "/top.evt"}},
+    {"after -- a flag's spelling is a file", {"--", "/p"}, {.command = C::FileOpen, .file = "/p"}},
+    {"flags before -- still count", {"/p", "--", "/top.evt"}, {.command = C::FilePrint, .file = "/top.evt"}},
+    {"only the first -- ends the flags", {"--", "--"}, {.command = C::FileOpen, .file = "--"}},
+    {"a lone --", {"--"}, {}},
+    {"-- last, after a file", {"b.evt", "--"}, {.command = C::FileOpen, .file = "b.evt"}},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/commandline.h"
 #include "platform/core/shellcommand.h"
 #include "platform/core/shellconversation.h"
 #include "tests/support/testenv.h"
@@ -167,6 +168,10 @@ TEST(ShellCommand, TextsTakenApartExactly) {
         {"letter case counts", "[OPEN(\"/x.evt\")]", false},
         {"no quote after the parenthesis", "[open(/x.evt)]", false},
         {"blank before the bracket", " [open(\"/x.evt\")]", false},
+        {"activate", "[activate()]", true, ShellCommand::kActivate},
+        {"activate, what follows not looked at", "[activate()] now", true, ShellCommand::kActivate},
+        {"activate with letter case", "[Activate()]", false},
+        {"activate unclosed", "[activate(", false},
         {"another command", "[new()]", false},
         {"empty", "", false},
     };
@@ -181,6 +186,75 @@ TEST(ShellCommand, TextsTakenApartExactly) {
         EXPECT_EQ(command->printerName, c.printer);
         EXPECT_EQ(command->driverName, c.driver);
         EXPECT_EQ(command->portName, c.port);
+    }
+}
+
+TEST(ShellConversation, ARefusedCommandGetsANegativeAnswerAndGoesNowhere) {
+    std::vector<std::string> offered;
+    CShellConversation conversation("yorvel32", [&](const std::string& command) {
+        offered.push_back(command);
+        return command != "b";
+    });
+    const auto out = conversation.Receive(Initiate() + Execute("a") + Execute("b") + Execute("c"));
+    EXPECT_EQ(out.reply, EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kPositive +
+                             EncodeShellFrame(kShellAck, "\x00"s) + kPositive);
+    EXPECT_EQ(offered, (std::vector<std::string>{"a", "b", "c"})) << "asked before each answer";
+    EXPECT_EQ(out.commands, (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(out.close) << "the conversation goes on";
+}
+
+TEST(ShellCommand, NamesMadeFullForAWindowInAnotherFolder) {
+    ScopedTempDir here;
+    ScopedCurrentDir inside(here.path());
+    ASSERT_TRUE(inside.entered());
+    const std::string h = here.path();
+    const std::string longest(kShellCommandLimit - 7 - h.size() - 2, 'n');  // quote at 518
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> sent;
+    };
+    const Case cases[] = {
+        {"open", "[open(\"rel.evt\")]", "[open(\"" + h + "/rel.evt\")]"},
+        {"print", "[print(\"./a/b.evt\")]", "[print(\"" + h + "/a/b.evt\")]"},
+        {"print to keeps its parts", "[printto(\"c.evt\",\"Laser\",\"w\",\"p\")] x",
+         "[printto(\"" + h + "/c.evt\",\"Laser\",\"w\",\"p\")] x"},
+        {"a full name stays", "[open(\"/x/a.evt\")]", "[open(\"/x/a.evt\")]"},
+        {"an empty name stays", "[open(\"\")]", "[open(\"\")]"},
+        {"a text nobody understands stays", "[ready()]", "[ready()]"},
+        {"the longest that fits", "[open(\"" + longest + "\")]", "[open(\"" + h + "/" + longest + "\")]"},
+        {"one more does not", "[open(\"" + longest + "n\")]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShellCommandWithFullPath(c.text), c.sent);
+    }
+}
+
+TEST(ShellCommand, WhatAStartAsksOfTheRunningWindow) {
+    ScopedTempDir here;
+    ScopedCurrentDir inside(here.path());
+    ASSERT_TRUE(inside.entered());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::optional<std::string> request;
+    };
+    const Case cases[] = {
+        {"no arguments", {}, "[activate()]"},
+        {"/dde starts as without it", {"/dde"}, "[activate()]"},
+        {"a relative file", {"a.evt"}, "[open(\"" + here.file("a.evt") + "\")]"},
+        {"a quoted full file", {"\"/x/a b.evt\""}, "[open(\"/x/a b.evt\")]"},
+        {"print", {"/p", "a.evt"}, std::nullopt},
+        {"print to", {"/pt", "a.evt", "L", "d", "p"}, std::nullopt},
+        {"a name with a double quote", {"/x/a\"b.evt"}, std::nullopt},
+        {"a name too long for a command", {"/x/" + std::string(kShellCommandLimit, 'n')}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCommandLineInfo info;
+        ParseCommandLine(info, c.args);
+        EXPECT_EQ(ShellRequestForCommandLine(info), c.request);
     }
 }
 

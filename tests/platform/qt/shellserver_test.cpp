@@ -3,6 +3,7 @@
 // that break the protocol, a modal moment, and the ownership of the socket between instances.
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/commandline.h"
 #include "platform/core/shellchannel.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
@@ -33,6 +35,7 @@
 #include "platform/qt/winapp.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/processes.h"
+#include "tests/support/shellstandin.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -61,15 +64,26 @@ void Settle(int milliseconds = 50) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Runs the event loop until done() holds, for at most timeoutMs; what done() says then.
+bool SettleUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
 struct Sent {
     int exitCode = -1;
     std::string out, err;
 };
 
 // yorvel32 --send TEXT in a second process, with this program's event loop running meanwhile.
-Sent SendFromAnotherProcess(const std::string& text) {
+Sent SendFromAnotherProcess(const std::string& text, const std::string& folder = {}) {
     QProcess process;
     process.setProgram(QStringLiteral(YORVEL32_EXE));
+    if (!folder.empty())
+        process.setWorkingDirectory(QString::fromStdString(folder));
     process.setArguments({QStringLiteral("--send"), QString::fromStdString(text)});
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -173,7 +187,7 @@ protected:
 };
 
 TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
-    enum Outcome { kNothing, kOpened, kEnded };
+    enum Outcome { kNothing, kOpened, kEnded, kRaised };
     struct Case {
         const char* name;
         std::string text;
@@ -187,6 +201,7 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
     const Case cases[] = {
         {"open", "[open(\"/x/a.evt\")]", kOpened, {"/x/a.evt"}},
         {"open, a name with blanks", "[open(\"/x/a b.evt\")]", kOpened, {"/x/a b.evt"}},
+        {"activate: the window comes forward, nothing is opened", "[activate()]", kRaised},
         {"print: opened, then the program ends", "[print(\"/x/b.evt\")]", kEnded, {"/x/b.evt"}},
         {"print to", "[printto(\"/x/c.evt\",\"Laser\",\"winspool\",\"LPT1:\")]", kEnded, {"/x/c.evt"}},
         {"print after the save prompt", "[print(\"/x/b.evt\")]", kEnded, {"/x/b.evt"}, true, QMessageBox::No},
@@ -231,6 +246,11 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
             EXPECT_FALSE(frame->isMinimized()) << "restored";
             EXPECT_EQ(Document()->GetPathName(), c.opened.back());
             break;
+        case kRaised:
+            EXPECT_EQ(app->m_pMainWnd, frame);
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_FALSE(frame->isMinimized()) << "restored";
+            break;
         case kEnded:
             EXPECT_EQ(app->m_pMainWnd, nullptr) << "closing the document ends the program";
             EXPECT_EQ(Document(), nullptr);
@@ -242,7 +262,7 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
     }
 }
 
-TEST_F(ShellServerTest, RequestDuringAModalDialogIsAcknowledgedAndDropped) {
+TEST_F(ShellServerTest, RequestsDuringAModalDialogWaitForItToClose) {
     StartApp();
     QDialog dialog(app->m_pMainWnd);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -250,12 +270,106 @@ TEST_F(ShellServerTest, RequestDuringAModalDialogIsAcknowledgedAndDropped) {
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     const Sent during = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
     EXPECT_EQ(during.exitCode, 0) << during.err;
-    EXPECT_TRUE(g_opened.empty());
+    EXPECT_EQ(during.out, "acknowledged\n");
+
+    // The queue holds a limited number: one conversation fills it, the next request is refused.
+    RawPeer peer(SocketPath());
+    ASSERT_TRUE(peer.connected);
+    std::string executes, acks;
+    std::vector<std::string> queued{"/x/a.evt"};
+    for (std::size_t i = 1; i < CWinApp::kMaxShellRequests; ++i) {
+        queued.push_back("/x/" + std::to_string(i) + ".evt");
+        executes += Frame(kShellExecute, "[open(\"" + queued.back() + "\")]");
+        acks += Frame(kShellAck, "\x01"s);
+    }
+    peer.Send(kInitiate + executes + Frame(kShellTerminate));
+    EXPECT_TRUE(peer.WaitForHangUp(3000));
+    EXPECT_EQ(peer.received, kInitiateAck + acks + Frame(kShellTerminate));
+    const Sent refused = SendFromAnotherProcess("[open(\"/x/b.evt\")]");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "yorvel32: the running yorvel32 refused the command\n");
+    Settle();
+    EXPECT_TRUE(g_opened.empty()) << "nothing is opened under the dialog";
 
     dialog.hide();
+    SettleUntil([&] { return g_opened.size() >= queued.size(); });
+    EXPECT_EQ(g_opened, queued) << "carried out in turn once it has gone";
     const Sent after = SendFromAnotherProcess("[open(\"/x/b.evt\")]");
     EXPECT_EQ(after.exitCode, 0) << after.err;
-    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/b.evt"});
+    queued.push_back("/x/b.evt");
+    EXPECT_EQ(g_opened, queued);
+}
+
+TEST_F(ShellServerTest, RelativeNamesAreTheSendersFolder) {
+    StartApp();
+    ScopedTempDir sender;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"open", "[open(\"rel.evt\")]", {sender.file("rel.evt")}},
+        {"open, a folder below", "[open(\"sub/../b.evt\")]", {sender.file("sub/../b.evt")}},
+        {"a full name stays", "[open(\"/x/a.evt\")]", {"/x/a.evt"}},
+        // Print to ends the window, so it comes last.
+        {"print to", "[printto(\"c.evt\",\"Laser\",\"winspool\",\"LPT1:\")]", {sender.file("c.evt")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_opened.clear();
+        const Sent sent = SendFromAnotherProcess(c.text, sender.path());
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(g_opened, c.opened);
+    }
+}
+
+TEST_F(ShellServerTest, PrintOfTheOpenFileAsksAboutItsChanges) {
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool ended;
+    };
+    for (const Case& c : {Case{QMessageBox::Cancel, false}, Case{QMessageBox::No, true}}) {
+        SCOPED_TRACE(c.ended ? "No: the changes are dropped and the program ends" : "Cancel: window and changes stay");
+        StartApp();
+        Document()->SetPathName("/x/b.evt", false);
+        Document()->SetModifiedFlag(true);
+        ModalDriver driver;
+        driver.Answer(c.answer);
+        const Sent sent = SendFromAnotherProcess("[print(\"/x/b.evt\")]");
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        Settle();
+        EXPECT_TRUE(driver.finished()) << "the save prompt was asked";
+        EXPECT_EQ(driver.texts(), QStringList{"Save changes to b.evt?"});
+        EXPECT_TRUE(g_opened.empty()) << "the file is not read again";
+        if (c.ended) {
+            EXPECT_EQ(app->m_pMainWnd, nullptr);
+        } else {
+            ASSERT_NE(app->m_pMainWnd, nullptr);
+            EXPECT_TRUE(app->m_pMainWnd->isVisible());
+            EXPECT_TRUE(Document()->IsModified());
+            EXPECT_EQ(Document()->GetPathName(), "/x/b.evt");
+        }
+        app.reset();
+        Settle(10);
+    }
+}
+
+TEST_F(ShellServerTest, IdleConnectionsDoNotShutOutARequest) {
+    StartApp();
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (std::size_t i = 0; i < CShellServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<RawPeer>(SocketPath()));
+        ASSERT_TRUE(idle.back()->connected);
+    }
+    Settle();  // all of them accepted
+    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+    for (auto& peer : idle) {
+        EXPECT_TRUE(peer->WaitForHangUp(5000)) << "a peer that never speaks is dropped";
+        EXPECT_EQ(peer->received, "");
+    }
 }
 
 TEST_F(ShellServerTest, PeersBreakingTheProtocolGetNoAnswer) {
@@ -365,6 +479,52 @@ TEST_F(ShellServerTest, SecondInstanceLeavesTheSocketToTheFirst) {
     const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
     EXPECT_EQ(sent.exitCode, 0) << sent.err;
     EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+}
+
+TEST_F(ShellServerTest, AnInstanceThatFindsTheChannelTakenHandsItsCommandLineOver) {
+    struct Case {
+        const char* name;
+        int command;
+        std::string file;
+        std::vector<std::string> sent;  // empty: not handed over, the instance starts
+    };
+    using C = CCommandLineInfo;
+    const Case cases[] = {
+        {"a file", C::FileOpen, "/x/a.evt", {"[open(\"/x/a.evt\")]"}},
+        {"no file", C::FileNew, "", {"[activate()]"}},
+        {"a print request is not handed over", C::FilePrint, "/x/a.evt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserHome caseHome;
+        ScopedTempDir records;
+        // Two starts at the same moment: the other one won the lock and owns the socket.
+        ShellStandIn winner(caseHome.runtimeDir() + "/yorvel32", records.file("sent.txt"));
+        ASSERT_TRUE(winner.listening());
+        app = std::make_unique<CWinApp>();
+        app->InitNames();
+        app->m_pszExeName = "yorvel32";
+        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        app->EnableShellOpen();
+        EXPECT_EQ(app->GetShellServer(), nullptr);
+        CCommandLineInfo info;
+        info.m_nShellCommand = c.command;
+        info.m_strFileName = c.file;
+        const bool started = app->ProcessShellCommand(info);
+        EXPECT_EQ(winner.Received(), c.sent);
+        if (c.sent.empty()) {
+            EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"}) << "opened here, hidden";
+        } else {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(app->m_pMainWnd, nullptr) << "no window of its own";
+            EXPECT_EQ(app->ExitInstance(), 0);
+            EXPECT_FALSE(std::filesystem::exists(caseHome.configDir() + "/yorvel32.INI"))
+                << "a start that handed over writes no settings";
+        }
+        g_opened.clear();
+        app.reset();
+        Settle(10);
+    }
 }
 
 TEST_F(ShellServerTest, StaleSocketOfAKilledInstanceIsTakenOver) {
