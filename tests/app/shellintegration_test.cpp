@@ -1,9 +1,12 @@
 #include "app/shellintegration.h"
 
+#include "app/installedentry.h"
+
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QProcess>
@@ -13,6 +16,7 @@
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace fs = std::filesystem;
@@ -453,5 +457,146 @@ TEST_F(ShellFixture, MimeDatabaseKnowsEventFiles) {
     xdg.start("xdg-mime", {"query", "default", "application/x-yorvel32-document"});
     if (xdg.waitForStarted() && xdg.waitForFinished()) {
         EXPECT_EQ(xdg.readAllStandardOutput().trimmed().toStdString(), "yorvel32.desktop");
+    }
+}
+
+// Every file of the registration as the desktop reads it, relative to the data home.
+const char* const kRegisteredFiles[] = {
+    "applications/yorvel32.desktop",
+    "mime/packages/yorvel32.xml",
+    "icons/hicolor/16x16/apps/yorvel32.png",
+    "icons/hicolor/32x32/apps/yorvel32.png",
+    "icons/hicolor/48x48/apps/yorvel32.png",
+};
+
+// Root started with another user's data home (sudo -E) must not be led anywhere by a link
+// that user placed there: the link itself is replaced, what it points at stays untouched.
+TEST_F(ShellFixture, LinksInTheDataHomeAreReplacedNeverWrittenThrough) {
+    Register(exe());
+    std::map<std::string, std::string> ours;
+    for (const char* file : kRegisteredFiles)
+        ours[file] = ReadFileText(data(file).string());
+    struct LinkCase {
+        const char* name;
+        const char* file;
+        bool holdsOurBytes;  // the target already holds what the start would write
+        bool dangling;
+    };
+    const LinkCase kCases[] = {
+        {"entry to another file", "applications/yorvel32.desktop", false, false},
+        {"entry to a file of the same text", "applications/yorvel32.desktop", true, false},
+        {"package to another file", "mime/packages/yorvel32.xml", false, false},
+        {"package to a file of the same text", "mime/packages/yorvel32.xml", true, false},
+        {"icon to a file of the same picture", "icons/hicolor/48x48/apps/yorvel32.png", true, false},
+        {"dangling entry", "applications/yorvel32.desktop", false, true},
+    };
+    const fs::path victim = fs::path(user.home()) / "root-only";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(victim);
+        const std::string victimBytes = c.holdsOurBytes ? ours[c.file] : "root:secret:0:0\n";
+        if (!c.dangling)
+            WriteFileText(victim.string(), victimBytes);
+        fs::remove(data(c.file));
+        fs::create_symlink(victim, data(c.file));
+
+        Register(exe());
+        if (c.dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "created through the link";
+        } else {
+            EXPECT_EQ(ReadFileText(victim.string()), victimBytes);
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data(c.file)))) << "the link is still there";
+        EXPECT_EQ(ReadFileText(data(c.file).string()), ours[c.file]);
+    }
+}
+
+// A folder of the data home that is a link leads nowhere: nothing is written below it.
+TEST_F(ShellFixture, FolderLinksInTheDataHomeAreNotEntered) {
+    const char* const kFolders[] = {"applications", "mime", "mime/packages", "icons/hicolor/32x32"};
+    for (const char* folder : kFolders) {
+        SCOPED_TRACE(folder);
+        ScopedUserHome fresh;
+        places.dataHome = fresh.dataDir();
+        const fs::path elsewhere = fs::path(fresh.home()) / "elsewhere";
+        fs::create_directories(elsewhere);
+        const fs::path link = fs::path(fresh.dataDir()) / folder;
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(elsewhere, link);
+
+        Register(exe());
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+}
+
+// The owner of each folder written in must be the effective user, so root given another
+// user's data home writes nothing there, not even a folder. Only root can set the scene.
+TEST_F(ShellFixture, NothingIsWrittenIntoAnotherUsersFolders) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand folders to another user";
+    constexpr uid_t kNobody = 65534;
+    auto files = [](const fs::path& dir) {
+        std::vector<std::string> found;
+        for (const auto& f : fs::recursive_directory_iterator(dir))
+            found.push_back(f.path().string());
+        return found;
+    };
+    struct OwnerCase {
+        const char* name;
+        const char* given;    // the folder, relative to the home, handed to nobody
+        const char* removed;  // a folder taken away first, so the start would make it
+    };
+    const OwnerCase kCases[] = {
+        {"the data home", ".local/share", nullptr},
+        {"the folder above a missing data home", ".local", ".local/share"},
+        {"the applications folder", ".local/share/applications", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserHome other;
+        places.dataHome = other.dataDir();
+        places.templatesDir = fs::path(other.home()) / "Templates";
+        fs::create_directories(*places.templatesDir);
+        fs::create_directories(fs::path(other.home()) / ".local/share/applications");
+        if (c.removed)
+            fs::remove_all(fs::path(other.home()) / c.removed);
+        const fs::path given = fs::path(other.home()) / c.given;
+        ASSERT_EQ(::chown(given.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(places.templatesDir->c_str(), kNobody, kNobody), 0);
+        const std::vector<std::string> before = files(other.home());
+
+        Register(exe());
+        if (std::string(c.given) == ".local/share/applications") {
+            EXPECT_TRUE(fs::is_empty(given));
+            EXPECT_TRUE(fs::exists(other.dataDir() + "/mime/packages/yorvel32.xml")) << "our own folders are written all the same";
+        } else {
+            EXPECT_EQ(files(other.home()), before);
+        }
+        EXPECT_TRUE(fs::is_empty(*places.templatesDir));
+    }
+
+    // The same rule for a user other than root: nobody in a folder of root's that anyone may
+    // write in writes nothing, and in its own folder the registration as always.
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "nobody's own data home" : "root's data home, open to all");
+        ScopedUserHome other;
+        ASSERT_EQ(::chmod(other.home().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((other.home() + "/.local").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(other.dataDir().c_str(), 0777), 0);
+        if (own) {
+            ASSERT_EQ(::chown(other.dataDir().c_str(), kNobody, kNobody), 0);
+        }
+        places.dataHome = other.dataDir();
+        places.templatesDir.reset();
+        const int code = RunInChild([&] {
+            if (!DropToNobody())
+                return kChildSkip;
+            RegisterShellFileType(places, exe(), kType, true, nullptr);
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(fs::exists(other.dataDir() + "/applications/yorvel32.desktop"), own);
+        EXPECT_EQ(fs::is_empty(other.dataDir()), !own);
     }
 }
