@@ -600,3 +600,97 @@ TEST_F(ShellFixture, NothingIsWrittenIntoAnotherUsersFolders) {
         EXPECT_EQ(fs::is_empty(other.dataDir()), !own);
     }
 }
+
+// The program started from the path an installed entry of the same id runs (the package's
+// /usr/bin/yorvel32) keeps no copies of its own: they would shadow the installed files and
+// still point at the program after the package is removed.
+TEST_F(ShellFixture, InstalledEntryOfThisProgramReplacesTheUsersCopies) {
+    const fs::path program = exe();
+    fs::create_directories(program.parent_path());
+    WriteFileText(program.string(), "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ScopedEnv path("PATH", program.parent_path().string() + ":/usr/bin:/bin");
+    const fs::path shadowing = fs::path(user.home()) / "usr-local-share";
+    struct InstalledCase {
+        const char* name;
+        std::string exec;       // the Exec value of the installed entry
+        bool shadowed = false;  // an earlier data folder has an entry of the id for another program
+        bool runsThisProgram;
+    };
+    const InstalledCase kCases[] = {
+        {"the program by its name on PATH", "yorvel32 -- %f", false, true},
+        {"the program by its path, quoted", DesktopExecProgram(program.string()) + " %f", false, true},
+        {"another program", "/usr/bin/other-reminder %f", false, false},
+        {"a name found nowhere", "yorvel32-not-here %f", false, false},
+        {"shadowed by an entry for another program", "yorvel32 %f", true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(installed() / "applications");
+        fs::remove_all(shadowing);
+        places.dataDirs = {installed()};
+        Register(exe());
+        ASSERT_TRUE(fs::exists(entry())) << "the copies of an earlier start";
+        fs::remove(templ());
+
+        fs::create_directories(installed() / "applications");
+        WriteFileText((installed() / "applications/yorvel32.desktop").string(),
+                      "[Desktop Entry]\nType=Application\nName=Yorvel\nExec=" + c.exec + "\n");
+        if (c.shadowed) {
+            fs::create_directories(shadowing / "applications");
+            WriteFileText((shadowing / "applications/yorvel32.desktop").string(),
+                          "[Desktop Entry]\nExec=/opt/other/yorvel32 %f\n");
+            places.dataDirs.insert(places.dataDirs.begin(), shadowing);
+        }
+        EXPECT_EQ(Register(exe()), c.runsThisProgram ? kBothRefreshes : Programs{});
+        for (const char* file : kRegisteredFiles)
+            EXPECT_EQ(fs::exists(data(file)), !c.runsThisProgram) << file;
+        EXPECT_TRUE(fs::exists(templ())) << "the New menu's template either way";
+        EXPECT_EQ(Register(exe()), Programs{}) << "a second start changes nothing";
+    }
+
+    // Only what this program wrote goes: a user's own entry of that name stays, and so do
+    // copies of another shape.
+    fs::remove_all(installed() / "applications");
+    places.dataDirs = {installed()};
+    Register(exe());
+    fs::create_directories(installed() / "applications");
+    const std::string own = ReadFileText(entry().string()) + "NoDisplay=true\n";
+    WriteFileText(entry().string(), own);
+    WriteFileText(package().string(), "<mime-info/>\n");
+    WriteFileText((installed() / "applications/yorvel32.desktop").string(), "[Desktop Entry]\nExec=yorvel32 %f\n");
+    EXPECT_EQ(Register(exe()), Programs{});
+    EXPECT_EQ(ReadFileText(entry().string()), own);
+    EXPECT_EQ(ReadFileText(package().string()), "<mime-info/>\n");
+    EXPECT_FALSE(fs::exists(data("icons/hicolor/16x16/apps/yorvel32.png")));
+}
+
+// The program an installed entry runs, read back from the Exec values this program writes
+// for the awkward folders and from hand-written ones.
+TEST(ShellInstalledEntry, ExecProgramIsReadBack) {
+    const char* const kPrograms[] = {
+        "/usr/bin/yorvel32", "/My Programs/yorvel32", "/\"quoted\" and 'single'/y", "/$HOME and ${x}/y",
+        "/100%f %% %u/y", "/back\\slash\\\\s\\n/y", "/`id`;|&<>*?#()~/y", "/tab\tand\nnewline/y",
+    };
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(DesktopExecProgramPath(DesktopExecProgram(program) + " %f"), program);
+    }
+    const struct {
+        const char* exec;
+        std::optional<std::string> program;
+    } kValues[] = {
+        {"yorvel32 %f", "yorvel32"},
+        {"yorvel32", "yorvel32"},
+        {"\"/opt/my app/yorvel32\" %f", "/opt/my app/yorvel32"},
+        {"\"/opt/unterminated %f", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& v : kValues) {
+        SCOPED_TRACE(v.exec);
+        EXPECT_EQ(DesktopExecProgramPath(v.exec), v.program);
+    }
+    const std::string text = "# c\n[Desktop Entry]\nName=Y\nExec = yorvel32 %f\n[Desktop Action new]\nExec=other\n";
+    EXPECT_EQ(DesktopEntryValue(text, "Exec"), "yorvel32 %f");
+    EXPECT_EQ(DesktopEntryValue("[Desktop Action new]\nExec=other\n", "Exec"), std::nullopt);
+}
