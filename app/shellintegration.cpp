@@ -3,8 +3,8 @@
 #include "app/installedentry.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include <QBuffer>
@@ -92,8 +92,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t maxBy
 
 enum class WriteResult { unchanged, written, failed };
 
-// What a start finds in a file of the registration: up to maxBytes read, none when the file
-// is missing, too large, not a regular file or a link.
+// A verdict on what a file of the registration holds; asked only of a regular file (never a
+// link) small enough to be read whole.
 using FileTest = std::function<bool(const std::string& bytes)>;
 
 // The file name in the folder below base, written unless what is there passes current. The
