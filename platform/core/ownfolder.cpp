@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -60,6 +62,59 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+std::deque<std::string> PartsOf(const std::string& path) {
+    std::deque<std::string> parts;
+    for (const fs::path& part : fs::path(path).relative_path()) {
+        if (!part.empty() && part != ".")
+            parts.push_back(part.string());
+    }
+    return parts;
+}
+
+// The folder at an absolute path, resolved as the kernel would, except that a link is followed
+// only when it belongs to the effective user or to root: a link another user placed (in that
+// user's home, say) never takes root into a folder of root's. When a part is missing, the
+// folder above it, with missing set to the parts from there on. -1 on failure.
+int OpenBase(const std::string& base, std::vector<std::string>& missing) {
+    if (!fs::path(base).is_absolute())
+        return -1;
+    std::deque<std::string> todo = PartsOf(base);
+    int fd = ::open("/", kFolderFlags);
+    for (int hops = 0; fd >= 0 && !todo.empty();) {
+        const std::string part = todo.front();
+        todo.pop_front();
+        const int next = ::openat(fd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (next >= 0) {
+            ::close(fd);
+            fd = next;
+            continue;
+        }
+        if (errno == ENOENT) {
+            missing.assign({part});
+            missing.insert(missing.end(), todo.begin(), todo.end());
+            return fd;
+        }
+        struct stat st {};
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t n = ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+                                  (st.st_uid == ::geteuid() || st.st_uid == 0) && ++hops <= 40
+                              ? ::readlinkat(fd, part.c_str(), target.data(), PATH_MAX)
+                              : -1;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        const std::string link(target.data(), static_cast<std::size_t>(n));
+        const std::deque<std::string> linked = PartsOf(link);
+        todo.insert(todo.begin(), linked.begin(), linked.end());
+        if (link[0] == '/') {
+            ::close(fd);
+            fd = ::open("/", kFolderFlags);
+        }
+    }
+    return fd;
+}
+
 // One name in the folder itself: a slash would reach through folders the check never saw.
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -68,17 +123,11 @@ bool IsPlainName(const std::string& name) {
 }  // namespace
 
 std::optional<COwnFolder> COwnFolder::Open(const std::string& base, const std::string& relative, bool create) {
-    // The base's missing tail is made part by part like the relative path.
-    fs::path existing = fs::path(base).lexically_normal();
     std::vector<std::string> parts;
-    if (!existing.is_absolute())
+    int fd = OpenBase(base, parts);
+    if (!parts.empty() && !create) {
+        ::close(fd);
         return std::nullopt;
-    int fd = ::open(existing.c_str(), kFolderFlags);
-    while (fd < 0 && errno == ENOENT && create && existing.has_relative_path()) {
-        if (!existing.filename().empty())
-            parts.insert(parts.begin(), existing.filename().string());
-        existing = existing.parent_path();
-        fd = ::open(existing.c_str(), kFolderFlags);
     }
     fd = KeepIfOwn(fd);
     for (const fs::path& part : fs::path(relative).lexically_normal()) {

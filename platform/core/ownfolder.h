@@ -11,8 +11,8 @@
 // link placed there never leads a write elsewhere.
 class COwnFolder {
 public:
-    // base as it stands (links in it followed: the user's own layout), then each part of the
-    // relative path. With create, missing folders are made, those of the base too, below its
+    // base as it stands, its links followed where they belong to the effective user or to root
+    // (the user's own layout, the system's), then each part of the relative path. With create, missing folders are made, those of the base too, below its
     // nearest existing folder, which must be the user's as well. None when any of that fails.
     static std::optional<COwnFolder> Open(const std::string& base, const std::string& relative, bool create);
 

@@ -576,6 +576,24 @@ TEST_F(ShellFixture, NothingIsWrittenIntoAnotherUsersFolders) {
         EXPECT_TRUE(fs::is_empty(*places.templatesDir));
     }
 
+    // A data home that is a link into a folder of root's: followed when the link is root's
+    // own, never when another user made it.
+    for (const bool nobodysLink : {true, false}) {
+        SCOPED_TRACE(nobodysLink ? "a link of nobody's" : "a link of root's");
+        ScopedUserHome other;
+        const fs::path rootsFolder = fs::path(other.home()) / "usr-share";
+        fs::create_directories(rootsFolder);
+        fs::remove_all(other.dataDir());
+        fs::create_directory_symlink(rootsFolder, other.dataDir());
+        if (nobodysLink) {
+            ASSERT_EQ(::lchown(other.dataDir().c_str(), kNobody, kNobody), 0);
+        }
+        places.dataHome = other.dataDir();
+        places.templatesDir.reset();
+        Register(exe());
+        EXPECT_EQ(fs::is_empty(rootsFolder), nobodysLink);
+    }
+
     // The same rule for a user other than root: nobody in a folder of root's that anyone may
     // write in writes nothing, and in its own folder the registration as always.
     for (const bool own : {false, true}) {
