@@ -1,7 +1,10 @@
 #include "app/shellintegration.h"
 
+#include "app/installedentry.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include <QBuffer>
@@ -16,6 +19,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/asciitext.h"
 #include "platform/core/file.h"
+#include "platform/core/ownfolder.h"
 #include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/imageload.h"
@@ -88,26 +92,54 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t maxBy
 
 enum class WriteResult { unchanged, written, failed };
 
-// Through the safe save, so a crash mid-write never leaves the desktop a half file.
-WriteResult WriteIfChanged(const fs::path& path, const std::string& bytes) {
-    // A file of another size differs without being read.
-    if (ReadWholeFile(path, bytes.size()) == bytes)
+// A verdict on what a file of the registration holds; asked only of a regular file (never a
+// link) small enough to be read whole.
+using FileTest = std::function<bool(const std::string& bytes)>;
+
+// The file name in the folder below base, written unless what is there passes current. The
+// folders are the user's and no link is followed, so neither a link placed there nor root
+// started with another user's data home writes anything outside that user's own files.
+WriteResult WriteUnlessCurrent(const fs::path& base, const std::string& folder, const std::string& name,
+                               std::size_t maxBytes, const FileTest& current,
+                               const std::function<std::optional<std::string>()>& make) {
+    const std::optional<COwnFolder> dir = COwnFolder::Open(base.string(), folder, true);
+    if (!dir)
+        return WriteResult::failed;
+    if (const std::optional<std::string> bytes = dir->Read(name, maxBytes); bytes && current(*bytes))
         return WriteResult::unchanged;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec)
-        return WriteResult::failed;
-    CSafeSaveFile file;
-    if (!file.Open(path.string()))
-        return WriteResult::failed;
-    try {
-        file.File().Write(bytes.data(), bytes.size());
-        file.Commit();
-    } catch (...) {
-        file.Abort();
-        return WriteResult::failed;
-    }
-    return WriteResult::written;
+    const std::optional<std::string> bytes = make();
+    return bytes && dir->Write(name, *bytes) ? WriteResult::written : WriteResult::failed;
+}
+
+WriteResult WriteIfChanged(const fs::path& base, const std::string& folder, const std::string& name,
+                           const std::string& bytes) {
+    // A file of another size differs without being read.
+    return WriteUnlessCurrent(base, folder, name, bytes.size(),
+                              [&](const std::string& there) { return there == bytes; },
+                              [&] { return std::optional<std::string>(bytes); });
+}
+
+// Removes the file when it is one this program wrote; true when it went.
+bool RemoveIfOurs(const fs::path& base, const std::string& folder, const std::string& name, std::size_t maxBytes,
+                  const FileTest& ours) {
+    const std::optional<COwnFolder> dir = COwnFolder::Open(base.string(), folder, false);
+    if (!dir)
+        return false;
+    const std::optional<std::string> bytes = dir->Read(name, maxBytes);
+    return bytes && ours(*bytes) && dir->Remove(name);
+}
+
+// An entry this program wrote: its own text around the Exec program of whichever path.
+bool IsOwnDesktopEntry(const ShellDocType& type, const std::string& text) {
+    const std::string form = DesktopEntryText(type, std::string(1, '\0'));
+    const std::size_t at = form.find('\0');
+    const std::string_view head = std::string_view(form).substr(0, at);
+    const std::string_view tail = std::string_view(form).substr(at + 1);
+    if (text.size() <= head.size() + tail.size() || !std::string_view(text).starts_with(head) ||
+        !std::string_view(text).ends_with(tail))
+        return false;
+    const std::string_view program = std::string_view(text).substr(head.size(), text.size() - head.size() - tail.size());
+    return program.find('\n') == std::string_view::npos;
 }
 
 // An event file without events. A file of length 0 would do for the program, but file
@@ -141,11 +173,7 @@ QImage ShellIconImage(int size) {
 
 // The PNG encoder asks every image-format plugin installed whether it writes PNG, loading
 // them all; a start whose icon is in place already reads it back instead.
-bool IconFileShows(const fs::path& path, const QImage& icon) {
-    // Read whole only when small: whatever lies there is decoded.
-    std::string bytes;
-    if (!AfxReadRegularFile(path.string(), bytes, kMaxIconFile))
-        return false;
+bool IconBytesShow(const std::string& bytes, const QImage& icon) {
     QImage existing;
     existing.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG");
     return !existing.isNull() && existing.convertToFormat(QImage::Format_ARGB32) == icon;
@@ -351,40 +379,63 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
         mimeDirs.push_back(dir / "mime");
     const bool globIsOurs = !type.filterExt.empty() && !GlobClaimedByOtherType(mimeDirs, pattern, ShellMimeType(type));
 
-    const fs::path package = places.dataHome / "mime/packages" / (fileId + ".xml");
-    if (!step(WriteIfChanged(package, MimePackageText(type, globIsOurs)), mimeChanged))
-        return refresh();
+    const std::string packageFolder = "mime/packages";
+    const std::string packageName = fileId + ".xml";
+    const std::string entryName = fileId + ".desktop";
+    auto iconFolder = [](int size) { return "icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps"; };
+    const std::string iconName = fileId + ".png";
+    constexpr int kIconSizes[] = {16, 32, 48};
 
-    if (withIcons) {
-        bool iconsChanged = false;  // the icon theme looks again by itself; no database
-        for (int size : {16, 32, 48}) {
-            const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-            const fs::path icon = places.dataHome / "icons/hicolor" / folder / "apps" / (fileId + ".png");
-            if (IconFileShows(icon, ShellIconImage(size)))
-                continue;
-            const std::optional<std::string> png = ShellIconPng(size);
-            if (!png || !step(WriteIfChanged(icon, *png), iconsChanged))
-                return refresh();
+    if (InstalledEntryRunsProgram(places.dataDirs, fileId, exePath)) {
+        // The installed files serve this executable already. Copies of ours would shadow them
+        // and outlive the package, pointing at a program removed; those of earlier starts go.
+        mimeChanged = RemoveIfOurs(places.dataHome, packageFolder, packageName, kMaxDesktopFile,
+                                   [&](const std::string& xml) {
+                                       return xml == MimePackageText(type, true) || xml == MimePackageText(type, false);
+                                   });
+        for (int size : kIconSizes) {
+            const QImage icon = ShellIconImage(size);
+            RemoveIfOurs(places.dataHome, iconFolder(size), iconName, kMaxIconFile,
+                         [&](const std::string& png) { return IconBytesShow(png, icon); });
         }
-    }
+        desktopChanged = RemoveIfOurs(places.dataHome, "applications", entryName, kMaxDesktopFile,
+                                      [&](const std::string& text) { return IsOwnDesktopEntry(type, text); });
+    } else {
+        if (!step(WriteIfChanged(places.dataHome, packageFolder, packageName, MimePackageText(type, globIsOurs)),
+                  mimeChanged))
+            return refresh();
 
-    const std::string execProgram = DesktopExecProgram(exePath);
-    if (execProgram.empty())
-        return refresh();
-    const fs::path entry = places.dataHome / "applications" / (fileId + ".desktop");
-    if (!step(WriteIfChanged(entry, DesktopEntryText(type, execProgram)), desktopChanged))
-        return refresh();
+        if (withIcons) {
+            bool iconsChanged = false;  // the icon theme looks again by itself; no database
+            for (int size : kIconSizes) {
+                const QImage icon = ShellIconImage(size);
+                const WriteResult result = WriteUnlessCurrent(
+                    places.dataHome, iconFolder(size), iconName, kMaxIconFile,
+                    [&](const std::string& png) { return IconBytesShow(png, icon); },
+                    [&] { return ShellIconPng(size); });
+                if (!step(result, iconsChanged))
+                    return refresh();
+            }
+        }
+
+        const std::string execProgram = DesktopExecProgram(exePath);
+        if (execProgram.empty())
+            return refresh();
+        if (!step(WriteIfChanged(places.dataHome, "applications", entryName, DesktopEntryText(type, execProgram)),
+                  desktopChanged))
+            return refresh();
+    }
 
     // The shell's New menu: an event file without events, which the program opens as an
     // empty document. A file of that name already there is the user's and stays as it is,
     // unless it is the empty file earlier starts wrote.
-    std::error_code ec;
-    if (globIsOurs && places.templatesDir && fs::is_directory(*places.templatesDir, ec)) {
+    if (globIsOurs && places.templatesDir) {
         const std::string name = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
-        const fs::path templ = *places.templatesDir / (name + Lower(type.filterExt));
-        const fs::file_status status = fs::symlink_status(templ, ec);
-        if (!fs::exists(status) || (fs::is_regular_file(status) && fs::file_size(templ, ec) == 0 && !ec))
-            WriteIfChanged(templ, EmptyEventFileBytes());
+        const std::string templ = name + Lower(type.filterExt);
+        if (const std::optional<COwnFolder> dir = COwnFolder::Open(places.templatesDir->string(), "", false)) {
+            if (!dir->Has(templ) || dir->Read(templ, 0))
+                dir->Write(templ, EmptyEventFileBytes());
+        }
     }
     refresh();
 }

@@ -12,6 +12,8 @@ class CSingleDocTemplate;
 // shadows the installed one, the icons and the New-document template, all under the user's
 // data folder. Rewritten at every start so that a moved executable is found again; a file is
 // written only when its content changes, and only then are the desktop's databases refreshed.
+// Nothing is written through a link or into a folder of another user's. An executable that
+// the installed entry starts already keeps no copies there at all.
 
 // The fields of the template's document string that the desktop sees, and the program's title.
 struct ShellDocType {
@@ -63,7 +65,8 @@ std::optional<std::string> ShellIconPng(int size);
 using ShellLauncher = std::function<void(const std::string& program, const std::vector<std::string>& args)>;
 void LaunchDetached(const std::string& program, const std::vector<std::string>& args);
 
-// Writes what differs and refreshes the databases whose files changed. A failure ends the
+// Writes what differs, or, where the installed entry starts exePath, removes the copies
+// earlier starts wrote; then refreshes the databases whose files changed. A failure ends the
 // registration without a word; what was written before it is still refreshed.
 void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath,
                            const ShellDocType& type, bool withIcons,

@@ -11,9 +11,9 @@
 //   extern "C" int YorvelWindowMain(int argc, char** argv);
 //
 // It is looked for beside the executable (the build tree) and then in the installed library
-// folder relative to it (YORVEL_MODULE_RELATIVE_DIR: ../lib/yorvel32 under a plain prefix,
-// ../lib/<multiarch>/yorvel32 where the library folder has one), never in the current folder
-// or the library path.
+// folder relative to it (YORVEL_MODULE_RELATIVE_DIR: ../lib/<multiarch>/yorvel32 where the
+// compiler names a multiarch folder, else ../lib/yorvel32), never in the current folder or the
+// library path.
 inline constexpr const char* kWindowModuleName = "yorvel32-window.so";
 inline constexpr const char* kWindowModuleEntry = "YorvelWindowMain";
 

@@ -15,14 +15,24 @@ deb=$(echo "$scratch"/out/*.deb)
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/yorvel32 usr/share/applications/yorvel32.desktop \
-         usr/share/mime/packages/yorvel32.xml usr/share/man/man1/yorvel32.1 \
-         usr/share/icons/hicolor/16x16/apps/yorvel32.png \
-         usr/share/icons/hicolor/32x32/apps/yorvel32.png \
-         usr/share/icons/hicolor/48x48/apps/yorvel32.png; do
-  [ -s "$root/$f" ] || fail "missing $f"
+# Every file the package holds, and nothing else.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+expected="usr/bin/yorvel32
+usr/lib/$multiarch/yorvel32/yorvel32-window.so
+usr/share/applications/yorvel32.desktop
+usr/share/doc/yorvel32/copyright
+usr/share/icons/hicolor/16x16/apps/yorvel32.png
+usr/share/icons/hicolor/32x32/apps/yorvel32.png
+usr/share/icons/hicolor/48x48/apps/yorvel32.png
+usr/share/man/man1/yorvel32.1
+usr/share/metainfo/yorvel32.metainfo.xml
+usr/share/mime/packages/yorvel32.xml"
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+[ "$listed" = "$expected" ] || fail "the package holds other files: $(diff <(echo "$expected") <(echo "$listed") || true)"
+while read -r f; do
+  [ -s "$root/$f" ] || fail "empty $f"
   echo "ok $f"
-done
+done <<<"$expected"
 [ -x "$root/usr/bin/yorvel32" ] || fail "the executable is not executable"
 # The window module, where the installed executable looks for it (beside it, or in the
 # library folder's yorvel32 folder); without it the program has no window.
@@ -42,6 +52,37 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation libc6; do
   [[ ",$depends," == *", $d"* || ",$depends," == *",$d"* ]] || fail "Depends lacks $d: $depends"
 done
+twice=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
+[ -z "$twice" ] || fail "Depends names $(echo $twice) more than once: $depends"
+echo "ok Depends: $depends"
+# The window module is private, not a library: no ldconfig, no maintainer script at all.
+dpkg-deb -e "$deb" "$scratch/control"
+for f in preinst postinst prerm postrm triggers; do
+  [ ! -e "$scratch/control/$f" ] || fail "the package has a $f: $(cat "$scratch/control/$f")"
+done
+echo "ok no maintainer scripts"
+
+# The copyright file in the machine-readable format, with the licence's text.
+copyright=$root/usr/share/doc/yorvel32/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: no Format line"
+grep -qx 'Files: \*' "$copyright" && grep -qx 'Copyright: .*Yorvel maintainers' "$copyright" ||
+  fail "copyright: no Files paragraph"
+[ "$(grep -cx 'License: MIT' "$copyright")" -eq 2 ] && grep -qx ' Permission is hereby granted.*' "$copyright" ||
+  fail "copyright: no licence text"
+# Continuation lines begin with a blank; an empty line would end the paragraph.
+awk '/^License: MIT$/ { n++; next } n == 2 && !/^ / { bad = 1 } END { exit bad }' "$copyright" ||
+  fail "copyright: the licence text is not folded"
+echo "ok copyright"
+
+# The software centre's description names the desktop entry's file id.
+metainfo=$root/usr/share/metainfo/yorvel32.metainfo.xml
+grep -q '<id>yorvel32</id>' "$metainfo" && grep -q '<launchable type="desktop-id">yorvel32.desktop</launchable>' "$metainfo" ||
+  fail "metainfo: id and launchable do not name yorvel32.desktop"
+command -v appstreamcli >/dev/null || fail "appstreamcli is missing (scripts/deps.sh installs appstream)"
+# The id is the desktop file id that every installed and registered file shares, not a
+# reverse domain name; only that remark is taken as a note.
+appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" || fail "appstreamcli validate"
 
 # The installed program runs, with its own settings away from the user's.
 HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config "$root/usr/bin/yorvel32" --version | grep -q '^yorvel32 ' ||
@@ -54,13 +95,27 @@ mkdir -p "$home/run" && chmod 700 "$home/run"
 printf '\025Yorvel for Win95 v2.0\032\0\0\0\0' >"$scratch/empty.evt"
 # No database tool on the path: none may still be writing into the scratch folder at the end.
 timeout=$(command -v timeout)
-HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
-  QT_QPA_PLATFORM=offscreen PATH=$scratch/none \
-  "$timeout" 60 "$root/usr/bin/yorvel32" /p "$scratch/empty.evt" >"$scratch/window.log" 2>&1 ||
-  { cat "$scratch/window.log" >&2; fail "the installed program's window does not start"; }
+data=$home/.local/share
+open_hidden() {  # DATA_DIRS PATH
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$data XDG_DATA_DIRS=$1 XDG_RUNTIME_DIR=$home/run \
+    QT_QPA_PLATFORM=offscreen PATH=$2 \
+    "$timeout" 60 "$root/usr/bin/yorvel32" /p "$scratch/empty.evt" >"$scratch/window.log" 2>&1 ||
+    { cat "$scratch/window.log" >&2; fail "the installed program's window does not start"; }
+}
+# Where no installed entry is found, the program registers itself for the user.
+open_hidden "$scratch/none" "$scratch/none"
 grep -qx "File1=$scratch/empty.evt" "$home/.config/yorvel32.INI" ||
   { cat "$scratch/window.log" >&2; fail "the window did not open the file"; }
+grep -q "^Exec=\"$root/usr/bin/yorvel32\"" "$data/applications/yorvel32.desktop" ||
+  fail "no entry of the user's for a program without an installed one"
 echo "ok the window opens from the package"
+# Started as the installed entry names it, the program leaves the desktop to the installed
+# files and takes its earlier copies away: after removing the package no entry of the user's
+# still names the removed program.
+open_hidden "$root/usr/share" "$root/usr/bin"
+user_files=$(cd "$data" && find . -name 'yorvel32*' -not -path './mime/mime.cache')
+[ -z "$user_files" ] || fail "the installed program left the user's copies: $user_files"
+echo "ok the installed program keeps no copies of its own"
 
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$root/usr/share/man/man1/yorvel32.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page"

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins
   fonts-liberation fonts-dejavu-core
-  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev man-db
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev man-db appstream
   xvfb xdotool x11-utils
   "$@"
 )

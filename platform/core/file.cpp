@@ -38,8 +38,10 @@ int AfxFlock(int fd, int op) {
     return rc;
 }
 
-bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+// The read of both forms below; closes fd.
+bool ReadOpenedRegularFile(int fd, std::string& data, std::size_t maxBytes) {
     if (fd < 0)
         return false;
     struct stat st {};
@@ -63,6 +65,17 @@ bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t 
     }
     CloseQuietly(fd);
     return ok;
+}
+
+}  // namespace
+
+bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes) {
+    return ReadOpenedRegularFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), data, maxBytes);
+}
+
+bool AfxReadRegularFileAt(int dirFd, const std::string& name, std::string& data, std::size_t maxBytes) {
+    return ReadOpenedRegularFile(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW),
+                                 data, maxBytes);
 }
 
 CFile::~CFile() { Abort(); }

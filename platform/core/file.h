@@ -90,6 +90,8 @@ bool AfxComparePath(const std::string& a, const std::string& b);
 // device (opened without blocking, so one put in place of a file never hangs the caller), a
 // folder, a file that cannot be read or one larger than maxBytes.
 bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes);
+// The same for name in the folder dirFd, where a link under that name is not followed.
+bool AfxReadRegularFileAt(int dirFd, const std::string& name, std::string& data, std::size_t maxBytes);
 
 // flock(2), tried again when a signal interrupts it.
 int AfxFlock(int fd, int op);

@@ -1,9 +1,12 @@
 #include "app/shellintegration.h"
 
+#include "app/installedentry.h"
+
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QProcess>
@@ -13,6 +16,7 @@
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 namespace fs = std::filesystem;
@@ -455,4 +459,257 @@ TEST_F(ShellFixture, MimeDatabaseKnowsEventFiles) {
     if (xdg.waitForStarted() && xdg.waitForFinished()) {
         EXPECT_EQ(xdg.readAllStandardOutput().trimmed().toStdString(), "yorvel32.desktop");
     }
+}
+
+// Every file of the registration as the desktop reads it, relative to the data home.
+const char* const kRegisteredFiles[] = {
+    "applications/yorvel32.desktop",
+    "mime/packages/yorvel32.xml",
+    "icons/hicolor/16x16/apps/yorvel32.png",
+    "icons/hicolor/32x32/apps/yorvel32.png",
+    "icons/hicolor/48x48/apps/yorvel32.png",
+};
+
+// Root started with another user's data home (sudo -E) must not be led anywhere by a link
+// that user placed there: the link itself is replaced, what it points at stays untouched.
+TEST_F(ShellFixture, LinksInTheDataHomeAreReplacedNeverWrittenThrough) {
+    Register(exe());
+    std::map<std::string, std::string> ours;
+    for (const char* file : kRegisteredFiles)
+        ours[file] = ReadFileText(data(file).string());
+    struct LinkCase {
+        const char* name;
+        const char* file;
+        bool holdsOurBytes;  // the target already holds what the start would write
+        bool dangling;
+    };
+    const LinkCase kCases[] = {
+        {"entry to another file", "applications/yorvel32.desktop", false, false},
+        {"entry to a file of the same text", "applications/yorvel32.desktop", true, false},
+        {"package to another file", "mime/packages/yorvel32.xml", false, false},
+        {"package to a file of the same text", "mime/packages/yorvel32.xml", true, false},
+        {"icon to a file of the same picture", "icons/hicolor/48x48/apps/yorvel32.png", true, false},
+        {"dangling entry", "applications/yorvel32.desktop", false, true},
+    };
+    const fs::path victim = fs::path(user.home()) / "root-only";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(victim);
+        const std::string victimBytes = c.holdsOurBytes ? ours[c.file] : "root:secret:0:0\n";
+        if (!c.dangling)
+            WriteFileText(victim.string(), victimBytes);
+        fs::remove(data(c.file));
+        fs::create_symlink(victim, data(c.file));
+
+        Register(exe());
+        if (c.dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "created through the link";
+        } else {
+            EXPECT_EQ(ReadFileText(victim.string()), victimBytes);
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data(c.file)))) << "the link is still there";
+        EXPECT_EQ(ReadFileText(data(c.file).string()), ours[c.file]);
+    }
+}
+
+// A folder of the data home that is a link leads nowhere: nothing is written below it.
+TEST_F(ShellFixture, FolderLinksInTheDataHomeAreNotEntered) {
+    const char* const kFolders[] = {"applications", "mime", "mime/packages", "icons/hicolor/32x32"};
+    for (const char* folder : kFolders) {
+        SCOPED_TRACE(folder);
+        ScopedUserHome fresh;
+        places.dataHome = fresh.dataDir();
+        const fs::path elsewhere = fs::path(fresh.home()) / "elsewhere";
+        fs::create_directories(elsewhere);
+        const fs::path link = fs::path(fresh.dataDir()) / folder;
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(elsewhere, link);
+
+        Register(exe());
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+}
+
+// The owner of each folder written in must be the effective user, so root given another
+// user's data home writes nothing there, not even a folder. Only root can set the scene.
+TEST_F(ShellFixture, NothingIsWrittenIntoAnotherUsersFolders) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand folders to another user";
+    constexpr uid_t kNobody = 65534;
+    auto files = [](const fs::path& dir) {
+        std::vector<std::string> found;
+        for (const auto& f : fs::recursive_directory_iterator(dir))
+            found.push_back(f.path().string());
+        return found;
+    };
+    struct OwnerCase {
+        const char* name;
+        const char* given;    // the folder, relative to the home, handed to nobody
+        const char* removed;  // a folder taken away first, so the start would make it
+    };
+    const OwnerCase kCases[] = {
+        {"the data home", ".local/share", nullptr},
+        {"the folder above a missing data home", ".local", ".local/share"},
+        {"the applications folder", ".local/share/applications", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserHome other;
+        places.dataHome = other.dataDir();
+        places.templatesDir = fs::path(other.home()) / "Templates";
+        fs::create_directories(*places.templatesDir);
+        fs::create_directories(fs::path(other.home()) / ".local/share/applications");
+        if (c.removed)
+            fs::remove_all(fs::path(other.home()) / c.removed);
+        const fs::path given = fs::path(other.home()) / c.given;
+        ASSERT_EQ(::chown(given.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(places.templatesDir->c_str(), kNobody, kNobody), 0);
+        const std::vector<std::string> before = files(other.home());
+
+        Register(exe());
+        if (std::string(c.given) == ".local/share/applications") {
+            EXPECT_TRUE(fs::is_empty(given));
+            EXPECT_TRUE(fs::exists(other.dataDir() + "/mime/packages/yorvel32.xml")) << "our own folders are written all the same";
+        } else {
+            EXPECT_EQ(files(other.home()), before);
+        }
+        EXPECT_TRUE(fs::is_empty(*places.templatesDir));
+    }
+
+    // A data home that is a link into a folder of root's: followed when the link is root's
+    // own, never when another user made it.
+    for (const bool nobodysLink : {true, false}) {
+        SCOPED_TRACE(nobodysLink ? "a link of nobody's" : "a link of root's");
+        ScopedUserHome other;
+        const fs::path rootsFolder = fs::path(other.home()) / "usr-share";
+        fs::create_directories(rootsFolder);
+        fs::remove_all(other.dataDir());
+        fs::create_directory_symlink(rootsFolder, other.dataDir());
+        if (nobodysLink) {
+            ASSERT_EQ(::lchown(other.dataDir().c_str(), kNobody, kNobody), 0);
+        }
+        places.dataHome = other.dataDir();
+        places.templatesDir.reset();
+        Register(exe());
+        EXPECT_EQ(fs::is_empty(rootsFolder), nobodysLink);
+    }
+
+    // The same rule for a user other than root: nobody in a folder of root's that anyone may
+    // write in writes nothing, and in its own folder the registration as always.
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "nobody's own data home" : "root's data home, open to all");
+        ScopedUserHome other;
+        ASSERT_EQ(::chmod(other.home().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((other.home() + "/.local").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(other.dataDir().c_str(), 0777), 0);
+        if (own) {
+            ASSERT_EQ(::chown(other.dataDir().c_str(), kNobody, kNobody), 0);
+        }
+        places.dataHome = other.dataDir();
+        places.templatesDir.reset();
+        const int code = RunInChild([&] {
+            if (!DropToNobody())
+                return kChildSkip;
+            RegisterShellFileType(places, exe(), kType, true, nullptr);
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(fs::exists(other.dataDir() + "/applications/yorvel32.desktop"), own);
+        EXPECT_EQ(fs::is_empty(other.dataDir()), !own);
+    }
+}
+
+// The program started from the path an installed entry of the same id runs (the package's
+// /usr/bin/yorvel32) keeps no copies of its own: they would shadow the installed files and
+// still point at the program after the package is removed.
+TEST_F(ShellFixture, InstalledEntryOfThisProgramReplacesTheUsersCopies) {
+    const fs::path program = exe();
+    fs::create_directories(program.parent_path());
+    WriteFileText(program.string(), "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ScopedEnv path("PATH", program.parent_path().string() + ":/usr/bin:/bin");
+    const fs::path shadowing = fs::path(user.home()) / "usr-local-share";
+    struct InstalledCase {
+        const char* name;
+        std::string exec;       // the Exec value of the installed entry
+        bool shadowed = false;  // an earlier data folder has an entry of the id for another program
+        bool runsThisProgram;
+    };
+    const InstalledCase kCases[] = {
+        {"the program by its name on PATH", "yorvel32 -- %f", false, true},
+        {"the program by its path, quoted", DesktopExecProgram(program.string()) + " %f", false, true},
+        {"another program", "/usr/bin/other-reminder %f", false, false},
+        {"a name found nowhere", "yorvel32-not-here %f", false, false},
+        {"shadowed by an entry for another program", "yorvel32 %f", true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(installed() / "applications");
+        fs::remove_all(shadowing);
+        places.dataDirs = {installed()};
+        Register(exe());
+        ASSERT_TRUE(fs::exists(entry())) << "the copies of an earlier start";
+        fs::remove(templ());
+
+        fs::create_directories(installed() / "applications");
+        WriteFileText((installed() / "applications/yorvel32.desktop").string(),
+                      "[Desktop Entry]\nType=Application\nName=Yorvel\nExec=" + c.exec + "\n");
+        if (c.shadowed) {
+            fs::create_directories(shadowing / "applications");
+            WriteFileText((shadowing / "applications/yorvel32.desktop").string(),
+                          "[Desktop Entry]\nExec=/opt/other/yorvel32 %f\n");
+            places.dataDirs.insert(places.dataDirs.begin(), shadowing);
+        }
+        EXPECT_EQ(Register(exe()), c.runsThisProgram ? kBothRefreshes : Programs{});
+        for (const char* file : kRegisteredFiles)
+            EXPECT_EQ(fs::exists(data(file)), !c.runsThisProgram) << file;
+        EXPECT_TRUE(fs::exists(templ())) << "the New menu's template either way";
+        EXPECT_EQ(Register(exe()), Programs{}) << "a second start changes nothing";
+    }
+
+    // Only what this program wrote goes: a user's own entry of that name stays, and so do
+    // copies of another shape.
+    fs::remove_all(installed() / "applications");
+    places.dataDirs = {installed()};
+    Register(exe());
+    fs::create_directories(installed() / "applications");
+    const std::string own = ReadFileText(entry().string()) + "NoDisplay=true\n";
+    WriteFileText(entry().string(), own);
+    WriteFileText(package().string(), "<mime-info/>\n");
+    WriteFileText((installed() / "applications/yorvel32.desktop").string(), "[Desktop Entry]\nExec=yorvel32 %f\n");
+    EXPECT_EQ(Register(exe()), Programs{});
+    EXPECT_EQ(ReadFileText(entry().string()), own);
+    EXPECT_EQ(ReadFileText(package().string()), "<mime-info/>\n");
+    EXPECT_FALSE(fs::exists(data("icons/hicolor/16x16/apps/yorvel32.png")));
+}
+
+// The program an installed entry runs, read back from the Exec values this program writes
+// for the awkward folders and from hand-written ones.
+TEST(ShellInstalledEntry, ExecProgramIsReadBack) {
+    const char* const kPrograms[] = {
+        "/usr/bin/yorvel32", "/My Programs/yorvel32", "/\"quoted\" and 'single'/y", "/$HOME and ${x}/y",
+        "/100%f %% %u/y", "/back\\slash\\\\s\\n/y", "/`id`;|&<>*?#()~/y", "/tab\tand\nnewline/y",
+    };
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(DesktopExecProgramPath(DesktopExecProgram(program) + " %f"), program);
+    }
+    const struct {
+        const char* exec;
+        std::optional<std::string> program;
+    } kValues[] = {
+        {"yorvel32 %f", "yorvel32"},
+        {"yorvel32", "yorvel32"},
+        {"\"/opt/my app/yorvel32\" %f", "/opt/my app/yorvel32"},
+        {"\"/opt/unterminated %f", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& v : kValues) {
+        SCOPED_TRACE(v.exec);
+        EXPECT_EQ(DesktopExecProgramPath(v.exec), v.program);
+    }
+    const std::string text = "# c\n[Desktop Entry]\nName=Y\nExec = yorvel32 %f\n[Desktop Action new]\nExec=other\n";
+    EXPECT_EQ(DesktopEntryValue(text, "Exec"), "yorvel32 %f");
+    EXPECT_EQ(DesktopEntryValue("[Desktop Action new]\nExec=other\n", "Exec"), std::nullopt);
 }
