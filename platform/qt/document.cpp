@@ -222,19 +222,16 @@ void CDocument::ReportSaveLoadException(const std::string& pathName, std::except
         AfxMessageBox(*message, MB_OK | MB_ICONEXCLAMATION);
 }
 
-const FileIdentity* CDocument::OwnFileStamp() const {
+std::optional<FileIdentity> CDocument::OtherVersionOnDisk() const {
     if (m_strPathName.empty() || !m_diskStamp || m_diskStamp->m_strPath != m_strPathName)
-        return nullptr;
-    return &m_diskStamp->m_identity;
+        return std::nullopt;  // never read or written here: nothing to compare with
+    std::optional<FileIdentity> now = FileIdentity::Of(m_strPathName);
+    if (now == m_diskStamp->m_identity)
+        return std::nullopt;
+    return now;  // none for a file that is gone: it holds nobody's events
 }
 
-bool CDocument::IsChangedOnDisk() const {
-    const FileIdentity* stamp = OwnFileStamp();
-    if (!stamp)
-        return false;  // never read or written here: nothing to compare with
-    const std::optional<FileIdentity> now = FileIdentity::Of(m_strPathName);
-    return now && *now != *stamp;  // a file that is gone holds nobody's events
-}
+bool CDocument::IsChangedOnDisk() const { return OtherVersionOnDisk().has_value(); }
 
 bool CDocument::ConfirmReplaceChangedFile(const std::string& target) {
     if (!AfxComparePath(target, m_strPathName) || !IsChangedOnDisk())
@@ -255,7 +252,10 @@ void CDocument::WatchPathName() {
 }
 
 void CDocument::CheckFileOnDisk() {
-    if (m_bReloading || !IsChangedOnDisk() || IsModified())
+    if (m_bReloading || IsModified())
+        return;  // the next save asks before it replaces another version
+    const std::optional<FileIdentity> now = OtherVersionOnDisk();
+    if (!now)
         return;
     // A dialog may hold one of the records a read replaces.
     if (QApplication::activeModalWidget()) {
@@ -263,7 +263,6 @@ void CDocument::CheckFileOnDisk() {
             m_pFileWatch->CallBackIn(kModalRecheckMsec);
         return;
     }
-    const std::optional<FileIdentity> now = FileIdentity::Of(m_strPathName);
     if (now == m_failedReload && !m_bRetryReload)
         return;
     if (ReloadFromDisk()) {
@@ -289,7 +288,7 @@ bool CDocument::ReloadFromDisk() {
     }
     m_bReloading = true;
     const std::string pathName = m_strPathName;  // neither it nor the title changes
-    bool ok = OnOpenDocument(pathName);
+    const bool ok = OnOpenDocument(pathName);
     // A failed read leaves the flag set; a file that could not even be opened was not touched.
     if (!ok && IsModified()) {
         try {

@@ -90,8 +90,8 @@ private:
         std::string m_strPath;
         FileIdentity m_identity;
     };
-    // The stamp of the document's own file, if there is one.
-    const FileIdentity* OwnFileStamp() const;
+    // The identity of the document's file when it is there and is not the version we know.
+    std::optional<FileIdentity> OtherVersionOnDisk() const;
     // Before a save over the document's own file that another program has changed: "Yes" or
     // "No" from the user. True when the save may go on.
     bool ConfirmReplaceChangedFile(const std::string& target);
