@@ -255,7 +255,9 @@ void CDocument::CheckFileOnDisk() {
     if (m_bReloading || IsModified())
         return;  // the next save asks before it replaces another version
     const std::optional<FileIdentity> now = OtherVersionOnDisk();
-    if (!now)
+    // An empty file is a writer that has cut the file and not yet written it, not a document
+    // to show: that would be one with no events at all.
+    if (!now || now->m_size == 0)
         return;
     // A dialog may hold one of the records a read replaces.
     if (QApplication::activeModalWidget()) {

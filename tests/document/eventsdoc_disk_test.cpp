@@ -230,6 +230,8 @@ TEST_F(DiskChange, WhatAChangeOnDiskLeavesAlone) {
              cut.resize(cut.size() - 2);
              WriteFileBytes(p, cut);
          }},
+        {"a file cut to nothing by a writer that has just begun", false,
+         [](const std::string& p) { WriteFileBytes(p, {}); }},
         {"a file of another format", false, [](const std::string& p) { WriteFileText(p, "not an event file"); }},
         {"the file is gone", false, [](const std::string& p) { std::filesystem::remove(p); }},
     };
