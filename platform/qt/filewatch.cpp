@@ -12,7 +12,7 @@ constexpr int kSettleMsec = 250;
 CFileWatch::CFileWatch(std::function<void()> onSettled) : m_onSettled(std::move(onSettled)) {
     m_settle.setSingleShot(true);
     QObject::connect(&m_settle, &QTimer::timeout, &m_watcher, [this] {
-        RenewFileWatch();
+        RenewWatches();
         m_onSettled();
     });
     QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_watcher, [this] { OnChange(); });
@@ -26,11 +26,7 @@ void CFileWatch::Watch(const std::string& path) {
     if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())
         m_watcher.removePaths(watched);
     m_strPath = path;
-    if (path.empty())
-        return;
-    const QString file = AfxPathToQString(path);
-    m_watcher.addPath(QFileInfo(file).absolutePath());
-    RenewFileWatch();
+    RenewWatches();
 }
 
 void CFileWatch::CallBackIn(int msec) {
@@ -43,8 +39,13 @@ void CFileWatch::OnChange() {
         m_settle.start(kSettleMsec);  // restarted by every change of the burst
 }
 
-void CFileWatch::RenewFileWatch() {
+void CFileWatch::RenewWatches() {
+    if (m_strPath.empty())
+        return;
     const QString file = AfxPathToQString(m_strPath);
-    if (!m_strPath.empty() && !m_watcher.files().contains(file) && QFileInfo::exists(file))
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!m_watcher.directories().contains(folder) && QFileInfo::exists(folder))
+        m_watcher.addPath(folder);
+    if (!m_watcher.files().contains(file) && QFileInfo::exists(file))
         m_watcher.addPath(file);
 }

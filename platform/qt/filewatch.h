@@ -18,14 +18,14 @@ public:
 
     // Watches this full path from now on; an empty one stops watching.
     void Watch(const std::string& path);
-    const std::string& WatchedPath() const { return m_strPath; }
     // Calls back again after msec, whether or not anything changes meanwhile.
     void CallBackIn(int msec);
 
 private:
     void OnChange();
-    // The file's own watch lapses when its inode goes; it is renewed at every call back.
-    void RenewFileWatch();
+    // A watch lapses when its inode goes (the file replaced, the folder put back by a sync);
+    // both are renewed at every call back.
+    void RenewWatches();
 
     std::function<void()> m_onSettled;
     std::string m_strPath;
