@@ -34,7 +34,8 @@ void CEventsDoc::DeleteContents() {
 
 void CEventsDoc::Serialize(CArchive& ar) {
     if (SerializeEventFile(ar, *m_pEventList) == EventFileResult::formatNotSupported) {
-        AfxMessageBox(kFormatNotSupported, MB_OK | MB_ICONEXCLAMATION);
+        if (!IsReloadingFromDisk())
+            AfxMessageBox(kFormatNotSupported, MB_OK | MB_ICONEXCLAMATION);
         throw CUserException();  // the open fails; the user has been told why
     }
     if (ar.IsLoading() && g_pEventsView)

@@ -235,6 +235,28 @@ bool CFile::GetStatus(const std::string& path, CFileStatus& status) {
     return true;
 }
 
+namespace {
+FileIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+}  // namespace
+
+std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
+}
+
+std::optional<FileIdentity> FileIdentity::OfHandle(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
+}
+
 void CFile::SetWriteFaultForTesting(WriteFault fault) { WriteFaultHook() = std::move(fault); }
 
 int AfxFullPathOrError(const std::string& name, std::string& full) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/fileerror.h"
@@ -14,6 +15,23 @@ struct CFileStatus {
     unsigned m_mode = 0;        // st_mode
     bool m_bReadOnly = false;   // the user cannot write it
     std::string m_szFullName;
+};
+
+// One version of a file as the file system keeps it. Another program that writes the file in
+// place changes its size or modification time; one that renames a new file over it changes the
+// inode. Equal identities mean nobody has touched the file in between.
+struct FileIdentity {
+    std::uint64_t m_dev = 0;
+    std::uint64_t m_ino = 0;
+    std::uint64_t m_size = 0;
+    std::int64_t m_mtimeSec = 0;
+    std::int64_t m_mtimeNsec = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+    // The file a name leads to (links followed); none when nothing is there.
+    static std::optional<FileIdentity> Of(const std::string& path);
+    // The file an open descriptor holds.
+    static std::optional<FileIdentity> OfHandle(int fd);
 };
 
 // A file on a POSIX descriptor. Sharing is mapped onto flock(): read shared takes a shared
@@ -119,6 +137,8 @@ public:
     CFile& File() { return m_file; }
     void Commit();   // throws CFileException; on failure the old target is untouched
     void Abort();    // removes the temporary
+    // After a Commit: the file now under the target's name, exactly as written here.
+    const std::optional<FileIdentity>& Written() const { return m_written; }
     bool UsesTemporary() const { return !m_strTempName.empty(); }
     // The real target's folder and the name every temporary for it begins with.
     static std::string TemporaryPrefix(const std::string& realTarget);
@@ -131,5 +151,6 @@ private:
     std::string m_strTarget;       // the real file, symbolic links resolved
     std::string m_strShownName;    // the full path as asked for; named in every error
     std::string m_strTempName;
+    std::optional<FileIdentity> m_written;
     bool m_bDone = false;
 };

@@ -8,6 +8,9 @@ inline constexpr const char* kUnexpectedFileFormat = "Unexpected file format.";
 inline constexpr const char* kFailedToOpenDoc = "Failed to open document.";
 inline constexpr const char* kFailedToSaveDoc = "Failed to save document.";
 inline constexpr const char* kFailedToCreateDoc = "Failed to create empty document.";
+// Before a save would replace a version of the file that another program wrote.
+inline constexpr const char* kChangedByAnotherProgram =
+    "%1 was changed by another program since it was opened. Replace it with the events shown here?";
 inline constexpr const char* kAllFilesFilter = "All Files (*.*)";
 // At the start after a run that was ended (a signal, the session's end) with unsaved changes.
 inline constexpr const char* kRecoveredEventsIn =

@@ -103,6 +103,7 @@ bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, u
     Abort();
     m_bDone = false;
     m_strTempName.clear();
+    m_written.reset();
     const auto failWith = [&](FileErrorCause cause, int err) {
         if (error)
             *error = CFileException(cause, err, m_strShownName.empty() ? targetPath : m_strShownName);
@@ -157,6 +158,9 @@ void CSafeSaveFile::Commit() {
         throw CFileException(FileErrorCause::invalidFile, EBADF, m_strShownName);
     try {
         m_file.Flush();
+        // Taken before the rename, which changes neither the data nor the modification time,
+        // so a program writing the file just after cannot pass for this save.
+        m_written = FileIdentity::OfHandle(m_file.GetHandle());
         // Renamed while still open, so the lock on the temporary lasts as long as its name
         // does. The data is on the medium already: nothing the close could say changes that.
         if (::rename(m_strTempName.c_str(), m_strTarget.c_str()) != 0)
@@ -165,6 +169,7 @@ void CSafeSaveFile::Commit() {
         m_file.Abort();
         FsyncFolder(DirName(m_strTarget));
     } catch (...) {
+        m_written.reset();
         Abort();
         throw;
     }

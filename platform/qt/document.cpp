@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
+
+#include <QApplication>
 
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
@@ -9,6 +12,7 @@
 #include "platform/core/fwstrings.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
+#include "platform/qt/filewatch.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/messagebox.h"
@@ -22,6 +26,13 @@ const CmdEntry CDocument::commandEntries[] = {
 };
 const CmdTable CDocument::commandTable{&CCmdTarget::commandTable, commandEntries};
 
+namespace {
+// While a modal window is open a change on disk waits; this often it looks again.
+constexpr int kModalRecheckMsec = 500;
+// A version that could not be read (a writer still at work, a lock) is tried once more after this.
+constexpr int kReloadRetryMsec = 1000;
+}  // namespace
+
 CDocument::CDocument() = default;
 
 CDocument::~CDocument() {
@@ -34,6 +45,7 @@ void CDocument::SetTitle(const std::string& title) { m_strTitle = title; }
 void CDocument::SetPathName(const std::string& pathName, bool bAddToMRU) {
     m_strPathName = AfxFullPath(pathName);
     SetTitle(AfxGetFileName(m_strPathName));
+    WatchPathName();
     if (bAddToMRU) {
         if (CWinApp* app = AfxGetApp())
             app->AddToRecentFileList(m_strPathName);
@@ -76,6 +88,8 @@ bool CDocument::SaveModified() {
 bool CDocument::OnNewDocument() {
     DeleteContents();
     m_strPathName.clear();
+    m_diskStamp.reset();
+    WatchPathName();
     SetModifiedFlag(false);
     return true;
 }
@@ -87,6 +101,8 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
         ReportSaveLoadException(pathName, std::make_exception_ptr(openError), fwstr::kFailedToOpenDoc);
         return false;
     }
+    // Taken from the file being read, so a version put in place meanwhile is not mistaken for it.
+    const std::optional<FileIdentity> opened = FileIdentity::OfHandle(file.GetHandle());
     DeleteContents();
     SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
     try {
@@ -107,6 +123,8 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
         ReportSaveLoadException(pathName, error, fwstr::kFailedToOpenDoc);
         return false;
     }
+    if (opened)
+        m_diskStamp = DiskStamp{AfxFullPath(pathName), *opened};
     SetModifiedFlag(false);
     return true;
 }
@@ -130,11 +148,14 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
         ReportSaveLoadException(pathName, error, fwstr::kFailedToSaveDoc);
         return false;
     }
+    if (file.Written())
+        m_diskStamp = DiskStamp{AfxFullPath(pathName), *file.Written()};
     SetModifiedFlag(false);
     return true;
 }
 
 void CDocument::OnCloseDocument() {
+    m_pFileWatch.reset();
     // Emptied while the views still show it, so no row outlives its record.
     DeleteContents();
 
@@ -175,7 +196,7 @@ bool CDocument::DoSave(const std::optional<std::string>& pathName, bool bReplace
         if (!app || !app->DoPromptFileName(newName, false, m_pDocTemplate))
             return false;
     }
-    if (!OnSaveDocument(newName))
+    if (!ConfirmReplaceChangedFile(newName) || !OnSaveDocument(newName))
         return false;
     if (bReplace)
         SetPathName(newName);
@@ -195,6 +216,92 @@ void CDocument::OnFileSaveAs() { DoSave(std::nullopt); }
 
 void CDocument::ReportSaveLoadException(const std::string& pathName, std::exception_ptr error,
                                         const char* defaultText) {
+    if (m_bReloading)
+        return;
     if (auto message = DescribeFileRoadError(error, AfxFullPath(pathName), defaultText))
         AfxMessageBox(*message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::optional<FileIdentity> CDocument::OtherVersionOnDisk() const {
+    if (m_strPathName.empty() || !m_diskStamp || m_diskStamp->m_strPath != m_strPathName)
+        return std::nullopt;  // never read or written here: nothing to compare with
+    std::optional<FileIdentity> now = FileIdentity::Of(m_strPathName);
+    if (now == m_diskStamp->m_identity)
+        return std::nullopt;
+    return now;  // none for a file that is gone: it holds nobody's events
+}
+
+bool CDocument::IsChangedOnDisk() const { return OtherVersionOnDisk().has_value(); }
+
+bool CDocument::ConfirmReplaceChangedFile(const std::string& target) {
+    if (!AfxComparePath(target, m_strPathName) || !IsChangedOnDisk())
+        return true;
+    return AfxMessageBox(AfxFormatString1(fwstr::kChangedByAnotherProgram, m_strPathName),
+                         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+}
+
+void CDocument::WatchPathName() {
+    if (!m_pFileWatch) {
+        if (m_strPathName.empty() || !QCoreApplication::instance())
+            return;
+        m_pFileWatch = std::make_unique<CFileWatch>([this] { CheckFileOnDisk(); });
+    }
+    m_pFileWatch->Watch(m_strPathName);
+    m_failedReload.reset();
+    m_bRetryReload = false;
+}
+
+void CDocument::CheckFileOnDisk() {
+    if (m_bReloading || IsModified())
+        return;  // the next save asks before it replaces another version
+    const std::optional<FileIdentity> now = OtherVersionOnDisk();
+    // An empty file is a writer that has cut the file and not yet written it, not a document
+    // to show: that would be one with no events at all.
+    if (!now || now->m_size == 0)
+        return;
+    // A dialog may hold one of the records a read replaces.
+    if (QApplication::activeModalWidget()) {
+        if (m_pFileWatch)
+            m_pFileWatch->CallBackIn(kModalRecheckMsec);
+        return;
+    }
+    if (now == m_failedReload && !m_bRetryReload)
+        return;
+    if (ReloadFromDisk()) {
+        m_failedReload.reset();
+        m_bRetryReload = false;
+        return;
+    }
+    m_bRetryReload = now != m_failedReload;
+    m_failedReload = now;
+    if (m_bRetryReload && m_pFileWatch)
+        m_pFileWatch->CallBackIn(kReloadRetryMsec);
+}
+
+bool CDocument::ReloadFromDisk() {
+    // The events shown, kept so that a version that cannot be read leaves them in place.
+    std::vector<std::uint8_t> shown;
+    try {
+        CArchive ar(shown);
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        return false;
+    }
+    m_bReloading = true;
+    const std::string pathName = m_strPathName;  // neither it nor the title changes
+    const bool ok = OnOpenDocument(pathName);
+    // A failed read leaves the flag set; a file that could not even be opened was not touched.
+    if (!ok && IsModified()) {
+        try {
+            DeleteContents();
+            CArchive ar{std::span<const std::uint8_t>(shown)};
+            Serialize(ar);
+        } catch (...) {
+            DeleteContents();
+        }
+        SetModifiedFlag(false);
+    }
+    m_bReloading = false;
+    return ok;
 }

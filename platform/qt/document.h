@@ -1,13 +1,16 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/file.h"
 #include "platform/qt/cmdtarget.h"
 
 class CArchive;
+class CFileWatch;
 class CSingleDocTemplate;
 class CView;
 
@@ -59,10 +62,21 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
 
+    // True when the document's file is there and is no longer the version we last read or
+    // wrote: another program has written it or put a new file in its place.
+    bool IsChangedOnDisk() const;
+    // What a change on disk leads to, run when the file's watch has settled: an unmodified
+    // document reads the new version again (later, while a modal window is open); a modified
+    // one keeps its events, and its next save asks first. A version that cannot be read
+    // leaves the events shown, and nothing is said: nobody asked for this read.
+    void CheckFileOnDisk();
+
     const CmdTable* GetCommandTable() const override { return &commandTable; }
     static const CmdTable commandTable;
 
 protected:
+    // True while a change on disk is being read in; such a read reports nothing.
+    bool IsReloadingFromDisk() const { return m_bReloading; }
     // Tells the user about an exception from opening (bSaving false) or saving pathName.
     virtual void ReportSaveLoadException(const std::string& pathName, std::exception_ptr error,
                                          const char* defaultText);
@@ -71,9 +85,29 @@ private:
     friend class CSingleDocTemplate;
     static const CmdEntry commandEntries[];
 
+    // The version of a file this document last read or wrote, and that file's full path.
+    struct DiskStamp {
+        std::string m_strPath;
+        FileIdentity m_identity;
+    };
+    // The identity of the document's file when it is there and is not the version we know.
+    std::optional<FileIdentity> OtherVersionOnDisk() const;
+    // Before a save over the document's own file that another program has changed: "Yes" or
+    // "No" from the user. True when the save may go on.
+    bool ConfirmReplaceChangedFile(const std::string& target);
+    // Reads the file again through OnOpenDocument, putting the events shown back when that fails.
+    bool ReloadFromDisk();
+    // The watch follows the path name.
+    void WatchPathName();
+
     std::string m_strTitle;
     std::string m_strPathName;
     bool m_bModified = false;
+    std::optional<DiskStamp> m_diskStamp;
+    std::unique_ptr<CFileWatch> m_pFileWatch;  // made with the first path name
+    std::optional<FileIdentity> m_failedReload;  // a version that could not be read
+    bool m_bRetryReload = false;  // that version is tried once more
+    bool m_bReloading = false;
     CSingleDocTemplate* m_pDocTemplate = nullptr;
     std::vector<CView*> m_viewList;
 };

@@ -137,7 +137,7 @@ TEST_F(Save, AFailedSaveLeavesTheOldFileAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteEventFile("kept.EVT", {"Mum"});
-        Doc()->SetModifiedFlag(false);
+        Reset();  // the file was written anew: read it, rather than keep the version shown
         ASSERT_TRUE(app.OpenDocumentFile(path));
         for (int i = 0; i < 400; ++i)  // more than one archive buffer
             AddEvent("A message long enough to need several writes " + std::to_string(i));
@@ -289,7 +289,7 @@ TEST_F(Save, ModifiedFlagAcrossTheFileRoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string own = WriteEventFile("own.EVT", {"Mine"});
-        Doc()->SetModifiedFlag(false);
+        Reset();  // the file was written anew: read it, rather than keep the version shown
         ASSERT_TRUE(app.OpenDocumentFile(own));
         Doc()->SetModifiedFlag(c.before);
         {
