@@ -16,7 +16,6 @@
 #include "platform/core/archive.h"
 #include "platform/core/asciitext.h"
 #include "platform/core/file.h"
-#include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
@@ -55,23 +54,6 @@ std::string XmlEscaped(const std::string& text) {
         default: out += c;
         }
     }
-    return out;
-}
-
-// A desktop entry's string escapes, for values other than Exec's program.
-std::string DesktopStringEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    if (!out.empty() && out[0] == ' ')
-        out.replace(0, 1, "\\s");
     return out;
 }
 
@@ -229,23 +211,6 @@ std::string ShellMimeType(const ShellDocType& type) {
 
 std::string ShellFileId(const ShellDocType& type) {
     return Lower(type.regFileTypeId.substr(0, type.regFileTypeId.find('.')));
-}
-
-std::string DesktopExecProgram(const std::string& path) {
-    if (!IsValidUtf8(path))
-        return {};
-    // Inside double quotes the Exec rules reserve ", `, $ and \ (each takes a backslash);
-    // field codes are expanded in every argument, so a literal % is %%.
-    std::string quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    quoted += '"';
-    return DesktopStringEscaped(quoted);
 }
 
 std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram) {
