@@ -97,15 +97,10 @@ std::optional<AtLoginChoice> AtLoginChoiceFromName(std::string_view name) {
 }
 
 AutostartPlaces AutostartPlacesFromEnvironment() {
-    const char* home = std::getenv("HOME");
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
     AutostartPlaces places;
-    // Relative values are to be ignored, as if unset.
-    const fs::path userConfig = configHome && fs::path(configHome).is_absolute()
-                                    ? fs::path(configHome)
-                                    : fs::path(home ? home : "") / ".config";
-    places.userDir = userConfig / "autostart";
+    places.userDir = fs::path(AfxConfigHome()) / "autostart";
+    // Relative folders are to be ignored, as if unset.
     std::stringstream dirs(configDirs ? configDirs : "");
     for (std::string dir; std::getline(dirs, dir, ':');) {
         if (fs::path(dir).is_absolute())

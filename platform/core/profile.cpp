@@ -68,7 +68,7 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     return edit.WriteString(section, key, value) && edit.Apply(path);
 }
 
-std::string AfxProfilePathForExe(const std::string& exeBaseName) {
+std::string AfxConfigHome() {
     std::string dir;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
         dir = xdg;
@@ -82,7 +82,11 @@ std::string AfxProfilePathForExe(const std::string& exeBaseName) {
     }
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-    return dir + "/" + exeBaseName + ".INI";
+    return dir;
+}
+
+std::string AfxProfilePathForExe(const std::string& exeBaseName) {
+    return AfxConfigHome() + "/" + exeBaseName + ".INI";
 }
 
 std::string AfxExeBaseName(const std::string& exePath) {
