@@ -22,6 +22,8 @@ const CmdEntry CEventsApp::commandEntries[] = {
     OnCommand<&CEventsApp::OnAppAbout>(ID_APP_ABOUT),
     OnCommand<&CWinApp::OnFileNew>(ID_FILE_NEW),
     OnCommand<&CWinApp::OnFileOpen>(ID_FILE_OPEN),
+    OnCommandRange<&CEventsApp::OnAtLogin>(ID_OPTIONS_ATLOGIN_OFF, ID_OPTIONS_ATLOGIN_WINDOW),
+    OnUpdateCommandUIRange<&CEventsApp::OnUpdateAtLogin>(ID_OPTIONS_ATLOGIN_OFF, ID_OPTIONS_ATLOGIN_WINDOW),
 };
 const CmdTable CEventsApp::commandTable{&CWinApp::commandTable, commandEntries};
 

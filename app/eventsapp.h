@@ -18,6 +18,10 @@ public:
     void LoadEventSettings();
 
     void OnAppAbout();
+    // Options > At Login: the autostart entry written for the item's choice; the check on the
+    // choice the entry says now.
+    void OnAtLogin(unsigned nID);
+    void OnUpdateAtLogin(CCmdUI* pCmdUI);
 
     const CmdTable* GetCommandTable() const override { return &commandTable; }
     static const CmdTable commandTable;

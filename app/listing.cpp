@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "app/atlogin.h"
 #include "app/shellsend.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
@@ -179,6 +180,13 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             if (arg == "--send" && i + 1 == args.size())
                 return UsageError("--send needs a command text, such as '[open(\"/path/x.evt\")]'");
             result.sendText = arg == "--send" ? args[++i] : arg.substr(7);
+        } else if (arg == "--at-login" || arg.starts_with("--at-login=")) {
+            std::string value = arg == "--at-login" ? "" : arg.substr(11);
+            if (arg == "--at-login" && i + 1 < args.size() && !args[i + 1].starts_with("-"))
+                value = args[++i];
+            if (!value.empty() && !AtLoginChoiceFromName(value))
+                return UsageError("--at-login takes off, notify or window, not '" + value + "'");
+            result.atLogin = value;
         } else if (arg == "--all") {
             result.all = true;
             if (!listOnly) listOnly = "--all";
@@ -213,6 +221,10 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         result.action = Action::help;
     } else if (version) {
         result.action = Action::version;
+    } else if (result.atLogin) {
+        if (list || listOnly || result.sendText || !positional.empty())
+            return UsageError("--at-login goes with nothing else");
+        result.action = Action::atLogin;
     } else if (result.sendText) {
         if (list || listOnly || !positional.empty())
             return UsageError("--send takes one command text and nothing else");
@@ -291,11 +303,26 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context, 
     return Finish(out, err, context);
 }
 
+int RunAtLoginCommand(const std::string& value, const TerminalContext& context, std::ostream& out,
+                      std::ostream& err) {
+    const AutostartPlaces places = AutostartPlacesFromEnvironment();
+    if (value.empty()) {
+        out << AtLoginChoiceName(ReadAtLoginChoice(places)) << '\n';
+        return Finish(out, err, context);
+    }
+    if (auto message = SetAtLoginChoice(places, context.exePath, *AtLoginChoiceFromName(value))) {
+        err << context.exeName << ": " << *message << '\n';
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
            "       " + exeName + " --send TEXT\n"
            "       " + exeName + " /p FILE\n"
+           "       " + exeName + " --at-login [off|notify|window]\n"
            "\n"
            "A reminder of birthdays, anniversaries, alarms and annual events. Without\n"
            "--list the window opens and shows FILE, or else the event file used last.\n"
@@ -314,6 +341,9 @@ std::string UsageText(const std::string& exeName) {
            "                  open FILE without a window, print nothing, end\n"
            "  /dde, /Embedding, /Automation\n"
            "                  accepted and ignored\n"
+           "  --at-login [WORD]\n"
+           "                  print what happens at login: off, notify (a notification of\n"
+           "                  the events due) or window; with one of these words, set it\n"
            "  -h, --help      show this help\n"
            "  -V, --version   show the version\n"
            "  --              end of the options: every argument after it is a file name\n"
@@ -341,6 +371,8 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
         return RunListing(parsed, context, out, err);
     case Action::send:
         return RunSendCommand(*parsed.sendText, context, out, err);
+    case Action::atLogin:
+        return RunAtLoginCommand(*parsed.atLogin, context, out, err);
     case Action::window:
         break;
     }

@@ -22,17 +22,19 @@ inline constexpr int kExitUsage = 2;
 struct TerminalContext {
     std::string exeName;      // for messages: "yorvel32"
     std::string profilePath;  // the settings file
+    std::string exePath = {}; // the running executable, for the autostart entry
 };
 
 // What the command line asks for once the program's own options are taken out.
 struct ProgramArguments {
-    enum class Action { window, list, send, help, version, usageError };
+    enum class Action { window, list, send, help, version, atLogin, usageError };
     Action action = Action::window;
     std::optional<std::string> file;       // --list: the file to list
     std::optional<int> days;               // --days N
     bool all = false;                      // --all
     bool tsv = false;                      // --tsv
     std::optional<std::string> sendText;   // --send TEXT
+    std::optional<std::string> atLogin;    // --at-login [off|notify|window]; empty: print it
     std::vector<std::string> windowArgs;   // everything else, in order, for the window
     std::string usageError;                // usageError: the one line to show
 };
@@ -50,5 +52,9 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
 // The listing of what the window would show: file, or the last file when none is named.
 int RunListing(const ProgramArguments& options, const TerminalContext& context,
                std::ostream& out, std::ostream& err);
+
+// --at-login: the choice printed (value empty) or made.
+int RunAtLoginCommand(const std::string& value, const TerminalContext& context, std::ostream& out,
+                      std::ostream& err);
 
 std::string UsageText(const std::string& exeName);

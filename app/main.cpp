@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     TerminalContext context;
     context.exeName = ExecutableBaseName(exePath, argc > 0 ? argv[0] : nullptr);
     context.profilePath = AfxProfilePathForExe(context.exeName);
+    context.exePath = exePath;
 
     std::vector<std::string> windowArgs;
     if (auto status = RunTerminalCommand(args, context, std::cout, std::cerr, &windowArgs))

@@ -62,23 +62,6 @@ std::string XmlEscaped(const std::string& text) {
     return out;
 }
 
-// A desktop entry's string escapes, for values other than Exec's program.
-std::string DesktopStringEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    if (!out.empty() && out[0] == ' ')
-        out.replace(0, 1, "\\s");
-    return out;
-}
-
 // The desktop's files and ours are small; a FIFO put in place of one must not block the start.
 constexpr std::size_t kMaxDesktopFile = 4 * 1024 * 1024;
 constexpr std::size_t kMaxIconFile = 256 * 1024;
@@ -257,23 +240,6 @@ std::string ShellMimeType(const ShellDocType& type) {
 
 std::string ShellFileId(const ShellDocType& type) {
     return Lower(type.regFileTypeId.substr(0, type.regFileTypeId.find('.')));
-}
-
-std::string DesktopExecProgram(const std::string& path) {
-    if (!IsValidUtf8(path))
-        return {};
-    // Inside double quotes the Exec rules reserve ", `, $ and \ (each takes a backslash);
-    // field codes are expanded in every argument, so a literal % is %%.
-    std::string quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    quoted += '"';
-    return DesktopStringEscaped(quoted);
 }
 
 std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/desktopentry.h"
+
 class CSingleDocTemplate;
 
 // The desktop's view of the document type: a shared-mime-info package, a desktop entry that
@@ -42,11 +44,6 @@ std::optional<std::filesystem::path> TemplatesDirFromUserDirs(const std::string&
 // the desktop entry and the icons, the same as the installed ones.
 std::string ShellMimeType(const ShellDocType& type);
 std::string ShellFileId(const ShellDocType& type);
-
-// The executable as the first word of a desktop entry's Exec value: quoted so that no
-// character of the path can end or add an argument, then given the string escapes of the
-// value. Empty when the path is not UTF-8 (a desktop entry cannot hold it).
-std::string DesktopExecProgram(const std::string& path);
 
 // The texts of the two files; execProgram is the Exec value's first word as it stands.
 std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram);

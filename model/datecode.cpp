@@ -118,6 +118,24 @@ void SetTodayForTesting(std::optional<DateCode> today) {
     g_fixedToday.store(today ? std::int64_t{*today} : kNoFixedToday, std::memory_order_relaxed);
 }
 
+std::int64_t SecondsToNextLocalMidnight(std::time_t now) {
+    constexpr std::int64_t kLongestDay = 25 * 3600;
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return kLongestDay;
+    // The start of tomorrow: mktime carries day 32 into the next month and, with the DST flag
+    // left to it, a skipped midnight to the first hour that exists.
+    local.tm_mday += 1;
+    local.tm_hour = 0;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    const std::time_t midnight = std::mktime(&local);
+    if (midnight == static_cast<std::time_t>(-1)) return kLongestDay;
+    return std::clamp<std::int64_t>(std::int64_t{midnight} - now, 1, kLongestDay);
+}
+
+std::int64_t SecondsToNextLocalMidnight() { return SecondsToNextLocalMidnight(std::time(nullptr)); }
+
 DateCode AddDaysToDateCode(DateCode code, std::int32_t days) {
     // |year| stays below 6.2 million: 214748 from the code plus 2^31 days' worth.
     const Civil sum = CivilFromDays(NormalisedDays(code) + days);

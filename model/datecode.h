@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::
 DateCode TodayDateCode();
 // Tests fix "today"; nullopt returns to the clock.
 void SetTodayForTesting(std::optional<DateCode> today);
+// Seconds from now until the next local midnight, in [1, 90000]: a day of a daylight-saving
+// change is an hour shorter or longer than 24 hours. A midnight that the zone skips counts
+// as the first moment of that day.
+std::int64_t SecondsToNextLocalMidnight(std::time_t now);
+std::int64_t SecondsToNextLocalMidnight();
 
 // Calendar days later (earlier when negative), whatever the time zone does in between. The
 // result is the plain code of that date (a year below 1000 is not taken for a two-digit one);

@@ -162,6 +162,26 @@ void CEventList::AddEvent(std::int32_t type, DateCode dateCode, const std::strin
     LinkBefore(node, before);
 }
 
+void CEventList::RecountFromToday(DateCode today) {
+    std::vector<Node*> nodes;
+    nodes.reserve(m_nCount);
+    for (Node* node = m_pHead; node != nullptr; node = node->m_pNext) {
+        node->m_entry.m_nNextCode = NextCodeFor(node->m_entry.m_nType, node->m_entry.m_nDateCode, today);
+        nodes.push_back(node);
+    }
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const Node* a, const Node* b) { return a->m_entry.m_nNextCode < b->m_entry.m_nNextCode; });
+    Node* previous = nullptr;
+    for (Node* node : nodes) {
+        node->m_pPrev = previous;
+        if (previous != nullptr) previous->m_pNext = node;
+        previous = node;
+    }
+    m_pHead = nodes.empty() ? nullptr : nodes.front();
+    m_pTail = previous;
+    if (m_pTail != nullptr) m_pTail->m_pNext = nullptr;
+}
+
 void CEventList::AddEvents(std::vector<NewEvent>&& events, DateCode today) {
     NewEventSource source(events);
     AddSorted(source, today);

@@ -103,6 +103,12 @@ public:
     // through the admission rule. Implemented with the event file.
     void Serialize(CArchive& ar);
 
+    // A new day: every record's next occurrence counted again from today and the list sorted
+    // anew, records of equal codes in the order they had. Unlike a reload it turns no record
+    // away: an alarm now past keeps its own date, before today. Records keep their addresses,
+    // so a position or a row's pointer stays valid.
+    void RecountFromToday(DateCode today);
+
     std::size_t GetCount() const;
     bool IsEmpty() const { return GetCount() == 0; }
     POSITION GetHeadPosition() const;

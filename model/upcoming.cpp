@@ -37,6 +37,9 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
     std::string dayAndYear;
     for (const EventEntry& entry : list) {
         if (entry.m_nNextCode > limit) break;
+        // An alarm whose day is over: a window that ran past midnight keeps it with the file's
+        // events, but it is due no more.
+        if (entry.m_nType == Alarm && entry.m_nNextCode < today) continue;
         if (!haveDate || entry.m_nNextCode != dateOfTexts) {
             weekday = WeekdayName(entry.m_nNextCode);
             month = MonthName(entry.m_nNextCode);

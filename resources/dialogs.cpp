@@ -61,8 +61,8 @@ constexpr DialogItem kAboutItems[] = {
      kLabel, 5, 37, 260, 25},
     {IDC_STATIC, kClassStatic,
      "Each time it starts, Yorvel reopens the event file you used last and lists what is due within "
-     "your warning days, nearest first. Add yorvel32 to your desktop's autostart applications to see "
-     "it at every login.",
+     "your warning days, nearest first. Choose Options > At Login to see it, or a notification of it, "
+     "at every login.",
      kLabel, 5, 63, 260, 28},
     {IDC_STATIC, kClassStatic,
      "Your options and the recent files are kept in the settings file yorvel32.INI in your "

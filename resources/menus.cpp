@@ -19,6 +19,13 @@ constexpr MenuItem kFileMenu[] = {
     {"E&xit", ID_APP_EXIT, 0},
 };
 
+// One of the three is checked: what the autostart entry says.
+constexpr MenuItem kAtLoginMenu[] = {
+    {"&Do Nothing", ID_OPTIONS_ATLOGIN_OFF, MF_RADIOCHECK},
+    {"Show a &Notification", ID_OPTIONS_ATLOGIN_NOTIFY, MF_RADIOCHECK},
+    {"Open the &Window", ID_OPTIONS_ATLOGIN_WINDOW, MF_RADIOCHECK},
+};
+
 constexpr MenuItem kOptionsMenu[] = {
     {"&Add New Event\tIns", ID_OPTIONS_ADD, 0},
     {"&Delete Event\tDel", ID_OPTIONS_DELETE, 0},
@@ -26,6 +33,8 @@ constexpr MenuItem kOptionsMenu[] = {
     kSeparator,
     {"&Set Warning Days\tCtrl+D", ID_OPTIONS_WARNINGDAYS, 0},
     {"&Show All Events\tCtrl+A", ID_OPTIONS_SHOWALL, 0},
+    kSeparator,
+    {"At &Login", 0, MF_POPUP, kAtLoginMenu},
 };
 
 constexpr MenuItem kViewMenu[] = {

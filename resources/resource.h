@@ -32,3 +32,7 @@ inline constexpr unsigned ID_OPTIONS_DELETE = 32772;
 inline constexpr unsigned ID_OPTIONS_ADD = 32773;
 inline constexpr unsigned ID_OPTIONS_EDIT = 32774;
 inline constexpr unsigned ID_OPTIONS_WARNINGDAYS = 32775;
+// Options > At Login, one item per choice, in the order of AtLoginChoice.
+inline constexpr unsigned ID_OPTIONS_ATLOGIN_OFF = 32776;
+inline constexpr unsigned ID_OPTIONS_ATLOGIN_NOTIFY = 32777;
+inline constexpr unsigned ID_OPTIONS_ATLOGIN_WINDOW = 32778;

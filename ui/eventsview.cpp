@@ -13,6 +13,7 @@
 #include "platform/qt/waitcursor.h"
 #include "platform/qt/winapp.h"
 #include "resources/resource.h"
+#include "ui/daywatch.h"
 
 namespace {
 struct Column {
@@ -85,7 +86,9 @@ void CEventsView::OnInitialUpdate() {
     const int h = today->height();
     const int x = (W - w) / 2;
     today->setGeometry(x, 20, w, h);
-    today->setProperty("text", AfxToQString(FormatLongDate(TodayDateCode())));
+    const DateCode shown = TodayDateCode();
+    today->setProperty("text", AfxToQString(FormatLongDate(shown)));
+    m_pDayWatch = new CDayWatch(this, shown, [this](DateCode newDay) { OnNewDay(newDay); });
     todayFrame->setGeometry(x - 10, 10, w + 20, h + 20);
     list->setGeometry(10, h + 40, W - 20, H - h - 50);
 

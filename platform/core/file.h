@@ -129,11 +129,17 @@ bool AfxMakePrivateFolders(const std::string& dir);
 // saves of the same target left behind when they were killed (those nobody holds locked).
 class CSafeSaveFile {
 public:
+    // A link at the target's name: written through to where it points (as a document save
+    // keeps the user's link), or replaced by the new file, its target left alone (for files
+    // the program owns, which must never write somewhere else).
+    enum class Links { follow, replace };
+
     CSafeSaveFile() = default;
     ~CSafeSaveFile();  // abandons unless committed
 
     // A new target gets newFileMode less the umask; an existing one keeps its own mode.
-    bool Open(const std::string& targetPath, CFileException* error = nullptr, unsigned newFileMode = 0666);
+    bool Open(const std::string& targetPath, CFileException* error = nullptr, unsigned newFileMode = 0666,
+              Links links = Links::follow);
     CFile& File() { return m_file; }
     void Commit();   // throws CFileException; on failure the old target is untouched
     void Abort();    // removes the temporary

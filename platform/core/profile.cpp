@@ -93,12 +93,14 @@ std::string XdgFolder(const char* variable, const char* underHome) {
 
 }  // namespace
 
-std::string AfxProfilePathForExe(const std::string& exeBaseName) {
-    return XdgFolder("XDG_CONFIG_HOME", "/.config") + "/" + exeBaseName + ".INI";
-}
-
 std::string AfxStateFolderForExe(const std::string& exeBaseName) {
     return XdgFolder("XDG_STATE_HOME", "/.local/state") + "/" + exeBaseName;
+}
+
+std::string AfxConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string AfxProfilePathForExe(const std::string& exeBaseName) {
+    return AfxConfigHome() + "/" + exeBaseName + ".INI";
 }
 
 std::string AfxExeBaseName(const std::string& exePath) {

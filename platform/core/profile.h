@@ -28,8 +28,12 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, const std::string& path);
 
-// The settings file of an executable: $XDG_CONFIG_HOME (when set and absolute, else
-// $HOME/.config) followed by "/", the executable's base name and ".INI".
+// The user's configuration folder: $XDG_CONFIG_HOME when set and absolute, else .config in
+// the home folder ($HOME, else the user's entry in the password database); no trailing slash.
+std::string AfxConfigHome();
+
+// The settings file of an executable: AfxConfigHome() followed by "/", the executable's base
+// name and ".INI".
 std::string AfxProfilePathForExe(const std::string& exeBaseName);
 
 // $XDG_STATE_HOME (when set and absolute, else $HOME/.local/state) followed by "/" and the

@@ -101,6 +101,7 @@ struct DialogTemplate {
 // Menu items: a pop-up holds its own items; a separator has no text.
 inline constexpr std::uint32_t MF_GRAYED = 0x0001;
 inline constexpr std::uint32_t MF_POPUP = 0x0010;
+inline constexpr std::uint32_t MF_RADIOCHECK = 0x0200;  // neighbouring radio items are one group
 inline constexpr std::uint32_t MF_SEPARATOR = 0x0800;
 
 struct MenuItem {

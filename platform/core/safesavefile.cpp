@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/core/file.h"
 
@@ -62,6 +63,19 @@ void FsyncFolder(const std::string& dir) {
     }
 }
 
+// The name in its folder as the kernel reaches that folder; a link of the name itself is kept.
+int BesideResolvedFolder(const std::string& fullPath, std::string& target) {
+    const std::string name = AfxGetFileName(fullPath);
+    if (name.empty() || name == "." || name == "..")
+        return EISDIR;
+    char* folder = ::realpath(DirName(fullPath).c_str(), nullptr);
+    if (!folder)
+        return errno;
+    target = std::string(folder) + (folder[1] ? "/" : "") + name;
+    ::free(folder);
+    return 0;
+}
+
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -99,7 +113,8 @@ int CSafeSaveFile::CreateTemporary(const std::string& prefix) {
     return EEXIST;
 }
 
-bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, unsigned newFileMode) {
+bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, unsigned newFileMode,
+                         Links links) {
     Abort();
     m_bDone = false;
     m_strTempName.clear();
@@ -114,13 +129,19 @@ bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, u
     const auto fail = [&](int err) { return failWith(FileErrorCauseFromErrno(err), err); };
     if (const int err = AfxFullPathOrError(targetPath, m_strShownName))
         return fail(err);
-    if (const int err = AfxResolveSaveTarget(m_strShownName, m_strTarget))
+    if (links == Links::follow) {
+        if (const int err = AfxResolveSaveTarget(m_strShownName, m_strTarget))
+            return fail(err);
+    } else if (const int err = BesideResolvedFolder(m_strShownName, m_strTarget)) {
         return fail(err);
+    }
 
     struct stat st {};
-    const bool exists = ::stat(m_strTarget.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
+    const int found = links == Links::follow ? ::stat(m_strTarget.c_str(), &st) : ::lstat(m_strTarget.c_str(), &st);
+    if (found != 0 && errno != ENOENT)
         return fail(errno);
+    // A link about to be replaced is no file to take permissions or a lock from.
+    const bool exists = found == 0 && !S_ISLNK(st.st_mode);
     if (exists) {
         if (S_ISDIR(st.st_mode))
             return fail(EISDIR);

@@ -134,6 +134,8 @@ public:
     virtual void Enable(bool bOn = true);
     // 0 unchecked, 1 checked, 2 indeterminate; other values as a menu shows them: checked.
     virtual void SetCheck(int nCheck = 1);
+    // A radio item: its mark on or off (the item's menu draws it as a radio mark).
+    void SetRadio(bool bOn = true) { SetCheck(bOn ? 1 : 0); }
     virtual void SetText(const std::string& text);
     // The recent-file menu: one menu text per entry, none when the list is empty.
     virtual void SetRecentFileItems(const std::vector<std::string>& menuTexts);

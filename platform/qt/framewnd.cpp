@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -67,7 +68,10 @@ void CFrameWnd::LoadMenuBar(unsigned nIDResource) {
 }
 
 void CFrameWnd::AddMenuItems(QMenu* pMenu, std::span<const MenuItem> items) {
+    QActionGroup* radioGroup = nullptr;  // of the radio items just before
     for (const MenuItem& item : items) {
+        if (!(item.flags & MF_RADIOCHECK))
+            radioGroup = nullptr;
         if (item.flags & MF_SEPARATOR) {
             pMenu->addSeparator();
         } else if (item.flags & MF_POPUP) {
@@ -79,6 +83,13 @@ void CFrameWnd::AddMenuItems(QMenu* pMenu, std::span<const MenuItem> items) {
             QAction* action = CommandAction(item.id);
             action->setText(AfxToQString(item.text));
             action->setEnabled(!(item.flags & MF_GRAYED));
+            if (item.flags & MF_RADIOCHECK) {
+                // An exclusive group is what makes the menu draw a radio mark.
+                if (!radioGroup)
+                    radioGroup = new QActionGroup(pMenu);
+                action->setCheckable(true);
+                radioGroup->addAction(action);
+            }
             pMenu->addAction(action);
         }
     }

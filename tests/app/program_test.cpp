@@ -176,6 +176,18 @@ TEST_F(ProgramTest, TerminalErrorsNameProgramAndFile) {
     EXPECT_EQ(bad.err, "yorvel32: unknown option '--colour'\nTry 'yorvel32 --help'.\n");
 }
 
+// The entry names the executable that wrote it, by its real path, whatever the command typed.
+TEST_F(ProgramTest, AtLoginEntryStartsThisExecutable) {
+    Result set = RunChild({.args = {"--at-login", "notify"}});
+    EXPECT_EQ(set.status, 0) << set.err;
+    const std::string entry = ReadFileText(home.configDir() + "/autostart/yorvel32.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + std::filesystem::canonical(YORVEL32_EXE).string() + "\" --notify\n"),
+              std::string::npos) << entry;
+    Result get = RunChild({.args = {"--at-login"}});
+    EXPECT_EQ(get.status, 0);
+    EXPECT_EQ(get.out, "notify\n");
+}
+
 // A stand-in module beside a copy of the executable records the arguments it is given.
 class WindowModuleTest : public ProgramTest {
 protected:

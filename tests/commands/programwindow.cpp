@@ -184,18 +184,48 @@ unsigned ProgramWindowTest::ToolButtonStyle(unsigned nID) const {
     return bar.GetButtonStyle(bar.CommandToIndex(nID));
 }
 
-void ProgramWindowTest::ChooseMenuItem(unsigned nID) {
-    QAction* item = Command(nID);
-    ASSERT_NE(item, nullptr);
-    QMenu* menu = nullptr;
-    for (QObject* shown : item->associatedObjects()) {
-        if ((menu = qobject_cast<QMenu*>(shown)))
-            break;
+namespace {
+QMenu* MenuHolding(const QAction* action) {
+    for (QObject* shown : action->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(shown))
+            return menu;
     }
-    ASSERT_NE(menu, nullptr) << "no menu holds command " << nID;
-    Frame()->menuBar()->setActiveAction(menu->menuAction());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    menu->setActiveAction(item);
+    return nullptr;
+}
+}  // namespace
+
+QMenu* ProgramWindowTest::OpenMenuOf(unsigned nID) {
+    QAction* item = Command(nID);
+    EXPECT_NE(item, nullptr);
+    if (!item)
+        return nullptr;
+    // From the menu bar down: a submenu opens from its item with the right arrow key.
+    std::vector<QMenu*> chain;
+    for (QMenu* menu = MenuHolding(item); menu; menu = MenuHolding(menu->menuAction()))
+        chain.insert(chain.begin(), menu);
+    EXPECT_FALSE(chain.empty()) << "no menu holds command " << nID;
+    if (chain.empty())
+        return nullptr;
+    Frame()->menuBar()->setActiveAction(chain.front()->menuAction());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(chain.front()));
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        chain[i - 1]->setActiveAction(chain[i]->menuAction());
+        QTest::keyClick(chain[i - 1], Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(chain[i]));
+    }
+    chain.back()->setActiveAction(item);
+    return chain.back();
+}
+
+void ProgramWindowTest::CloseMenus() {
+    for (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()); open;
+         open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        open->close();
+}
+
+void ProgramWindowTest::ChooseMenuItem(unsigned nID) {
+    QMenu* menu = OpenMenuOf(nID);
+    ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_Return);
 }
 

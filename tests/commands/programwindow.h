@@ -25,6 +25,7 @@ class CEventsDoc;
 class CEventsView;
 class CMainFrame;
 class QAction;
+class QMenu;
 class QToolButton;
 class QTreeView;
 class QWidget;
@@ -84,6 +85,10 @@ public:  // table rows reach in through a reference
     QAction* Command(unsigned nID) const;
     QToolButton* ToolButton(unsigned nID) const;
     unsigned ToolButtonStyle(unsigned nID) const;
+    // Opens the menu holding the command's item (and the menus above it) with the item
+    // highlighted; CloseMenus closes whatever is open.
+    QMenu* OpenMenuOf(unsigned nID);
+    void CloseMenus();
     // Opens the menu holding the command's item and chooses the item with the keyboard.
     void ChooseMenuItem(unsigned nID);
 

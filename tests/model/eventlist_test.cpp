@@ -273,6 +273,48 @@ TEST_F(EventListTest, ABatchKeepsEachText) {
     EXPECT_EQ(Messages(list), expected);
 }
 
+// A new today counts every next occurrence again and sorts as a list made on that day would,
+// but keeps the alarms now past (at their own date, first) instead of turning them away.
+TEST_F(EventListTest, RecountFromTodayIsTheListOfThatDayWithItsPastAlarms) {
+    const std::vector<CEventList::NewEvent> events = {
+        {Birthday, 19600601, "today"},      {Alarm, 19960601, "alarm today"},
+        {Birthday, 19600602, "tomorrow"},   {Alarm, 19960603, "alarm later"},
+        {Anniversary, 19700602, "also tomorrow"}, {AnnualHideYears, 19901231, "new year's eve"},
+        {Birthday, 19920229, "leap day"},
+    };
+    struct Case {
+        const char* name;
+        DateCode newToday;
+        std::vector<std::string> pastAlarms;  // before the rest, in list order
+    };
+    const Case cases[] = {
+        {"the next day", 19960602, {"alarm today"}},
+        {"days later", 19960605, {"alarm today", "alarm later"}},
+        {"past the year's end", 19970101, {"alarm today", "alarm later"}},
+        {"back a day", 19960531, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEventList list;
+        list.AddEvents(std::vector<CEventList::NewEvent>(events), 19960601);
+        const EventEntry* first = &*list.begin();
+        list.RecountFromToday(c.newToday);
+
+        CEventList made;
+        made.AddEvents(std::vector<CEventList::NewEvent>(events), c.newToday);
+        std::vector<Record> expected;
+        for (const std::string& alarm : c.pastAlarms) {
+            for (const auto& e : events) {
+                if (e.message == alarm) expected.emplace_back(Alarm, e.dateCode, e.dateCode, alarm);
+            }
+        }
+        const std::vector<Record> rest = Contents(made);
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        EXPECT_EQ(Contents(list), expected);
+        EXPECT_TRUE(list.Find(first)) << "records keep their addresses";
+    }
+}
+
 // Batches too large and too spread for the counting sort take the radix sort, which must order
 // exactly as the comparison sort of smaller batches does (merged one batch after another, as the
 // test above shows equal to AddEvent one by one).

@@ -87,6 +87,8 @@ const ListingCase kListingCases[] = {
      {{Birthday, 19600531, "Yesterday", 19960531}, {Anniversary, 19700601, "Wedding"}},
      19960601, 0, false,
      {{"Friday", "May", "31, 1996", "36", "Yesterday", Birthday}, kWedding}},
+    {"an alarm whose day is over is not listed, not even with show all",
+     {{Alarm, 19960531, "Over", 19960531}, {Anniversary, 19700601, "Wedding"}}, 19960601, 0, true, {kWedding}},
     {"no month or day: 0 years, not -1", {{Birthday, 19980000, "Zero"}}, 19960601, 0, true,
      {{"Wednesday", "January", "01, 1997", "0", "Zero", Birthday}}},
     {"29 February shown as 1 March", {{Birthday, 19920229, "Leap"}}, 19960601, 0, true,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QDir>
 #include <QMenu>
@@ -44,7 +45,9 @@ const PopupText kMenuBar[] = {
       {"&Edit Event\tCtrl+E", "Edit Selected Event", "Edit Event"},
       {"-", "", ""},
       {"&Set Warning Days\tCtrl+D", "Set Warning Days", "Set Days"},
-      {"&Show All Events\tCtrl+A", "Show All Events", "Show All"}}},
+      {"&Show All Events\tCtrl+A", "Show All Events", "Show All"},
+      {"-", "", ""},
+      {"At &Login", "", ""}}},
     {"&View",
      {{"&Toolbar", "Show or hide the toolbar", "Toggle ToolBar"},
       {"&Status Bar", "Show or hide the status bar", "Toggle StatusBar"}}},
@@ -77,10 +80,35 @@ TEST_F(BarsTest, MenuBarShowsTheCommandSurface) {
             if (*want.tip) {
                 EXPECT_EQ(items[i]->toolTip().toStdString(), want.tip);
             }
-            if (!items[i]->isSeparator()) {
+            if (!items[i]->isSeparator() && !items[i]->menu()) {
                 EXPECT_FALSE(items[i]->isIconVisibleInMenu()) << "no toolbar pictures in the menu";
             }
         }
+    }
+}
+
+TEST_F(BarsTest, AtLoginIsOneRadioGroup) {
+    MakeFrame();
+    const QAction* atLogin = frame->menuBar()->actions().at(1)->menu()->actions().last();
+    ASSERT_NE(atLogin->menu(), nullptr);
+    const ItemText expected[] = {
+        {"&Do Nothing", "Start nothing of Yorvel when you log in", "Do Nothing"},
+        {"Show a &Notification", "Show a notification of the events due when you log in", "Show a Notification"},
+        {"Open the &Window", "Open this window when you log in", "Open the Window"},
+    };
+    const QList<QAction*> items = atLogin->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ItemText& want = expected[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(want.text);
+        EXPECT_EQ(Shown(items[i]), want.text);
+        EXPECT_EQ(items[i]->statusTip().toStdString(), want.prompt);
+        EXPECT_EQ(items[i]->toolTip().toStdString(), want.tip);
+        EXPECT_TRUE(items[i]->isCheckable());
+        // The group is what draws radio marks, and keeps one checked.
+        ASSERT_NE(items[i]->actionGroup(), nullptr);
+        EXPECT_EQ(items[i]->actionGroup(), items[0]->actionGroup());
+        EXPECT_TRUE(items[i]->actionGroup()->isExclusive());
     }
 }
 
