@@ -67,7 +67,7 @@ std::optional<std::string> WriteEntry(const fs::path& path, const std::string& t
         return ErrnoMessage(ec.value(), path.parent_path());
     CSafeSaveFile file;
     CFileException error;
-    if (!file.Open(path.string(), &error, CSafeSaveFile::Links::replace))
+    if (!file.Open(path.string(), &error, 0666, CSafeSaveFile::Links::replace))
         return error.GetErrorMessage();
     try {
         file.File().Write(text.data(), text.size());

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/core/asciitext.h"
+#include "app/desktopentry.h"
 #include "platform/core/file.h"
 
 namespace fs = std::filesystem;
@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxEntryFile = 1024 * 1024;
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && AfxIsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && AfxIsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The executable a launcher starts for program: a path as it stands, a bare name from PATH.
 std::optional<fs::path> ProgramFile(const std::string& program) {
@@ -46,59 +38,21 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-std::optional<std::string> DesktopEntryValue(const std::string& text, const std::string& key) {
-    std::string_view rest = text;
-    bool inMainGroup = false;
-    while (!rest.empty()) {
-        std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        line = Trimmed(line);
-        if (!line.empty() && line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (inMainGroup && eq != std::string_view::npos && Trimmed(line.substr(0, eq)) == key)
-            return std::string(Trimmed(line.substr(eq + 1)));
+std::optional<std::string> DesktopExecProgramPath(std::string_view exec) {
+    // An opening quote without its closing one leaves no program a launcher could run.
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (quoted && exec[i] == '\\')
+            ++i;
+        else if (exec[i] == '"')
+            quoted = !quoted;
     }
-    return std::nullopt;
-}
-
-std::optional<std::string> DesktopExecProgramPath(const std::string& execValue) {
-    // The string escapes of every value come off first, then the quoting of the Exec rules.
-    std::string value;
-    for (std::size_t i = 0; i < execValue.size(); ++i) {
-        char c = execValue[i];
-        if (c == '\\' && i + 1 < execValue.size()) {
-            const char next = execValue[++i];
-            c = next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
-            if (next != 's' && next != 'n' && next != 't' && next != 'r' && next != '\\')
-                value += '\\';  // not a string escape: the quoting's, kept for below
-        }
-        value += c;
-    }
-    std::string program;
-    std::size_t i = 0;
-    if (!value.empty() && value[0] == '"') {
-        for (i = 1; i < value.size() && value[i] != '"'; ++i) {
-            if (value[i] == '\\' && i + 1 < value.size())
-                ++i;
-            program += value[i];
-        }
-        if (i >= value.size())
-            return std::nullopt;
-    } else {
-        program = value.substr(0, value.find(' '));
-    }
-    std::string unpercented;
-    for (std::size_t j = 0; j < program.size(); ++j) {
-        if (program[j] == '%' && j + 1 < program.size() && program[j + 1] == '%')
-            ++j;
-        unpercented += program[j];
-    }
-    if (unpercented.empty())
+    if (quoted)
         return std::nullopt;
-    return unpercented;
+    std::vector<std::string> args = DesktopExecArguments(exec);
+    if (args.empty() || args.front().empty())
+        return std::nullopt;
+    return std::move(args.front());
 }
 
 bool InstalledEntryRunsProgram(const std::vector<fs::path>& dataDirs, const std::string& fileId,

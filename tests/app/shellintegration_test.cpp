@@ -693,7 +693,9 @@ TEST(ShellInstalledEntry, ExecProgramIsReadBack) {
     };
     for (const char* program : kPrograms) {
         SCOPED_TRACE(program);
-        EXPECT_EQ(DesktopExecProgramPath(DesktopExecProgram(program) + " %f"), program);
+        const auto exec = DesktopEntryValue("[Desktop Entry]\nExec=" + DesktopExecProgram(program) + " %f\n", "Exec");
+        ASSERT_TRUE(exec);
+        EXPECT_EQ(DesktopExecProgramPath(*exec), program);
     }
     const struct {
         const char* exec;
