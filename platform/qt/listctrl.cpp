@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -251,6 +252,30 @@ void CListCtrl::Notify(int nCode) {
     owner->OnNotifyMsg(&header, &result);
 }
 
+bool CListCtrl::SelectFirstByKey(const QKeyEvent* key) {
+    // With no row selected, the first arrow key selects the row it lands on from nowhere: the
+    // first row (the last for End). Qt would start from the current row, which it sets to the
+    // first on focus-in without selecting it, and so skip the nearest event.
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || GetItemCount() == 0 ||
+        m_pView->selectionModel()->hasSelection())
+        return false;
+    int row = 0;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Home:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: break;
+    case Qt::Key_End: row = GetItemCount() - 1; break;
+    default: return false;
+    }
+    FlushChanges();
+    const QModelIndex index = m_pModel->index(row, 0);
+    m_pView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_pView->scrollTo(index);
+    return true;
+}
+
 void CListCtrl::SelectRowAt(const QPoint& pos) {
     const QModelIndex index = m_pView->indexAt(pos);
     QItemSelectionModel* selection = m_pView->selectionModel();
@@ -264,6 +289,8 @@ bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
     if (!qobject_cast<QTreeView*>(m_pViewObject.data()))
         return false;
     if (watched == m_pView) {
+        if (event->type() == QEvent::KeyPress && SelectFirstByKey(static_cast<QKeyEvent*>(event)))
+            return true;
         if (event->type() == QEvent::FocusIn) {
             ShowFocusedSelection(true);
         } else if (event->type() == QEvent::FocusOut) {

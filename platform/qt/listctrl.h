@@ -14,6 +14,7 @@
 
 class CCmdTarget;
 class CImageList;
+class QKeyEvent;
 
 // A report list: rows of texts in columns, a small image in front of each row, one value of
 // the owner's per row, single selection. It takes over a QTreeView the template made and
@@ -80,6 +81,7 @@ private:
     void ShowFocusedSelection(bool bFocused);
     void Notify(int nCode);
     void SelectRowAt(const QPoint& pos);
+    bool SelectFirstByKey(const QKeyEvent* key);
 
     QPointer<QTreeView> m_pView;
     // The same object, for the event filter: while the view is being destroyed its events

@@ -161,6 +161,38 @@ TEST_F(RefreshTest, EditAndDeleteNeedASelectedRow) {
     }
 }
 
+TEST_F(RefreshTest, AfterARefreshTheFirstArrowKeySelectsFromNowhere) {
+    struct Case {
+        const char* name;
+        int key;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"Down: the nearest event", Qt::Key_Down, "Mum"},
+        {"Up", Qt::Key_Up, "Mum"},
+        {"Home", Qt::Key_Home, "Mum"},
+        {"End: the last row", Qt::Key_End, "Wedding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickRow(1);
+        View()->RefreshList();
+        // The focus comes back to the list as it does when a dialog closes.
+        List()->clearFocus();
+        frame->activateWindow();
+        List()->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(View()->GetSelectedEvent(), nullptr);
+        PressKey(List(), c.key);
+        ASSERT_NE(View()->GetSelectedEvent(), nullptr);
+        EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, c.selected);
+        EXPECT_TRUE(frame->FindCommandAction(ID_OPTIONS_EDIT)->isEnabled());
+    }
+    // Once a row is selected the keys move from it.
+    PressKey(List(), Qt::Key_Up);
+    EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, "Bins");
+}
+
 TEST_F(RefreshTest, AnEmptyListLeavesEditAndDeleteDisabled) {
     app.m_nWarningDays = 2;  // before every next occurrence
     View()->RefreshList();
