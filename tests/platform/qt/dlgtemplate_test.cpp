@@ -1,5 +1,6 @@
 #include <vector>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontInfo>
@@ -195,6 +196,42 @@ TEST_F(DlgTemplateTest, AboutBoxShowsTheIcon) {
         PressKey(w, Qt::Key_Escape);
     });
     dialog.DoModal();
+}
+
+TEST_F(DlgTemplateTest, EachFieldIsNamedByItsLabel) {
+    struct Case {
+        unsigned dialog;
+        int id;
+        const char* label;
+    };
+    const Case cases[] = {
+        {IDD_EVENT_ENTRY, IDC_MONTH, "Month"},
+        {IDD_EVENT_ENTRY, IDC_DAY, "Day"},
+        {IDD_EVENT_ENTRY, IDC_YEAR, "Year"},
+        {IDD_EVENT_ENTRY, IDC_EVENT_TYPE, "Event Type"},
+        {IDD_EVENT_ENTRY, IDC_MESSAGE, "Message"},
+        {IDD_WARNING_DAYS, IDC_WARNING_DAYS,
+         "Enter the number of days previous to the event that you wish to warned of the upcoming event."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget parent;
+        CDlgTemplate(*AfxFindDialogTemplate(c.dialog)).CreateControls(&parent);
+        QWidget* field = AfxFindDlgItem(&parent, c.id);
+        ASSERT_NE(field, nullptr);
+        const QLabel* buddyOf = nullptr;
+        for (const QLabel* label : parent.findChildren<QLabel*>()) {
+            if (label->buddy() == field) {
+                EXPECT_EQ(buddyOf, nullptr) << "one label per field";
+                buddyOf = label;
+            }
+        }
+        ASSERT_NE(buddyOf, nullptr);
+        EXPECT_EQ(buddyOf->text(), c.label);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.label);
+    }
 }
 
 // Dialog units against the live font: a quarter of the average width of the 52 letters and
