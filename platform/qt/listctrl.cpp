@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -15,6 +16,7 @@
 
 #include "platform/qt/cmdtarget.h"
 #include "platform/qt/imagelist.h"
+#include "platform/qt/qstringconv.h"
 
 namespace {
 // The application's style, except for the focus frame of the rows: some styles fill it with a
@@ -112,6 +114,9 @@ bool CListCtrl::SubclassWidget(QWidget* pWidget) {
     m_normalPalette = view->palette();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CListCtrl::UpdateEmptyText);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CListCtrl::UpdateEmptyText);
+    connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CListCtrl::UpdateEmptyText);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_onSelectionChanged)
             m_onSelectionChanged();
@@ -224,6 +229,36 @@ bool CListCtrl::DeleteAllItems() {
     return true;
 }
 
+void CListCtrl::SetEmptyText(std::string_view text) {
+    if (!m_pView)
+        return;
+    if (!m_pEmptyLabel) {
+        m_pEmptyLabel = new QLabel(m_pView->viewport());
+        m_pEmptyLabel->setTextFormat(Qt::PlainText);
+        m_pEmptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_pEmptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_pEmptyLabel->setForegroundRole(QPalette::PlaceholderText);
+        m_pEmptyLabel->hide();
+    }
+    m_pEmptyLabel->setText(AfxToQString(text));
+    UpdateEmptyText();
+}
+
+std::string CListCtrl::GetShownEmptyText() const {
+    return m_pEmptyLabel && m_pEmptyLabel->isVisibleTo(m_pView) ? AfxFromQString(m_pEmptyLabel->text()) : std::string();
+}
+
+void CListCtrl::UpdateEmptyText() {
+    if (!m_pEmptyLabel || !m_pView)
+        return;
+    const bool empty = GetItemCount() == 0;
+    const QRect area = m_pView->viewport()->rect();
+    const int margin = m_pEmptyLabel->fontMetrics().height() / 2;
+    m_pEmptyLabel->setGeometry(area.left() + margin, area.top() + margin, std::max(0, area.width() - 2 * margin),
+                               m_pEmptyLabel->sizeHint().height());
+    m_pEmptyLabel->setVisible(empty && !m_pEmptyLabel->text().isEmpty());
+}
+
 void CListCtrl::FlushChanges() {
     if (m_pModel)
         m_pModel->EndBatch();
@@ -302,6 +337,8 @@ bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != m_pView->viewport())
         return false;
+    if (event->type() == QEvent::Resize)
+        UpdateEmptyText();
 
     // A batch of changes ends before the rows are painted or clicked.
     if (m_pModel && m_pModel->IsBatchPending() &&

@@ -203,6 +203,64 @@ TEST_F(RefreshTest, AnEmptyListLeavesEditAndDeleteDisabled) {
     EXPECT_FALSE(ActionEnabled(ID_OPTIONS_DELETE));
 }
 
+// The hint an empty list shows in its rows' area, never as a row.
+QLabel* ShownHint(QTreeView* list) {
+    for (QLabel* label : list->viewport()->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(list))
+            return label;
+    }
+    return nullptr;
+}
+
+TEST_F(WindowTest, TheFirstStartSaysHowToBegin) {
+    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0);
+    const QLabel* hint = ShownHint(List());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "No events yet. Insert adds one; File > Open opens an event file.");
+    EXPECT_TRUE(List()->viewport()->rect().contains(hint->geometry())) << "inside the list";
+    SaveScreenshot(frame, "first_start_hint");
+
+    // An event file without events: the hint tells of the file, Show All on or off.
+    CEventList none;
+    ASSERT_NE(app.OpenDocumentFile(WriteEvents("none.evt", none)), nullptr);
+    for (const int bShowAll : {0, 1}) {
+        app.m_bShowAll = bShowAll;
+        View()->RefreshList();
+        EXPECT_EQ(View()->m_listEvents.GetShownEmptyText(), "No events in this file. Insert adds one.");
+    }
+}
+
+TEST_F(RefreshTest, AListWithNothingDueSaysHowFarItLooks) {
+    struct Case {
+        int nWarningDays;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {2, "No events in the next 2 days. Insert adds one."},
+        {1, "No events today or tomorrow. Insert adds one."},
+        {0, "No events today. Insert adds one."},
+        {-3, "No events: the warning days are -3. Ctrl+D sets them."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nWarningDays);
+        app.m_nWarningDays = c.nWarningDays;
+        View()->RefreshList();
+        View()->m_listEvents.FlushChanges();
+        EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0) << "the hint is no row";
+        EXPECT_EQ(Model()->rowCount(), 0);
+        const QLabel* hint = ShownHint(List());
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->text(), c.hint);
+    }
+    // Rows take its place.
+    app.m_nWarningDays = 30;
+    View()->RefreshList();
+    View()->m_listEvents.FlushChanges();
+    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 3);
+    EXPECT_EQ(ShownHint(List()), nullptr);
+    EXPECT_EQ(View()->m_listEvents.GetShownEmptyText(), "");
+}
+
 TEST_F(RefreshTest, ADoubleClickEditsTheRowUnderIt) {
     ModalDriver driver;
     driver.Then([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
