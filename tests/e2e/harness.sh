@@ -1,5 +1,6 @@
 # The real program under Xvfb, driven with real key presses. Source this file, then:
 #   e2e_init YORVEL32      a private home and X server (skips the test when Xvfb is missing)
+#   e2e_xvfb               the same without a program or the tools that drive it
 #   e2e_start ARGS...      runs the program in the background
 #   e2e_wait_window NAME   waits for a shown window of the program with that title; its id
 #   e2e_keys WIN KEYS...   focuses the window, presses the keys (xdotool names: alt+f, Return)
@@ -41,6 +42,11 @@ e2e_init() {
             exit "$E2E_SKIP"
         fi
     done
+    e2e_xvfb
+}
+
+# A private home and X server for whatever runs next; DISPLAY names the server.
+e2e_xvfb() {
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/yorvel-e2e-XXXXXX")
     trap e2e_cleanup EXIT
     export HOME="$E2E_DIR/home"
