@@ -22,19 +22,21 @@ e2e_fail() {
     exit 1
 }
 
+# Each step may fail (a process already gone, or ended by a signal) without stopping the
+# rest: under set -e a failed wait would otherwise leave the X server running.
 e2e_cleanup() {
     if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
-        kill "$E2E_PID" 2>/dev/null
-        wait "$E2E_PID" 2>/dev/null
+        kill "$E2E_PID" 2>/dev/null || true
+        wait "$E2E_PID" 2>/dev/null || true
     fi
     if [ -n "${E2E_WM_PID:-}" ]; then
         # A window manager keeps nothing worth a clean exit, and one that failed may not answer.
-        kill -KILL "$E2E_WM_PID" 2>/dev/null
-        wait "$E2E_WM_PID" 2>/dev/null
+        kill -KILL "$E2E_WM_PID" 2>/dev/null || true
+        wait "$E2E_WM_PID" 2>/dev/null || true
     fi
     if [ -n "${E2E_XVFB_PID:-}" ]; then
-        kill "$E2E_XVFB_PID" 2>/dev/null
-        wait "$E2E_XVFB_PID" 2>/dev/null
+        kill "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
     fi
     [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
     return 0
