@@ -56,13 +56,13 @@ void CenterOverWindow(QWidget* pWindow, QWidget* pOver) {
     } else {
         return;
     }
-    // On Wayland the compositor places top-level windows and ignores the position asked for;
-    // we leave the placement to it rather than fight it.
     if (!pWindow->isWindow()) {
         pWindow->move(pWindow->parentWidget()->mapFromGlobal(CenteredPosition(WindowRect(pWindow), over)));
         return;
     }
-    // Frame over frame. The inner area is placed, so that Qt need not know the frame yet.
+    // Frame over frame. The inner area is placed, so that Qt need not know the frame yet. On
+    // Wayland the compositor places top-level windows and ignores the position asked for; we
+    // leave the placement to it rather than fight it.
     const QMargins frame = ExpectedFrameMargins(pWindow, pOver);
     const QPoint pos = CenteredPosition(pWindow->geometry().marginsAdded(frame), over);
     pWindow->setGeometry(QRect(pos + QPoint(frame.left(), frame.top()), pWindow->size()));

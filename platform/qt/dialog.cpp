@@ -178,9 +178,9 @@ void CDialog::FitCaption() {
     if (!m_pLayout || !m_pWindow->windowFlags().testFlag(Qt::WindowTitleHint))
         return;
     const int width = std::max(m_pLayout->GetSize().width(), CaptionWidth(m_pWindow->windowTitle()));
-    const int shift = width / 2 - m_pWindow->width() / 2;
     if (width == m_pWindow->width())
         return;
+    const int shift = width / 2 - m_pWindow->width() / 2;
     for (QWidget* w : m_pWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!w->isWindow())
             w->move(w->pos() + QPoint(shift, 0));
