@@ -30,6 +30,22 @@ constexpr Column kColumns[] = {
     {"Event", LVCFMT_LEFT, 300},
 };
 constexpr int kImageWidth = 16;
+
+// What an empty list says instead of rows: how to begin, or why nothing is listed.
+std::string EmptyListHint(const CEventsDoc* doc, int nWarningDays) {
+    if (doc && !doc->m_pEventList->IsEmpty()) {
+        if (nWarningDays == 1)
+            return "No events today or tomorrow. Insert adds one.";
+        if (nWarningDays == 0)
+            return "No events today. Insert adds one.";
+        if (nWarningDays < 0)
+            return "No events: the warning days are " + std::to_string(nWarningDays) + ". Ctrl+D sets them.";
+        return "No events in the next " + std::to_string(nWarningDays) + " days. Insert adds one.";
+    }
+    if (!doc || doc->GetPathName().empty())
+        return "No events yet. Insert adds one; File > Open opens an event file.";
+    return "No events in this file. Insert adds one.";
+}
 }  // namespace
 
 const CmdEntry CEventsView::commandEntries[] = {
@@ -105,9 +121,9 @@ void CEventsView::RefreshList() {
         return;
     CWaitCursor wait;
     const CEventsDoc* doc = GetDocument();
+    const int nWarningDays = g_pEventSettings ? g_pEventSettings->m_nWarningDays : 0;
     const std::vector<UpcomingRow> rows =
-        doc ? BuildUpcomingRows(*doc->m_pEventList, TodayDateCode(),
-                                g_pEventSettings ? g_pEventSettings->m_nWarningDays : 0,
+        doc ? BuildUpcomingRows(*doc->m_pEventList, TodayDateCode(), nWarningDays,
                                 g_pEventSettings && g_pEventSettings->m_bShowAll != 0)
             : std::vector<UpcomingRow>();
     m_listEvents.DeleteAllItems();
@@ -121,6 +137,7 @@ void CEventsView::RefreshList() {
         m_listEvents.SetItemText(n, 4, row.message);
         ++n;
     }
+    m_listEvents.SetEmptyText(rows.empty() ? EmptyListHint(doc, nWarningDays) : std::string());
 }
 
 EventEntry* CEventsView::GetSelectedEvent() {

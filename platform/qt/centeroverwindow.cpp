@@ -1,6 +1,7 @@
 #include "platform/qt/centeroverwindow.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -15,6 +16,33 @@ namespace {
 QRect WindowRect(const QWidget* w) {
     return w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
+
+QMargins FrameMargins(const QWidget* w) {
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// A window the window manager has not framed yet (a dialog about to open) has no frame so far;
+// it will get one like the program's windows that are already on the screen, title bar and
+// all, so theirs stands in for it.
+QMargins ExpectedFrameMargins(const QWidget* pWindow, const QWidget* pOver) {
+    const QMargins own = FrameMargins(pWindow);
+    if (!own.isNull() || pWindow->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return own;
+    QWidgetList framed;
+    if (pOver)
+        framed.push_back(pOver->window());
+    framed += QApplication::topLevelWidgets();
+    for (const QWidget* w : framed) {
+        if (w != pWindow && w->isVisible()) {
+            if (const QMargins margins = FrameMargins(w); !margins.isNull())
+                return margins;
+        }
+    }
+    return own;
+}
 }  // namespace
 
 void CenterOverWindow(QWidget* pWindow, QWidget* pOver) {
@@ -28,8 +56,14 @@ void CenterOverWindow(QWidget* pWindow, QWidget* pOver) {
     } else {
         return;
     }
-    // On Wayland the compositor places top-level windows and ignores the position asked for;
-    // we leave the placement to it rather than fight it.
-    const QPoint pos = CenteredPosition(WindowRect(pWindow), over);
-    pWindow->move(pWindow->isWindow() ? pos : pWindow->parentWidget()->mapFromGlobal(pos));
+    if (!pWindow->isWindow()) {
+        pWindow->move(pWindow->parentWidget()->mapFromGlobal(CenteredPosition(WindowRect(pWindow), over)));
+        return;
+    }
+    // Frame over frame. The inner area is placed, so that Qt need not know the frame yet. On
+    // Wayland the compositor places top-level windows and ignores the position asked for; we
+    // leave the placement to it rather than fight it.
+    const QMargins frame = ExpectedFrameMargins(pWindow, pOver);
+    const QPoint pos = CenteredPosition(pWindow->geometry().marginsAdded(frame), over);
+    pWindow->setGeometry(QRect(pos + QPoint(frame.left(), frame.top()), pWindow->size()));
 }

@@ -1,5 +1,6 @@
 #include "platform/qt/dialog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,13 +36,25 @@ private:
     CDialog& m_dialog;
 };
 
+// A title bar with a close box only for a template with a system menu, and never a minimise
+// or maximise box: a dialog is neither minimised nor resized.
 Qt::WindowFlags FlagsFor(std::uint32_t style) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
     flags |= style & WS_CAPTION ? Qt::WindowTitleHint : Qt::FramelessWindowHint;
-    // Without a system menu there is no close box.
     if (style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags |= Qt::WindowCloseButtonHint;
     return flags;
+}
+
+// The narrowest window whose title bar shows the whole caption. Window managers draw it in a
+// bold title font beside an icon and up to three buttons (some draw them whatever the window
+// asks for), each about as wide as the bar is high, and elide what does not fit.
+int CaptionWidth(const QString& caption) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(caption) + 5 * button;
 }
 
 void SetControlText(QWidget* w, const QString& text) {
@@ -90,9 +105,9 @@ int CDialog::DoModal() {
     m_pLayout = &layout;
     auto* window = new DialogWindow(*this, OwnerWindow(), FlagsFor(tmpl->style));
     m_pWindow = window;
-    window->setWindowTitle(AfxToQString(tmpl->caption ? tmpl->caption : ""));
     window->setFixedSize(layout.GetSize());
     const std::vector<QWidget*> controls = layout.CreateControls(window);
+    SetWindowText(tmpl->caption ? tmpl->caption : "");
     for (QWidget* w : controls) {
         const int id = w->property(kCtrlIdProperty).toInt();
         if (auto* button = qobject_cast<QPushButton*>(w); button && id > 0) {
@@ -151,8 +166,26 @@ bool CDialog::UpdateData(bool bSaveAndValidate) {
 QWidget* CDialog::GetDlgItem(int nID) const { return AfxFindDlgItem(m_pWindow, nID); }
 
 void CDialog::SetWindowText(const std::string& text) {
-    if (m_pWindow)
-        m_pWindow->setWindowTitle(AfxToQString(text));
+    if (!m_pWindow)
+        return;
+    m_pWindow->setWindowTitle(AfxToQString(text));
+    FitCaption();
+}
+
+void CDialog::FitCaption() {
+    // A dialog narrower than its caption grows, its controls staying centred as the template
+    // has them; it never shrinks below the template's size.
+    if (!m_pLayout || !m_pWindow->windowFlags().testFlag(Qt::WindowTitleHint))
+        return;
+    const int width = std::max(m_pLayout->GetSize().width(), CaptionWidth(m_pWindow->windowTitle()));
+    if (width == m_pWindow->width())
+        return;
+    const int shift = width / 2 - m_pWindow->width() / 2;
+    for (QWidget* w : m_pWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow())
+            w->move(w->pos() + QPoint(shift, 0));
+    }
+    m_pWindow->setFixedSize(width, m_pWindow->height());
 }
 
 std::string CDialog::GetWindowText() const { return m_pWindow ? AfxFromQString(m_pWindow->windowTitle()) : std::string(); }

@@ -69,6 +69,7 @@ protected:
 private:
     static const CmdEntry commandEntries[];
     QWidget* OwnerWindow() const;
+    void FitCaption();
 
     unsigned m_nIDTemplate;
     const CDlgTemplate* m_pLayout = nullptr;  // while DoModal runs

@@ -1,6 +1,7 @@
 #include "platform/qt/dlgtemplate.h"
 
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 
 #include <QComboBox>
@@ -55,7 +56,10 @@ void SetTabStop(QWidget* w, std::uint32_t style) {
 }
 
 QWidget* CreateEdit(const DialogItem& item, const QString& text, QWidget* pParent) {
-    auto* edit = new QLineEdit(text, pParent);
+    auto* edit = new QLineEdit(pParent);
+    // No length limit: Qt's default of 32,767 characters would cut a longer message.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setText(text);
     edit->setFrame((item.style & WS_BORDER) != 0);
     if (item.style & ES_NUMBER) {
         static const QRegularExpression digits(QStringLiteral("[0-9]*"));
@@ -106,6 +110,41 @@ QWidget* CreateStatic(const DialogItem& item, const QString& text, QWidget* pPar
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     frame->setFocusPolicy(Qt::NoFocus);
     return frame;
+}
+
+bool IsField(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w); }
+
+bool IsTextLabel(const QWidget* w) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    return label && !label->text().isEmpty() && label->pixmap().isNull();
+}
+
+// The label that names a field: the text static just before it in the template, as the
+// platform's mnemonics take it; failing that, the nearest text static to its left on the same
+// line or above it over its width, as the templates place their labels.
+QLabel* LabelOf(const std::vector<QWidget*>& controls, std::size_t nField) {
+    if (nField > 0 && IsTextLabel(controls[nField - 1]))
+        return static_cast<QLabel*>(controls[nField - 1]);
+    const QRect field = controls[nField]->geometry();
+    QLabel* best = nullptr;
+    int bestGap = std::numeric_limits<int>::max();
+    for (QWidget* w : controls) {
+        if (!IsTextLabel(w))
+            continue;
+        const QRect r = w->geometry();
+        const bool sameLine = r.top() <= field.bottom() && r.bottom() >= field.top();
+        const bool overWidth = r.left() <= field.right() && r.right() >= field.left();
+        int gap = std::numeric_limits<int>::max();
+        if (sameLine && r.right() < field.left())
+            gap = field.left() - r.right();
+        else if (overWidth && r.bottom() < field.top())
+            gap = field.top() - r.bottom();
+        if (gap < bestGap) {
+            bestGap = gap;
+            best = static_cast<QLabel*>(w);
+        }
+    }
+    return best;
 }
 
 QWidget* CreateListView(const DialogItem& item, QWidget* pParent) {
@@ -199,6 +238,13 @@ std::vector<QWidget*> CDlgTemplate::CreateControls(QWidget* pParent) const {
     // Qt stacks later children on top; the template puts its first control on top.
     for (QWidget* w : controls)
         w->lower();
+    // A screen reader names each field by its label.
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (!IsField(controls[i]))
+            continue;
+        if (QLabel* label = LabelOf(controls, i))
+            label->setBuddy(controls[i]);
+    }
     QWidget* previous = nullptr;
     for (QWidget* w : controls) {
         if (!(w->focusPolicy() & Qt::TabFocus))

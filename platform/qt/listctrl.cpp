@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -14,6 +16,7 @@
 
 #include "platform/qt/cmdtarget.h"
 #include "platform/qt/imagelist.h"
+#include "platform/qt/qstringconv.h"
 
 namespace {
 // The application's style, except for the focus frame of the rows: some styles fill it with a
@@ -111,6 +114,9 @@ bool CListCtrl::SubclassWidget(QWidget* pWidget) {
     m_normalPalette = view->palette();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CListCtrl::UpdateEmptyText);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CListCtrl::UpdateEmptyText);
+    connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CListCtrl::UpdateEmptyText);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_onSelectionChanged)
             m_onSelectionChanged();
@@ -223,6 +229,36 @@ bool CListCtrl::DeleteAllItems() {
     return true;
 }
 
+void CListCtrl::SetEmptyText(std::string_view text) {
+    if (!m_pView)
+        return;
+    if (!m_pEmptyLabel) {
+        m_pEmptyLabel = new QLabel(m_pView->viewport());
+        m_pEmptyLabel->setTextFormat(Qt::PlainText);
+        m_pEmptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_pEmptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_pEmptyLabel->setForegroundRole(QPalette::PlaceholderText);
+        m_pEmptyLabel->hide();
+    }
+    m_pEmptyLabel->setText(AfxToQString(text));
+    UpdateEmptyText();
+}
+
+std::string CListCtrl::GetShownEmptyText() const {
+    return m_pEmptyLabel && m_pEmptyLabel->isVisibleTo(m_pView) ? AfxFromQString(m_pEmptyLabel->text()) : std::string();
+}
+
+void CListCtrl::UpdateEmptyText() {
+    if (!m_pEmptyLabel || !m_pView)
+        return;
+    const bool empty = GetItemCount() == 0;
+    const QRect area = m_pView->viewport()->rect();
+    const int margin = m_pEmptyLabel->fontMetrics().height() / 2;
+    m_pEmptyLabel->setGeometry(area.left() + margin, area.top() + margin, std::max(0, area.width() - 2 * margin),
+                               m_pEmptyLabel->sizeHint().height());
+    m_pEmptyLabel->setVisible(empty && !m_pEmptyLabel->text().isEmpty());
+}
+
 void CListCtrl::FlushChanges() {
     if (m_pModel)
         m_pModel->EndBatch();
@@ -251,6 +287,30 @@ void CListCtrl::Notify(int nCode) {
     owner->OnNotifyMsg(&header, &result);
 }
 
+bool CListCtrl::SelectFirstByKey(const QKeyEvent* key) {
+    // With no row selected, the first arrow key selects the row it lands on from nowhere: the
+    // first row (the last for End). Qt would start from the current row, which it sets to the
+    // first on focus-in without selecting it, and so skip the nearest event.
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || GetItemCount() == 0 ||
+        m_pView->selectionModel()->hasSelection())
+        return false;
+    int row = 0;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Home:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: break;
+    case Qt::Key_End: row = GetItemCount() - 1; break;
+    default: return false;
+    }
+    FlushChanges();
+    const QModelIndex index = m_pModel->index(row, 0);
+    m_pView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_pView->scrollTo(index);
+    return true;
+}
+
 void CListCtrl::SelectRowAt(const QPoint& pos) {
     const QModelIndex index = m_pView->indexAt(pos);
     QItemSelectionModel* selection = m_pView->selectionModel();
@@ -264,6 +324,8 @@ bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
     if (!qobject_cast<QTreeView*>(m_pViewObject.data()))
         return false;
     if (watched == m_pView) {
+        if (event->type() == QEvent::KeyPress && SelectFirstByKey(static_cast<QKeyEvent*>(event)))
+            return true;
         if (event->type() == QEvent::FocusIn) {
             ShowFocusedSelection(true);
         } else if (event->type() == QEvent::FocusOut) {
@@ -275,6 +337,8 @@ bool CListCtrl::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != m_pView->viewport())
         return false;
+    if (event->type() == QEvent::Resize)
+        UpdateEmptyText();
 
     // A batch of changes ends before the rows are painted or clicked.
     if (m_pModel && m_pModel->IsBatchPending() &&

@@ -14,6 +14,8 @@
 
 class CCmdTarget;
 class CImageList;
+class QKeyEvent;
+class QLabel;
 
 // A report list: rows of texts in columns, a small image in front of each row, one value of
 // the owner's per row, single selection. It takes over a QTreeView the template made and
@@ -70,6 +72,12 @@ public:
     int GetFirstSelectedItem() const;
     bool DeleteAllItems();
 
+    // A one-line hint shown in the rows' area while the list has no rows; never a row itself.
+    // Empty text shows nothing.
+    void SetEmptyText(std::string_view text);
+    // The hint as the user sees it: empty while it is hidden.
+    std::string GetShownEmptyText() const;
+
     // Ends the current batch of changes now rather than at the next return to the event loop.
     void FlushChanges();
 
@@ -80,6 +88,8 @@ private:
     void ShowFocusedSelection(bool bFocused);
     void Notify(int nCode);
     void SelectRowAt(const QPoint& pos);
+    bool SelectFirstByKey(const QKeyEvent* key);
+    void UpdateEmptyText();
 
     QPointer<QTreeView> m_pView;
     // The same object, for the event filter: while the view is being destroyed its events
@@ -90,5 +100,6 @@ private:
     CCmdTarget* m_pOwner = nullptr;
     unsigned m_nID = 0;
     QPalette m_normalPalette;
+    QPointer<QLabel> m_pEmptyLabel;
     std::function<void()> m_onSelectionChanged;
 };

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "platform/core/afxstring.h"
+#include "platform/qt/centeroverwindow.h"
 #include "platform/qt/framewnd.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/winapp.h"
@@ -48,6 +50,14 @@ public:
     bool m_bAnswerRequired = false;
 
 protected:
+    // Centred frame over frame on its owner (or the screen), as the dialogs are; Qt's own
+    // placement counts a frame the box does not have yet and puts it a title bar too high.
+    // QMessageBox takes its final size as it is shown, before the window is mapped.
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CenterOverWindow(this, parentWidget());
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (m_bAnswerRequired && event->matches(QKeySequence::Cancel)) {
             event->accept();

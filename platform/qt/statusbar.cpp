@@ -30,7 +30,12 @@ private:
 };
 }  // namespace
 
-CStatusBar::CStatusBar() { setSizeGripEnabled(false); }
+CStatusBar::CStatusBar() {
+    setSizeGripEnabled(false);
+    // Without a size grip Qt puts the last pane against the window's edge, where its sunken
+    // border is lost; the same room as the bar leaves on the left.
+    setContentsMargins(0, 0, kRightMargin, 0);
+}
 
 bool CStatusBar::Create(CFrameWnd* pParentWnd, std::uint32_t dwStyle, unsigned nID) {
     if (!pParentWnd)

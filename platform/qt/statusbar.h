@@ -37,6 +37,7 @@ public:
     void OnUpdateCmdUI(CFrameWnd* pTarget, bool bDisableIfNoHandler) override;
 
 private:
+    static constexpr int kRightMargin = 2;
     struct Pane {
         unsigned nID;
         std::string text;  // the indicator's string

@@ -1,11 +1,13 @@
 // Edit Event: the event's own date in the dialog, the record re-added on OK, its bytes kept
 // when nothing was changed.
+#include <QLineEdit>
 #include <QString>
 
 #include "document/eventsdoc.h"
 #include "model/eventlist.h"
 #include "resources/resource.h"
 #include "tests/commands/programwindow.h"
+#include "tests/support/widgetinput.h"
 
 namespace {
 using EditEvent = ProgramWindowTest;
@@ -98,5 +100,27 @@ TEST_F(EditEvent, OKWithoutAChangeKeepsTypeAndMessageByteForByte) {
     });
     EXPECT_EQ(driver.seen().size(), 1u) << "saved to its own file, no Save As";
     EXPECT_EQ(ReadFileBytes(file), before);
+}
+// Longer than a line edit takes by default (32,767 characters): touched and put back as it
+// was, the message comes back whole.
+TEST_F(EditEvent, AVeryLongMessageComesBackWhole) {
+    const std::string message(40000, 'm');
+    PrepareFile("long.evt", {{Birthday, 19600603, message}});
+    ModalDriver driver;
+    int shownLength = 0;
+    driver.Then([&](QWidget* w) {
+        QLineEdit* edit = dialog::Edit(w, IDC_MESSAGE);
+        shownLength = static_cast<int>(edit->text().size());
+        edit->end(false);
+        TypeText(edit, "x");
+        PressKey(edit, Qt::Key_Backspace);
+        dialog::PressEnter(w);
+    });
+    RunProgram([&] {
+        DoubleClickRow(0);
+        EXPECT_EQ(shownLength, 40000);
+        ASSERT_EQ(Events().size(), 1u);
+        EXPECT_EQ(Events()[0], message);
+    });
 }
 }  // namespace

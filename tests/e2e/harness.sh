@@ -1,5 +1,8 @@
 # The real program under Xvfb, driven with real key presses. Source this file, then:
 #   e2e_init YORVEL32      a private home and X server (skips the test when Xvfb is missing)
+#   e2e_xvfb               the same without a program or the tools that drive it
+#   e2e_wm                 a window manager (openbox) on that server (skips when it is missing)
+#   e2e_frame WIN          the window's outer rectangle as the window manager framed it: X Y W H
 #   e2e_start ARGS...      runs the program in the background
 #   e2e_wait_window NAME   waits for a shown window of the program with that title; its id
 #   e2e_keys WIN KEYS...   focuses the window, presses the keys (xdotool names: alt+f, Return)
@@ -19,14 +22,21 @@ e2e_fail() {
     exit 1
 }
 
+# Each step may fail (a process already gone, or ended by a signal) without stopping the
+# rest: under set -e a failed wait would otherwise leave the X server running.
 e2e_cleanup() {
     if [ -n "${E2E_PID:-}" ] && kill -0 "$E2E_PID" 2>/dev/null; then
-        kill "$E2E_PID" 2>/dev/null
-        wait "$E2E_PID" 2>/dev/null
+        kill "$E2E_PID" 2>/dev/null || true
+        wait "$E2E_PID" 2>/dev/null || true
+    fi
+    if [ -n "${E2E_WM_PID:-}" ]; then
+        # A window manager keeps nothing worth a clean exit, and one that failed may not answer.
+        kill -KILL "$E2E_WM_PID" 2>/dev/null || true
+        wait "$E2E_WM_PID" 2>/dev/null || true
     fi
     if [ -n "${E2E_XVFB_PID:-}" ]; then
-        kill "$E2E_XVFB_PID" 2>/dev/null
-        wait "$E2E_XVFB_PID" 2>/dev/null
+        kill "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
     fi
     [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
     return 0
@@ -41,6 +51,11 @@ e2e_init() {
             exit "$E2E_SKIP"
         fi
     done
+    e2e_xvfb
+}
+
+# A private home and X server for whatever runs next; DISPLAY names the server.
+e2e_xvfb() {
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/yorvel-e2e-XXXXXX")
     trap e2e_cleanup EXIT
     export HOME="$E2E_DIR/home"
@@ -59,6 +74,33 @@ e2e_init() {
     read -r -t "$E2E_TIMEOUT" display <"$E2E_DIR/displayfd" || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
     export DISPLAY=":$display"
     E2E_SETTINGS="$XDG_CONFIG_HOME/yorvel32.INI"
+}
+
+e2e_wm() {
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed (scripts/deps.sh installs it)"; exit "$E2E_SKIP"; }
+    command -v xprop >/dev/null || { echo "SKIP: xprop is not installed (scripts/deps.sh installs x11-utils)"; exit "$E2E_SKIP"; }
+    # Its themes live in the system data folders the private home leaves out.
+    XDG_DATA_DIRS=/usr/local/share:/usr/share openbox --sm-disable >"$E2E_DIR/wm.log" 2>&1 &
+    E2E_WM_PID=$!
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "openbox did not start: $(cat "$E2E_DIR/wm.log")"
+        sleep 0.1
+    done
+}
+
+e2e_frame() {
+    local win=$1 deadline=$((SECONDS + E2E_TIMEOUT)) extents
+    # The window manager tells the frame's sizes once it has framed the window.
+    until extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p') && [ -n "$extents" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "window $win was not framed"
+        sleep 0.1
+    done
+    local left right top bottom x y w h
+    IFS=', ' read -r left right top bottom <<<"$extents"
+    read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
 }
 
 e2e_start() {

@@ -161,6 +161,38 @@ TEST_F(RefreshTest, EditAndDeleteNeedASelectedRow) {
     }
 }
 
+TEST_F(RefreshTest, AfterARefreshTheFirstArrowKeySelectsFromNowhere) {
+    struct Case {
+        const char* name;
+        int key;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"Down: the nearest event", Qt::Key_Down, "Mum"},
+        {"Up", Qt::Key_Up, "Mum"},
+        {"Home", Qt::Key_Home, "Mum"},
+        {"End: the last row", Qt::Key_End, "Wedding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickRow(1);
+        View()->RefreshList();
+        // The focus comes back to the list as it does when a dialog closes.
+        List()->clearFocus();
+        frame->activateWindow();
+        List()->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(View()->GetSelectedEvent(), nullptr);
+        PressKey(List(), c.key);
+        ASSERT_NE(View()->GetSelectedEvent(), nullptr);
+        EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, c.selected);
+        EXPECT_TRUE(frame->FindCommandAction(ID_OPTIONS_EDIT)->isEnabled());
+    }
+    // Once a row is selected the keys move from it.
+    PressKey(List(), Qt::Key_Up);
+    EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, "Bins");
+}
+
 TEST_F(RefreshTest, AnEmptyListLeavesEditAndDeleteDisabled) {
     app.m_nWarningDays = 2;  // before every next occurrence
     View()->RefreshList();
@@ -169,6 +201,64 @@ TEST_F(RefreshTest, AnEmptyListLeavesEditAndDeleteDisabled) {
     EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
     EXPECT_FALSE(ActionEnabled(ID_OPTIONS_EDIT));
     EXPECT_FALSE(ActionEnabled(ID_OPTIONS_DELETE));
+}
+
+// The hint an empty list shows in its rows' area, never as a row.
+QLabel* ShownHint(QTreeView* list) {
+    for (QLabel* label : list->viewport()->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(list))
+            return label;
+    }
+    return nullptr;
+}
+
+TEST_F(WindowTest, TheFirstStartSaysHowToBegin) {
+    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0);
+    const QLabel* hint = ShownHint(List());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "No events yet. Insert adds one; File > Open opens an event file.");
+    EXPECT_TRUE(List()->viewport()->rect().contains(hint->geometry())) << "inside the list";
+    SaveScreenshot(frame, "first_start_hint");
+
+    // An event file without events: the hint tells of the file, Show All on or off.
+    CEventList none;
+    ASSERT_NE(app.OpenDocumentFile(WriteEvents("none.evt", none)), nullptr);
+    for (const int bShowAll : {0, 1}) {
+        app.m_bShowAll = bShowAll;
+        View()->RefreshList();
+        EXPECT_EQ(View()->m_listEvents.GetShownEmptyText(), "No events in this file. Insert adds one.");
+    }
+}
+
+TEST_F(RefreshTest, AListWithNothingDueSaysHowFarItLooks) {
+    struct Case {
+        int nWarningDays;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {2, "No events in the next 2 days. Insert adds one."},
+        {1, "No events today or tomorrow. Insert adds one."},
+        {0, "No events today. Insert adds one."},
+        {-3, "No events: the warning days are -3. Ctrl+D sets them."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nWarningDays);
+        app.m_nWarningDays = c.nWarningDays;
+        View()->RefreshList();
+        View()->m_listEvents.FlushChanges();
+        EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0) << "the hint is no row";
+        EXPECT_EQ(Model()->rowCount(), 0);
+        const QLabel* hint = ShownHint(List());
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->text(), c.hint);
+    }
+    // Rows take its place.
+    app.m_nWarningDays = 30;
+    View()->RefreshList();
+    View()->m_listEvents.FlushChanges();
+    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 3);
+    EXPECT_EQ(ShownHint(List()), nullptr);
+    EXPECT_EQ(View()->m_listEvents.GetShownEmptyText(), "");
 }
 
 TEST_F(RefreshTest, ADoubleClickEditsTheRowUnderIt) {

@@ -1,7 +1,11 @@
 // The main frame: its fixed size and flags, the centring rule, the caption that never
 // changes, and the View toggles that leave the list where it is.
+#include <algorithm>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "platform/core/fwids.h"
@@ -123,4 +127,17 @@ TEST_F(WindowTest, AboutBoxChangesNothing) {
     EXPECT_EQ(frame->windowTitle(), "Yorvel32");
 }
 
+TEST_F(WindowTest, TheStatusBarPanesStandWholeInsideTheWindow) {
+    std::vector<QRect> panes;
+    for (const QLabel* label : frame->m_wndStatusBar.findChildren<QLabel*>())
+        panes.emplace_back(label->mapTo(frame.data(), QPoint(0, 0)), label->size());
+    std::sort(panes.begin(), panes.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    ASSERT_EQ(panes.size(), 4u);
+    const int leftInset = panes.front().left();
+    for (const QRect& pane : panes)
+        EXPECT_TRUE(frame->rect().contains(pane)) << pane.left() << " " << pane.right();
+    // The last pane (SCRL) keeps as much room to the window's right edge as the message pane
+    // keeps to its left one, so its sunken border shows on every side.
+    EXPECT_GE(frame->width() - 1 - panes.back().right(), leftInset);
+}
 }  // namespace

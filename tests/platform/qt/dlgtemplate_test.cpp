@@ -1,7 +1,10 @@
+#include <cstdlib>
 #include <vector>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -133,10 +136,21 @@ TEST_F(DlgTemplateTest, EveryDialogsControlsTabOrderAndFocus) {
             auto* window = qobject_cast<QDialog*>(w);
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->windowTitle(), c.caption);
-            EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowCloseButtonHint), c.closeBox);
-            EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+            // A title bar, a close box only with a system menu, never a minimise or maximise box.
+            const Qt::WindowFlags titleBar = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            // (Qt gives a window with a close box a system menu as well.)
+            const Qt::WindowFlags closeBox = Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+            EXPECT_EQ(window->windowFlags(), c.closeBox ? titleBar | closeBox : titleBar);
             EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
-            EXPECT_EQ(window->size(), CDlgTemplate(*AfxFindDialogTemplate(c.id)).GetSize());
+            // The template's size, wider only where the caption needs it, the controls moved
+            // by half the extra width so that they stay centred.
+            const CDlgTemplate layout(*AfxFindDialogTemplate(c.id));
+            EXPECT_EQ(window->height(), layout.GetSize().height());
+            EXPECT_GE(window->width(), layout.GetSize().width());
+            QWidget plain;
+            const std::vector<QWidget*> placed = layout.CreateControls(&plain);
+            const int shift = ControlsInTemplateOrder(window).front()->x() - placed.front()->x();
+            EXPECT_LE(std::abs(2 * shift - (window->width() - layout.GetSize().width())), 1) << shift;
             for (QPushButton* button : window->findChildren<QPushButton*>())
                 EXPECT_EQ(button->isDefault(), CtrlId(button) == IDOK);
 
@@ -155,6 +169,24 @@ TEST_F(DlgTemplateTest, EveryDialogsControlsTabOrderAndFocus) {
             PressKey(window, Qt::Key_Escape);
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+}
+
+// A window manager draws the caption in a bold title font beside the window's icon and up to
+// three buttons, each at least as wide as the text is high, and elides what does not fit.
+TEST_F(DlgTemplateTest, EveryCaptionShowsWhole) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    for (const TemplateCase& c : Templates()) {
+        SCOPED_TRACE(c.name);
+        CDialog dialog(c.id);
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            EXPECT_GE(w->width(), metrics.horizontalAdvance(c.caption) + 4 * (metrics.height() + 4));
+            PressKey(w, Qt::Key_Escape);
+        });
+        dialog.DoModal();
     }
 }
 
@@ -195,6 +227,42 @@ TEST_F(DlgTemplateTest, AboutBoxShowsTheIcon) {
         PressKey(w, Qt::Key_Escape);
     });
     dialog.DoModal();
+}
+
+TEST_F(DlgTemplateTest, EachFieldIsNamedByItsLabel) {
+    struct Case {
+        unsigned dialog;
+        int id;
+        const char* label;
+    };
+    const Case cases[] = {
+        {IDD_EVENT_ENTRY, IDC_MONTH, "Month"},
+        {IDD_EVENT_ENTRY, IDC_DAY, "Day"},
+        {IDD_EVENT_ENTRY, IDC_YEAR, "Year"},
+        {IDD_EVENT_ENTRY, IDC_EVENT_TYPE, "Event Type"},
+        {IDD_EVENT_ENTRY, IDC_MESSAGE, "Message"},
+        {IDD_WARNING_DAYS, IDC_WARNING_DAYS,
+         "Enter the number of days previous to the event that you wish to warned of the upcoming event."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget parent;
+        CDlgTemplate(*AfxFindDialogTemplate(c.dialog)).CreateControls(&parent);
+        QWidget* field = AfxFindDlgItem(&parent, c.id);
+        ASSERT_NE(field, nullptr);
+        const QLabel* buddyOf = nullptr;
+        for (const QLabel* label : parent.findChildren<QLabel*>()) {
+            if (label->buddy() == field) {
+                EXPECT_EQ(buddyOf, nullptr) << "one label per field";
+                buddyOf = label;
+            }
+        }
+        ASSERT_NE(buddyOf, nullptr);
+        EXPECT_EQ(buddyOf->text(), c.label);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.label);
+    }
 }
 
 // Dialog units against the live font: a quarter of the average width of the 52 letters and

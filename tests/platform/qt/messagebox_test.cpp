@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/afxstring.h"
+#include "platform/qt/centeroverwindow.h"
+#include "platform/qt/framewnd.h"
 #include "platform/qt/messagebox.h"
 #include "platform/qt/winapp.h"
 #include "tests/support/modaldriver.h"
@@ -148,5 +151,27 @@ TEST_F(MessageBoxTest, CaptionFallsBackToTheExecutableName) {
     AfxMessageBox("x");
     ASSERT_EQ(driver.seen().size(), 1u);
     EXPECT_EQ(driver.seen()[0].title, "platform_qt_tests");
+}
+// Frame over frame, like the dialogs: over the main window, or the screen when there is none.
+TEST_F(MessageBoxTest, OpensCentredOverTheMainWindow) {
+    CFrameWnd frame;
+    frame.setGeometry(130, 90, 500, 400);
+    frame.show();
+    for (const bool withMainWindow : {true, false}) {
+        SCOPED_TRACE(withMainWindow);
+        app.m_pMainWnd = withMainWindow ? &frame : nullptr;
+        frame.setVisible(withMainWindow);
+        const QRect over = withMainWindow ? frame.frameGeometry() : QGuiApplication::primaryScreen()->geometry();
+        QRect box;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            box = w->frameGeometry();
+            w->close();
+        });
+        AfxMessageBox("A message long enough to make the box wider than its buttons", MB_OK);
+        ASSERT_TRUE(driver.finished());
+        EXPECT_EQ(box.topLeft(), CenteredPosition(box, over));
+    }
+    app.m_pMainWnd = nullptr;
 }
 }  // namespace
