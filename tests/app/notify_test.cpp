@@ -199,6 +199,7 @@ TEST_F(NotifyTest, SendsTheListingInItsOrderAndEndsWhenTheNotificationCloses) {
     EXPECT_EQ(sent[0].actions, "default,Open");
     EXPECT_EQ(sent[0].timeout, "-1");
     EXPECT_EQ(LastReminded(), kToday);
+    EXPECT_FALSE(std::ifstream(dir.file("opened"))) << "another program's notification's action opens nothing";
 }
 
 TEST_F(NotifyTest, TellsFirstWhatWasMissedSinceTheLastReminder) {
@@ -361,6 +362,32 @@ TEST_F(NotifyTest, ABadFileOrOptionIsReportedAsTheListingReportsIt) {
         EXPECT_EQ(notifyOut.str(), "");
         EXPECT_EQ(LastReminded(), -1) << "nothing was looked at";
     }
+}
+
+TEST_F(NotifyTest, TheProgramSendsThroughItsModuleWithoutQtGuiOrWidgets) {
+    StartServer("close");
+    // Due today by the real clock, as the program sees it.
+    const std::string path = WriteEvents(dir, "today.evt",
+                                         std::vector<CEventList::NewEvent>{
+                                             {AnnualHideYears, 20000000 + TodayDateCode() % 10000, "Carols"}});
+    const std::string loadedFile = dir.file("loaded");
+    const int status = RunInChild([&] {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        ::setenv("LD_DEBUG", "files", 1);
+        ::dup2(::open(loadedFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execl(YORVEL32_EXE, YORVEL32_EXE, "--notify", path.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(status, 0);
+    const std::vector<Sent> sent = ReadRecord(record());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].summary, "Carols today");
+    const std::string loaded = ReadFileText(loadedFile);
+    EXPECT_NE(loaded.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
+    EXPECT_NE(loaded.find("yorvel32-notify.so"), std::string::npos);
+    EXPECT_NE(loaded.find("libQt6DBus"), std::string::npos);
+    EXPECT_EQ(loaded.find("libQt6Gui"), std::string::npos);
+    EXPECT_EQ(loaded.find("libQt6Widgets"), std::string::npos);
 }
 
 }  // namespace
