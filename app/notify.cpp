@@ -1,6 +1,6 @@
 #include "app/notify.h"
 
-#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
