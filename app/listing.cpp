@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/atlogin.h"
+#include "app/notify.h"
 #include "app/shellsend.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
@@ -67,6 +68,8 @@ std::optional<std::string> LoadEvents(const std::string& path, CEventList& list)
     return std::nullopt;
 }
 
+}  // namespace
+
 // Texts from a file go to a terminal: no control characters (C0, DEL and the C1 range
 // U+0080..U+009F, which some terminals obey as they obey ESC), and in TSV no field breaks.
 std::string Printable(std::string_view stored) {
@@ -95,6 +98,8 @@ std::string Printable(std::string_view stored) {
     }
     return text;
 }
+
+namespace {
 
 // Columns are measured in characters, not bytes.
 std::size_t DisplayWidth(std::string_view utf8) {
@@ -156,7 +161,7 @@ int Finish(std::ostream& out, std::ostream& err, const TerminalContext& context)
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     ProgramArguments result;
-    bool list = false, help = false, version = false;
+    bool list = false, notify = false, help = false, version = false;
     const char* listOnly = nullptr;  // the first option that needs --list
     struct Positional {
         const std::string* text;
@@ -176,6 +181,8 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             version = true;
         } else if (arg == "--list") {
             list = true;
+        } else if (arg == "--notify") {
+            notify = true;
         } else if (arg == "--send" || arg.starts_with("--send=")) {
             if (arg == "--send" && i + 1 == args.size())
                 return UsageError("--send needs a command text, such as '[open(\"/path/x.evt\")]'");
@@ -222,21 +229,23 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     } else if (version) {
         result.action = Action::version;
     } else if (result.atLogin) {
-        if (list || listOnly || result.sendText || !positional.empty())
+        if (list || notify || listOnly || result.sendText || !positional.empty())
             return UsageError("--at-login goes with nothing else");
         result.action = Action::atLogin;
     } else if (result.sendText) {
-        if (list || listOnly || !positional.empty())
+        if (list || notify || listOnly || !positional.empty())
             return UsageError("--send takes one command text and nothing else");
         result.action = Action::send;
-    } else if (list) {
+    } else if (list && notify) {
+        return UsageError("--list and --notify do not go together");
+    } else if (list || notify) {
         for (const Positional& p : positional) {
             if (!p.afterDashes && p.text->size() > 1 && p.text->front() == '-')
                 return UsageError("unknown option '" + *p.text + "'");
             if (result.file) return UsageError("only one event file can be listed");
             result.file = *p.text;
         }
-        result.action = Action::list;
+        result.action = notify ? Action::notify : Action::list;
     } else if (listOnly) {
         return UsageError(std::string(listOnly) + " goes with --list");
     } else {
@@ -256,7 +265,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
 }
 
 int RunListing(const ProgramArguments& options, const TerminalContext& context, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, const ListingHook& hook) {
     // The same reads, in the same order, as the window's start-up.
     std::int32_t warningDays = GetPrivateProfileInt(settings::kEventCodes, settings::kWarningDays,
                                                     settings::kDefaultWarningDays, context.profilePath);
@@ -275,6 +284,8 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context, 
     if (options.all) showAll = true;
 
     CEventList list;
+    std::vector<CEventList::NewEvent> turnedAway;
+    if (hook) list.CollectTurnedAway(&turnedAway);
     CFileStatus status;
     // A last file that is gone starts an empty document, as the window does, but the user
     // is told why the list is empty; a file the user named must be there.
@@ -289,6 +300,7 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context, 
 
     const DateCode today = TodayDateCode();
     const std::vector<UpcomingRow> rows = BuildUpcomingRows(list, today, warningDays, showAll);
+    if (hook) hook({today, warningDays, showAll, path.empty() ? path : AfxFullPath(path), list, rows, turnedAway});
     out << FormatLongDate(today) << '\n';
     if (options.tsv) {
         for (const UpcomingRow& row : rows)
@@ -320,6 +332,7 @@ int RunAtLoginCommand(const std::string& value, const TerminalContext& context, 
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
+           "       " + exeName + " --notify [FILE] [--days N]\n"
            "       " + exeName + " --send TEXT\n"
            "       " + exeName + " /p FILE\n"
            "       " + exeName + " --at-login [off|notify|window]\n"
@@ -335,6 +348,8 @@ std::string UsageText(const std::string& exeName) {
            "  --all           with --list: every event\n"
            "  --tsv           with --list: the date line, then one line per event with\n"
            "                  its five columns separated by tabs\n"
+           "  --notify        tell the same events, and those missed since the last\n"
+           "                  --notify, in a desktop notification\n"
            "  --send TEXT     hand a command such as [open(\"/path/x.evt\")] to the\n"
            "                  running window\n"
            "  /p FILE, /pt FILE PRINTER DRIVER PORT\n"
@@ -369,6 +384,8 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
         return kExitUsage;
     case Action::list:
         return RunListing(parsed, context, out, err);
+    case Action::notify:
+        return RunNotify(parsed, context, NotifySetup::ForThisProgram(), out, err);
     case Action::send:
         return RunSendCommand(*parsed.sendText, context, out, err);
     case Action::atLogin:

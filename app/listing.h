@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "model/eventlist.h"
+#include "model/upcoming.h"
 
 // The terminal side of the program: a listing of the upcoming events for login scripts and
 // machines without a display, plus --help and --version.
@@ -27,7 +32,7 @@ struct TerminalContext {
 
 // What the command line asks for once the program's own options are taken out.
 struct ProgramArguments {
-    enum class Action { window, list, send, help, version, atLogin, usageError };
+    enum class Action { window, list, notify, send, help, version, atLogin, usageError };
     Action action = Action::window;
     std::optional<std::string> file;       // --list: the file to list
     std::optional<int> days;               // --days N
@@ -49,9 +54,25 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
                                       std::ostream& err,
                                       std::vector<std::string>* windowArgs = nullptr);
 
+// What a listing read, for a caller that tells it another way too (--notify).
+struct ListedEvents {
+    DateCode today;
+    std::int32_t warningDays;
+    bool showAll;
+    std::string fullPath;  // the file read; empty when there was none
+    const CEventList& list;
+    const std::vector<UpcomingRow>& rows;
+    const std::vector<CEventList::NewEvent>& turnedAway;  // passed alarms reading dropped
+};
+using ListingHook = std::function<void(const ListedEvents&)>;
+
 // The listing of what the window would show: file, or the last file when none is named.
+// hook, when given, sees what was read once the file has been read without an error.
 int RunListing(const ProgramArguments& options, const TerminalContext& context,
-               std::ostream& out, std::ostream& err);
+               std::ostream& out, std::ostream& err, const ListingHook& hook = {});
+
+// A stored text made fit for a terminal or a notification: UTF-8, no control characters.
+std::string Printable(std::string_view stored);
 
 // --at-login: the choice printed (value empty) or made.
 int RunAtLoginCommand(const std::string& value, const TerminalContext& context, std::ostream& out,

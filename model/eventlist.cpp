@@ -148,7 +148,10 @@ void CEventList::LinkChainAtTail(Node* first, Node* last, std::size_t count) {
 
 void CEventList::AddEvent(std::int32_t type, DateCode dateCode, const std::string& message) {
     const DateCode today = TodayDateCode();
-    if (!IsAdmitted(type, dateCode, today)) return;
+    if (!IsAdmitted(type, dateCode, today)) {
+        if (m_pTurnedAway) m_pTurnedAway->push_back({type, dateCode, message});
+        return;
+    }
     Node* node = AcquireNode();
     node->m_entry.m_nType = type;
     node->m_entry.m_nDateCode = dateCode;
@@ -200,7 +203,10 @@ void CEventList::AddSorted(Source& source, DateCode today) {
     std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
     std::int64_t highest = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < total; ++i) {
-        if (!IsAdmitted(source.Type(i), source.Date(i), today)) continue;
+        if (!IsAdmitted(source.Type(i), source.Date(i), today)) {
+            if (m_pTurnedAway) m_pTurnedAway->push_back({source.Type(i), source.Date(i), source.TakeMessage(i)});
+            continue;
+        }
         next[i] = NextCodeFor(source.Type(i), source.Date(i), today);
         lowest = std::min<std::int64_t>(lowest, next[i]);
         highest = std::max<std::int64_t>(highest, next[i]);

@@ -99,6 +99,10 @@ public:
     };
     void AddEvents(Batch&& batch, DateCode today);
 
+    // While set, the passed alarms that AddEvent and AddEvents turn away are copied here, in
+    // the order they came, for a caller that still tells of them.
+    void CollectTurnedAway(std::vector<NewEvent>* sink) { m_pTurnedAway = sink; }
+
     // Storing: the count and the records in list order; loading: the count, then each record
     // through the admission rule. Implemented with the event file.
     void Serialize(CArchive& ar);
@@ -155,6 +159,7 @@ private:
     std::size_t m_nCount = 0;
     std::size_t m_nNextBlockSize;
     std::vector<Block> m_blocks;
+    std::vector<NewEvent>* m_pTurnedAway = nullptr;
 };
 
 class CEventList::const_iterator {

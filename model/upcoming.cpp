@@ -19,6 +19,10 @@ std::string YearsFigure(const EventEntry& entry) {
 
 }  // namespace
 
+std::string UpcomingYears(const EventEntry& entry) {
+    return entry.m_nType != AnnualHideYears ? YearsFigure(entry) : std::string();
+}
+
 std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode today,
                                            std::int32_t warningDays, bool showAll) {
     const DateCode limit = showAll ? kShowAllLimit : AddDaysToDateCode(today, warningDays);
@@ -48,9 +52,8 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
             haveDate = true;
         }
         // Each field built in place: a default row first would cost a clearing store per row.
-        rows.emplace_back(weekday, month, dayAndYear,
-                          entry.m_nType != AnnualHideYears ? YearsFigure(entry) : std::string(),
-                          entry.m_strMessage, entry.m_nType, &entry);
+        rows.emplace_back(weekday, month, dayAndYear, UpcomingYears(entry), entry.m_strMessage,
+                          entry.m_nType, &entry);
     }
     return rows;
 }

@@ -39,6 +39,10 @@ struct UpcomingRow {
 // do.
 inline constexpr DateCode kShowAllLimit = std::numeric_limits<DateCode>::max();
 
+// The years column of a record: empty for AnnualHideYears, otherwise (next occurrence - own
+// date) / 10000 as a signed decimal.
+std::string UpcomingYears(const EventEntry& entry);
+
 // The records whose next occurrence is at most today + warningDays (every record when
 // showAll), nearest first. All three date columns come from the next occurrence.
 std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode today,

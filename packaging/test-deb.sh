@@ -18,6 +18,7 @@ dpkg-deb -x "$deb" "$root"
 # Every file the package holds, and nothing else.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 expected="usr/bin/yorvel32
+usr/lib/$multiarch/yorvel32/yorvel32-notify.so
 usr/lib/$multiarch/yorvel32/yorvel32-window.so
 usr/share/applications/yorvel32.desktop
 usr/share/doc/yorvel32/copyright
@@ -34,16 +35,19 @@ while read -r f; do
   echo "ok $f"
 done <<<"$expected"
 [ -x "$root/usr/bin/yorvel32" ] || fail "the executable is not executable"
-# The window module, where the installed executable looks for it (beside it, or in the
-# library folder's yorvel32 folder); without it the program has no window.
-modules=$(cd "$root" && find usr -name yorvel32-window.so)
-[ "$(echo "$modules" | grep -c .)" -eq 1 ] || fail "the window module is not in the package once: '$modules'"
-case "$modules" in
-  usr/bin/yorvel32-window.so | usr/lib/yorvel32/yorvel32-window.so | usr/lib/*/yorvel32/yorvel32-window.so) ;;
-  *) fail "the window module is where the program does not look: $modules" ;;
-esac
-[ -s "$root/$modules" ] || fail "the window module is empty"
-echo "ok $modules"
+# The window module and the notification module, where the installed executable looks for
+# them (beside it, or in the library folder's yorvel32 folder); without them the program has no
+# window and --notify no notification.
+for name in yorvel32-window.so yorvel32-notify.so; do
+  modules=$(cd "$root" && find usr -name "$name")
+  [ "$(echo "$modules" | grep -c .)" -eq 1 ] || fail "$name is not in the package once: '$modules'"
+  case "$modules" in
+    usr/bin/"$name" | usr/lib/yorvel32/"$name" | usr/lib/*/yorvel32/"$name") ;;
+    *) fail "$name is where the program does not look: $modules" ;;
+  esac
+  [ -s "$root/$modules" ] || fail "$name is empty"
+  echo "ok $modules"
+done
 grep -qx 'Exec=yorvel32 -- %f' "$root/usr/share/applications/yorvel32.desktop" || fail "Exec line"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/yorvel32.desktop" || fail "desktop-file-validate"

@@ -6,6 +6,7 @@
 //   section              key             value                         written
 //   [Event Codes]        Warning Days    days the listing reaches, 30  at every exit
 //                        Show All        0 or 1, 0                     at every exit
+//                        Last Reminded   date code of the last --notify  by every --notify
 //   [Recent File List]   File1 ... File4 full path, newest first       at exit: section deleted,
 //                                                                      non-empty entries written
 //   [Settings]           PreviewPages    integer, 0                    at exit, only when not 0
@@ -26,6 +27,7 @@ inline constexpr const char* kWarningDays = "Warning Days";
 inline constexpr int kDefaultWarningDays = 30;
 inline constexpr const char* kShowAll = "Show All";
 inline constexpr int kDefaultShowAll = 0;
+inline constexpr const char* kLastReminded = "Last Reminded";
 inline constexpr const char* kRecentFileList = "Recent File List";
 inline constexpr const char* kRecentEntryFormat = "File%d";
 inline constexpr const char* kLastFileKey = "File1";

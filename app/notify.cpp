@@ -1,0 +1,124 @@
+#include "app/notify.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+
+#include "app/module.h"
+#include "app/notifymodule.h"
+#include "app/notifytext.h"
+#include "model/missed.h"
+#include "platform/core/profile.h"
+#include "platform/core/profileedit.h"
+#include "platform/core/settingskeys.h"
+
+extern char** environ;
+
+namespace {
+
+// Where libdbus would find the session bus without starting one: an address given, or the
+// socket systemd and dbus-broker put in the runtime folder. Without either there is no bus to
+// use, and loading Qt to learn that would be wasted.
+bool HasSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st{};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
+}
+
+int Send(const NotifySetup& setup, const NotificationText& text, std::string& error) {
+    auto entry = reinterpret_cast<NotifyEntry>(
+        LoadModuleEntry(setup.exePath, kNotifyModuleName, "notification module", kNotifyModuleEntry, error));
+    if (!entry) return kNotifyFailed;
+    NotifyRequest request;
+    request.appName = "Yorvel";
+    request.icon = "yorvel32";
+    request.summary = text.summary;
+    request.body = text.Body();
+    request.markupBody = text.MarkupBody();
+    request.actionLabel = "Open";
+    request.waitMilliseconds = setup.waitMilliseconds;
+    return entry(request, error);
+}
+
+// The window on the file, in a session of its own so that it outlives this process.
+bool OpenInWindow(const std::string& program, const std::string& file, std::string& error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::string dashes = "--", path = file, name = program;
+    char* argv[] = {name.data(), dashes.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) error = std::strerror(result);
+    return result == 0;
+}
+
+}  // namespace
+
+NotifySetup NotifySetup::ForThisProgram() {
+    std::error_code ec;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    return {exe, exe};
+}
+
+int RunNotify(const ProgramArguments& options, const TerminalContext& context,
+              const NotifySetup& setup, std::ostream& out, std::ostream& err) {
+    const DateCode lastReminded =
+        GetPrivateProfileInt(settings::kEventCodes, settings::kLastReminded, 0, context.profilePath);
+    std::ostringstream listing;
+    bool read = false;
+    DateCode today = 0;
+    std::string file;
+    NotificationText text;
+    const int status = RunListing(options, context, listing, err, [&](const ListedEvents& events) {
+        read = true;
+        today = events.today;
+        file = events.fullPath;
+        const MissedWindow window = MissedDays(events.today, lastReminded, events.warningDays);
+        text = BuildNotificationText(events.rows,
+                                     MissedOccurrences(events.list, events.turnedAway, window),
+                                     window, events.today, events.warningDays, events.showAll);
+    });
+    if (!read) return status;
+
+    // Whatever is told below, nothing before today is missed any more; a date in the future
+    // (the clock went back) is put right too. A failed write leaves the old day, which at worst
+    // tells the same missed events once more.
+    CProfileEdit edit;
+    edit.WriteInt(settings::kEventCodes, settings::kLastReminded, today);
+    edit.Apply(context.profilePath);
+    if (text.empty()) return kExitOk;
+
+    std::string error = "no session bus";
+    const int outcome = HasSessionBus() ? Send(setup, text, error) : kNotifyFailed;
+    if (outcome == kNotifyFailed) {
+        err << context.exeName << ": cannot show a notification (" << error
+            << "); listing the events instead\n";
+        out << listing.str();
+        if (text.missedLines > 0) {
+            out << '\n';
+            for (std::size_t i = 0; i < text.missedLines; ++i) out << text.lines[i] << '\n';
+        }
+        out.flush();
+        return out ? kExitOk : kExitFileError;
+    }
+    if (outcome == kNotifyActivated && !OpenInWindow(setup.openProgram, file, error)) {
+        err << context.exeName << ": cannot start " << setup.openProgram << ": " << error << '\n';
+        return kExitFileError;
+    }
+    return kExitOk;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "app/listing.h"
+
+// yorvel32 --notify [FILE] [--days N]: what --list would show, and the events missed since the
+// last reminder, told in one desktop notification. Its default action opens the file in the
+// window. Exit 0 once the notification has ended, or at once when there is nothing to tell;
+// without a session bus or a notification service, the listing on out instead. A bad file or
+// option is reported as --list reports it.
+struct NotifySetup {
+    std::string exePath;      // where the modules are looked for
+    std::string openProgram;  // run as "openProgram -- FILE" by the default action
+    int waitMilliseconds = 3 * 60 * 1000;
+
+    // This executable for both.
+    static NotifySetup ForThisProgram();
+};
+
+int RunNotify(const ProgramArguments& options, const TerminalContext& context,
+              const NotifySetup& setup, std::ostream& out, std::ostream& err);

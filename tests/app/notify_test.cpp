@@ -1,0 +1,393 @@
+// --notify against a notification server of our own on a private session bus.
+#include "app/notify.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/listing.h"
+#include "model/datecode.h"
+#include "model/eventlist.h"
+#include "platform/core/profile.h"
+#include "platform/core/settingskeys.h"
+#include "tests/support/eventfiles.h"
+#include "tests/support/processes.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+constexpr DateCode kToday = 20261225;  // a Friday
+
+// A process of the test's own, its standard output on a pipe; ended by SIGTERM on the way out.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+            bool quiet = false) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+            ::dup2(pipeFds[1], 1);
+            ::close(pipeFds[0]);
+            if (quiet) ::dup2(::open("/dev/null", O_WRONLY), 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        m_out = pipeFds[0];
+    }
+    ~Process() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) ::close(m_out);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // The next line of its output; empty at its end.
+    std::string ReadLine() {
+        std::string line;
+        char c;
+        while (::read(m_out, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+// What one Notify call carried.
+struct Sent {
+    std::string app, replaces, icon, summary, body, actions, timeout;
+};
+
+std::vector<Sent> ReadRecord(const std::string& path) {
+    std::vector<Sent> calls;
+    std::ifstream in(path);
+    std::string record;
+    while (std::getline(in, record, '\x1e')) {
+        std::vector<std::string> f;
+        std::istringstream fields(record);
+        for (std::string field; std::getline(fields, field, '\x1f');) f.push_back(field);
+        f.resize(7);
+        calls.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6]});
+    }
+    return calls;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class NotifyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+        WriteFileText(dir.file("bus.conf"),
+                      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig><type>session</type><listen>unix:dir=" + dir.path() + "</listen>"
+                      "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        bus.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + dir.file("bus.conf"),
+                                             "--nofork", "--print-address=1"},
+                    std::vector<std::pair<std::string, std::string>>{}, true);  // it warns of its fd limit
+        address = bus->ReadLine();
+        ASSERT_FALSE(address.empty()) << "the private bus did not start";
+        // The program that the default action starts: it notes its arguments.
+        WriteFileText(dir.file("open.sh"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("opened") + "'\n");
+        ::chmod(dir.file("open.sh").c_str(), 0755);
+    }
+
+    void StartServer(const std::string& mode, std::vector<std::string> capabilities = {"body-markup", "actions"}) {
+        server.reset();
+        std::vector<std::string> argv{FAKE_NOTIFY_SERVER, record(), mode};
+        argv.insert(argv.end(), capabilities.begin(), capabilities.end());
+        server.emplace(argv, std::vector<std::pair<std::string, std::string>>{{"DBUS_SESSION_BUS_ADDRESS", address}});
+        ASSERT_EQ(server->ReadLine(), "ready");
+    }
+
+    std::string profile() const { return home.configDir() + "/yorvel32.INI"; }
+    std::string record() const { return dir.file("record"); }
+
+    // yorvel32 ARGS in a child of its own, with today fixed; the child waits for what the
+    // notification's action started, so that its note is there once this returns.
+    Outcome Notify(std::vector<std::string> args, std::optional<std::string> busAddress = {}, int waitMs = 180000) {
+        const std::string outFile = dir.file("out"), errFile = dir.file("err");
+        const std::string busToUse = busAddress.value_or(address);
+        Outcome run;
+        run.status = RunInChild([&] {
+            SetTodayForTesting(kToday);
+            if (busToUse.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else ::setenv("DBUS_SESSION_BUS_ADDRESS", busToUse.c_str(), 1);
+            std::ofstream out(outFile), err(errFile);
+            NotifySetup setup{YORVEL32_EXE, dir.file("open.sh"), waitMs};
+            args.insert(args.begin(), "--notify");
+            const int status = RunNotify(ParseProgramArguments(args), TerminalContext{"yorvel32", profile()},
+                                         setup, out, err);
+            while (::wait(nullptr) > 0) {
+            }
+            return status;
+        });
+        run.out = ReadFileText(outFile);
+        run.err = ReadFileText(errFile);
+        return run;
+    }
+
+    // The events of the missed-event cases, today 20261225 (a Friday).
+    std::string WriteChristmasEvents() {
+        SetTodayForTesting(20261201);  // so that the alarm is still admitted when written
+        const std::string path = WriteEvents(dir, "christmas.evt",
+                                             std::vector<CEventList::NewEvent>{
+                                                 {Birthday, 19801220, "Ann"},
+                                                 {Alarm, 20261222, "Dentist"},
+                                                 {Anniversary, 20001101, "Wedding"},
+                                                 {AnnualHideYears, 19991225, "Carols"},
+                                                 {Birthday, 19901224, "Eve"},
+                                             });
+        SetTodayForTesting(std::nullopt);
+        return path;
+    }
+
+    int LastReminded() const {
+        return GetPrivateProfileInt(settings::kEventCodes, settings::kLastReminded, -1, profile());
+    }
+
+    ScopedUserHome home;
+    ScopedTempDir dir;
+    std::optional<Process> bus, server;
+    std::string address;
+};
+
+TEST_F(NotifyTest, SendsTheListingInItsOrderAndEndsWhenTheNotificationCloses) {
+    StartServer("close");
+    SetTodayForTesting(kToday);
+    const std::string path = WriteEvents(dir, "a.evt",
+                                         std::vector<CEventList::NewEvent>{
+                                             {Birthday, 19600301, "Mum"},  // not within 30 days
+                                             {AnnualHideYears, 19900105, "Taxes"},
+                                             {Birthday, 19601226, "Dad"},
+                                             {Anniversary, 20001225, "Wedding"},
+                                         });
+    SetTodayForTesting(std::nullopt);
+    const Outcome run = Notify({path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const std::vector<Sent> sent = ReadRecord(record());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].app, "Yorvel");
+    EXPECT_EQ(sent[0].replaces, "0");
+    EXPECT_EQ(sent[0].icon, "yorvel32");
+    EXPECT_EQ(sent[0].summary, "3 events in the next 30 days");
+    EXPECT_EQ(sent[0].body, "Today: Wedding (26 years)\nTomorrow: Dad (66 years)\nTue 5 Jan: Taxes");
+    EXPECT_EQ(sent[0].actions, "default,Open");
+    EXPECT_EQ(sent[0].timeout, "-1");
+    EXPECT_EQ(LastReminded(), kToday);
+    EXPECT_FALSE(std::ifstream(dir.file("opened"))) << "another program's notification's action opens nothing";
+}
+
+TEST_F(NotifyTest, TellsFirstWhatWasMissedSinceTheLastReminder) {
+    StartServer("close");
+    const std::string path = WriteChristmasEvents();
+    const std::string missed = "Missed since Sat 19 Dec:\nSun 20 Dec: Ann (46 years)\n"
+                               "Tue 22 Dec: Dentist (0 years)\nThu 24 Dec: Eve (36 years)\n"
+                               "Coming up:\nToday: Carols";
+    const std::string missedFrom25Nov = "Missed since Wed 25 Nov:\nSun 20 Dec: Ann (46 years)\n"
+                                        "Tue 22 Dec: Dentist (0 years)\nThu 24 Dec: Eve (36 years)\n"
+                                        "Coming up:\nToday: Carols";
+    struct Case {
+        const char* name;
+        std::optional<std::string> lastReminded;
+        std::string summary, body;
+    };
+    const Case cases[] = {
+        {"none yet", std::nullopt, "Carols today", "Today: Carols"},
+        {"yesterday", "20261224", "Carols today", "Today: Carols"},
+        {"a week ago", "20261218", "1 event in the next 30 days, 3 missed", missed},
+        // The wedding on 1 November lies beyond the 30 warning days.
+        {"beyond the warning days", "20261001", "1 event in the next 30 days, 3 missed", missedFrom25Nov},
+        {"a year ago", "20251225", "1 event in the next 30 days, 3 missed", missedFrom25Nov},
+        {"in the future", "20270105", "Carols today", "Today: Carols"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileString(settings::kEventCodes, settings::kLastReminded,
+                                  c.lastReminded ? std::optional<std::string_view>(*c.lastReminded)
+                                                 : std::nullopt,
+                                  profile());
+        const Outcome run = Notify({path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<Sent> sent = ReadRecord(record());
+        ASSERT_EQ(sent.size(), i + 1);
+        EXPECT_EQ(sent[i].summary, c.summary);
+        EXPECT_EQ(sent[i].body, c.body);
+        EXPECT_EQ(LastReminded(), kToday);
+    }
+}
+
+TEST_F(NotifyTest, MarkupInAMessageShowsAsTyped) {
+    SetTodayForTesting(kToday);
+    const std::string path = WriteEvents(dir, "a.evt",
+                                         std::vector<CEventList::NewEvent>{
+                                             {AnnualHideYears, 20001225, "Tom & <b>Jerry</b>"},
+                                             {AnnualHideYears, 20001226, "x > y"},
+                                         });
+    SetTodayForTesting(std::nullopt);
+    struct Case {
+        std::vector<std::string> capabilities;
+        const char* body;
+    };
+    const Case cases[] = {
+        {{"body", "body-markup"}, "Today: Tom &amp; &lt;b&gt;Jerry&lt;/b&gt;\nTomorrow: x &gt; y"},
+        // A server that reads no markup shows the body as it stands.
+        {{"body"}, "Today: Tom & <b>Jerry</b>\nTomorrow: x > y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        ::unlink(record().c_str());
+        StartServer("close", c.capabilities);
+        EXPECT_EQ(Notify({path}).status, 0);
+        const std::vector<Sent> sent = ReadRecord(record());
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body, c.body);
+        EXPECT_EQ(sent[0].summary, "2 events in the next 30 days") << "the summary is never markup";
+    }
+}
+
+TEST_F(NotifyTest, TheDefaultActionOpensTheFileInTheWindow) {
+    StartServer("action");
+    SetTodayForTesting(kToday);
+    WriteEvents(dir, "a.evt", std::vector<CEventList::NewEvent>{{Birthday, 19601225, "Dad"}});
+    SetTodayForTesting(std::nullopt);
+    ScopedCurrentDir here(dir.path());
+    const Outcome run = Notify({"a.evt"});  // a relative name: the window gets the full path
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileText(dir.file("opened")), "--\n" + dir.file("a.evt") + "\n");
+}
+
+TEST_F(NotifyTest, TheWaitForTheNotificationIsBounded) {
+    StartServer("keep");
+    SetTodayForTesting(kToday);
+    const std::string path = WriteEvents(dir, "a.evt", std::vector<CEventList::NewEvent>{{Birthday, 19601225, "Dad"}});
+    SetTodayForTesting(std::nullopt);
+    const Outcome run = Notify({path}, std::nullopt, 50);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadRecord(record()).size(), 1u);
+    EXPECT_FALSE(std::ifstream(dir.file("opened"))) << "nothing is opened when nobody asked";
+}
+
+TEST_F(NotifyTest, NothingDueAndNothingMissedSendsNothing) {
+    StartServer("close");
+    SetTodayForTesting(kToday);
+    const std::string path = WriteEvents(dir, "a.evt", std::vector<CEventList::NewEvent>{{Birthday, 19600301, "Mum"}});
+    SetTodayForTesting(std::nullopt);
+    WritePrivateProfileString(settings::kEventCodes, settings::kLastReminded, "20261220", profile());
+    const Outcome run = Notify({path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadRecord(record()).empty());
+    EXPECT_EQ(LastReminded(), kToday);
+}
+
+TEST_F(NotifyTest, WithoutABusOrAServiceTheListingIsPrinted) {
+    const std::string path = WriteChristmasEvents();
+    // What --list prints for the same file and day.
+    SetTodayForTesting(kToday);
+    std::ostringstream listing, ignored;
+    RunListing(ParseProgramArguments({"--list", path}), TerminalContext{"yorvel32", profile()}, listing, ignored);
+    SetTodayForTesting(std::nullopt);
+
+    struct Case {
+        const char* name;
+        std::string bus;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no session bus", "", "(no session bus)"},
+        {"no notification service", address, "(no notification service: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileString(settings::kEventCodes, settings::kLastReminded, "20261223", profile());
+        const Outcome run = Notify({path}, c.bus);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, listing.str() + "\nMissed since Thu 24 Dec:\nThu 24 Dec: Eve (36 years)\n");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("yorvel32: cannot show a notification " + std::string(c.why)), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("; listing the events instead\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(NotifyTest, ABadFileOrOptionIsReportedAsTheListingReportsIt) {
+    const std::string damaged = dir.file("damaged.evt");
+    WriteFileText(damaged, "not an event file at all");
+    const std::vector<std::string> cases[] = {
+        {dir.file("missing.evt")},
+        {damaged},
+        {TestDataPath("one_event.evt"), "--days", "x"},
+        {"--bogus"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const TerminalContext context{"yorvel32", profile()};
+        std::ostringstream listOut, listErr, notifyOut, notifyErr;
+        std::vector<std::string> listArgs = args, notifyArgs = args;
+        listArgs.insert(listArgs.begin(), "--list");
+        notifyArgs.insert(notifyArgs.begin(), "--notify");
+        const std::optional<int> listed = RunTerminalCommand(listArgs, context, listOut, listErr);
+        const std::optional<int> notified = RunTerminalCommand(notifyArgs, context, notifyOut, notifyErr);
+        ASSERT_TRUE(listed && notified);
+        EXPECT_NE(*listed, kExitOk);
+        EXPECT_EQ(*notified, *listed);
+        EXPECT_EQ(notifyErr.str(), listErr.str());
+        EXPECT_EQ(notifyOut.str(), "");
+        EXPECT_EQ(LastReminded(), -1) << "nothing was looked at";
+    }
+}
+
+TEST_F(NotifyTest, TheProgramSendsThroughItsModuleWithoutQtGuiOrWidgets) {
+    StartServer("close");
+    // Due today by the real clock, as the program sees it.
+    const std::string path = WriteEvents(dir, "today.evt",
+                                         std::vector<CEventList::NewEvent>{
+                                             {AnnualHideYears, 20000000 + TodayDateCode() % 10000, "Carols"}});
+    const std::string loadedFile = dir.file("loaded");
+    const int status = RunInChild([&] {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        ::setenv("LD_DEBUG", "files", 1);
+        ::dup2(::open(loadedFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execl(YORVEL32_EXE, YORVEL32_EXE, "--notify", path.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(status, 0);
+    const std::vector<Sent> sent = ReadRecord(record());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].summary, "Carols today");
+    const std::string loaded = ReadFileText(loadedFile);
+    EXPECT_NE(loaded.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
+    EXPECT_NE(loaded.find("yorvel32-notify.so"), std::string::npos);
+    EXPECT_NE(loaded.find("libQt6DBus"), std::string::npos);
+    EXPECT_EQ(loaded.find("libQt6Gui"), std::string::npos);
+    EXPECT_EQ(loaded.find("libQt6Widgets"), std::string::npos);
+}
+
+}  // namespace
