@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/datecode.h"
+
+// Address books (vCard 2.1, 3.0, 4.0) and calendars (iCalendar) read into plain event records,
+// and events written out as iCalendar. The only place that knows the formats' library; no Qt.
+
+namespace interchange {
+
+// One event as the event list takes it: the type (0..4, as EventType), the date code as
+// MakeDateCode forms it, and the message as UTF-8.
+struct EventRecord {
+    std::int32_t type = 0;
+    DateCode dateCode = 0;
+    std::string message;
+};
+
+struct ImportResult {
+    enum class Kind { unknown, contacts, calendar };
+    Kind kind = Kind::unknown;             // told by the content, not by a file name
+    std::vector<EventRecord> events;       // in the order of the source
+    std::size_t unreadable = 0;            // cards or events that could not be read
+    std::size_t withoutDate = 0;           // contacts with no date that could be read
+    std::size_t invalidDates = 0;          // dates no calendar has (month 13, 30 February)
+    std::size_t otherRecurrences = 0;      // weekly, monthly, every second year, ...
+    std::size_t pastAlarms = 0;            // one-day events before today, dropped
+};
+
+// The source's events. today decides which one-day calendar events have passed. A source that
+// is neither an address book nor a calendar has Kind::unknown and no events.
+ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today);
+
+// The events as one VCALENDAR, CRLF line ends, lines folded at 75 octets. Messages are stored
+// texts (UTF-8 where valid, else Windows-1252) and come out as UTF-8. stamp is the DTSTAMP, in
+// UTC as "YYYYMMDDTHHMMSSZ".
+std::string WriteICalendar(const std::vector<EventRecord>& events, const std::string& stamp);
+
+}  // namespace interchange
