@@ -99,7 +99,6 @@ DateCode EventDate(icalcomponent* event, const icaltimetype& start, bool yearly)
     std::int32_t own = 0;
     if (!ParseInt(XValue(event, kDateProperty), 10000101, 99991231, own)) return startCode;
     const std::int32_t year = own / 10000, month = own / 100 % 100, day = own % 100;
-    if (month < 1 || month > 12 || day < 1 || day > 31) return startCode;
     if (!yearly && year != start.year) return startCode;
     const CivilDate shown = ShownDate(start.year, month, day);
     if (shown.year != start.year || shown.month != start.month || shown.day != start.day) return startCode;

@@ -17,6 +17,8 @@ struct CardFile {
     std::size_t unreadable, withoutDate, invalidDates;
 };
 
+void PrintTo(const CardFile& c, std::ostream* os) { *os << c.file; }
+
 class VCardFiles : public testing::TestWithParam<CardFile> {};
 
 TEST_P(VCardFiles, GiveTheirEventsAndCounts) {
