@@ -55,6 +55,19 @@ TEST(ICalendarImport, EventsFromOtherCalendars) {
     }
 }
 
+// A phone's export: a time zone block, a date-time in that zone just after midnight, a weekly
+// series, a past one-day event and a yearly rule that names its month and day.
+TEST(ICalendarImport, PhoneCalendarFile) {
+    const ImportResult r = ReadContactsOrCalendar(ReadFixture("phone_calendar.ics"), kToday);
+    EXPECT_EQ(r.kind, ImportResult::Kind::calendar);
+    EXPECT_EQ(r.events, (std::vector<EventRecord>{{0, 19580812, "Grandpa\u2019s birthday"},
+                                                  {2, 20240915, "Night train to Vienna, platform 4"},
+                                                  {1, 20120229, "Leap day"}}));
+    EXPECT_EQ(r.otherRecurrences, 1u);
+    EXPECT_EQ(r.pastAlarms, 1u);
+    EXPECT_EQ(r.unreadable, 0u);
+}
+
 TEST(ICalendarImport, DamagedCalendarKeepsItsReadableEvents) {
     const std::string text = Calendar(Event("DTSTART;VALUE=DATE:19800315\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:A\r\n") +
                                       "BEGIN:VEVENT\r\nDTSTART:garbage\r\nSUMMARY:B\r\nEND:VEVENT\r\n" +
