@@ -139,7 +139,7 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
         }
     }
     const char* summary = icalcomponent_get_summary(event);
-    record.message = StoredTextToUtf8(summary ? summary : "");
+    record.message = OneLine(StoredTextToUtf8(summary ? summary : ""));
     result.events.push_back(std::move(record));
 }
 
@@ -207,7 +207,7 @@ icalcomponent* NewEvent(const EventRecord& e, const std::string& uid, const ical
         if (month == 2 && day >= 29 && day <= 31) rule += ";BYYEARDAY=" + std::to_string(31 + day);
         icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
     }
-    icalcomponent_add_property(event, icalproperty_new_summary(StoredTextToUtf8(e.message).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_summary(OneLine(StoredTextToUtf8(e.message)).c_str()));
     if (e.type == 0) icalcomponent_add_property(event, icalproperty_new_categories("BIRTHDAY"));
     if (e.type == 1) icalcomponent_add_property(event, icalproperty_new_categories("ANNIVERSARY"));
     icalcomponent_add_property(event, NewX(kTypeProperty, std::to_string(e.type)));
@@ -250,12 +250,39 @@ std::string Refold(std::string_view text) {
     return out;
 }
 
+// The text for the parser: up to the first NUL, which ends its string, and without END lines
+// that close nothing, which the library reports on standard error whatever it is told.
+std::string ParserInput(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string text;
+    text.reserve(bytes.size());
+    int depth = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end;
+        // A folded line goes on from the one before; its name is that line's.
+        const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (!continuation) {
+            const std::string_view name = TrimSpaces(line.substr(0, line.find_first_of(";:\r\n")));
+            if (EqualsIgnoringCase(name, "BEGIN")) ++depth;
+            else if (EqualsIgnoringCase(name, "END") && depth-- == 0) {
+                depth = 0;
+                continue;
+            }
+        }
+        text.append(line);
+    }
+    return text;
+}
+
 }  // namespace
 
 void ReadICalendar(std::string_view bytes, DateCode today, ImportResult& result) {
     QuietLibrary();
-    // The parser reads up to a NUL.
-    std::string text(bytes.substr(0, bytes.find('\0')));
+    const std::string text = ParserInput(bytes);
     ComponentPtr root(icalparser_parse_string(text.c_str()));
     if (!root) return;
     if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) ReadEvent(root.get(), today, result);

@@ -170,15 +170,12 @@ std::string Unescape(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
             const char next = text[++i];
-            if (next == 'n' || next == 'N') out += ' ';
-            else out += next;
-        } else if (text[i] == '\n' || text[i] == '\r') {
-            out += ' ';
+            out += next == 'n' || next == 'N' ? '\n' : next;
         } else {
             out += text[i];
         }
     }
-    return out;
+    return OneLine(std::move(out));
 }
 
 // The value's components split at semicolons that are not escaped, each still escaped.

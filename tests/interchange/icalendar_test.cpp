@@ -42,6 +42,7 @@ TEST(ICalendarImport, EventsFromOtherCalendars) {
         {"DTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=MONTHLY\r\nSUMMARY:Rent\r\n", {}, 1, 0, 0},
         {"DTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\nSUMMARY:Odd\r\n", {}, 1, 0, 0},
         {"DTSTART;VALUE=DATE:20240331\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nSUMMARY:DST\r\n", {}, 1, 0, 0},
+        {"DTSTART;VALUE=DATE:20240601\r\nSUMMARY:Two\\nlines\x08!\r\n", {{2, 20240601, "Two lines !"}}, 0, 0, 0},
         {"SUMMARY:No start\r\n", {}, 0, 0, 1},
         {"DTSTART;VALUE=DATE:20240230\r\nSUMMARY:Bad\r\n", {}, 0, 0, 1},
     };
@@ -75,6 +76,18 @@ TEST(ICalendarImport, DamagedCalendarKeepsItsReadableEvents) {
     const ImportResult r = ReadContactsOrCalendar(text, kToday);
     EXPECT_EQ(r.events, (std::vector<EventRecord>{{4, 19800315, "A"}, {4, 19810316, "C"}}));
     EXPECT_EQ(r.unreadable, 1u);
+}
+
+// An END that closes nothing makes the library print to standard error, which would land in
+// the middle of a terminal import's summary.
+TEST(ICalendarImport, StrayEndLinesSayNothingOnStandardError) {
+    testing::internal::CaptureStderr();
+    const ImportResult r = ReadContactsOrCalendar(
+        "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n" +
+            Calendar(Event("DTSTART;VALUE=DATE:19800315\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:A\r\n")),
+        kToday);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.events, (std::vector<EventRecord>{{4, 19800315, "A"}}));
 }
 
 const std::vector<EventRecord> kEvents = {
