@@ -139,7 +139,8 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
         }
     }
     const char* summary = icalcomponent_get_summary(event);
-    record.message = OneLine(StoredTextToUtf8(summary ? summary : ""));
+    // Spaces at the ends are kept by no calendar; the message loses them here already.
+    record.message = std::string(TrimSpaces(OneLine(StoredTextToUtf8(summary ? summary : ""))));
     result.events.push_back(std::move(record));
 }
 

@@ -42,7 +42,7 @@ TEST(ICalendarImport, EventsFromOtherCalendars) {
         {"DTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=MONTHLY\r\nSUMMARY:Rent\r\n", {}, 1, 0, 0},
         {"DTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\nSUMMARY:Odd\r\n", {}, 1, 0, 0},
         {"DTSTART;VALUE=DATE:20240331\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nSUMMARY:DST\r\n", {}, 1, 0, 0},
-        {"DTSTART;VALUE=DATE:20240601\r\nSUMMARY:Two\\nlines\x08!\r\n", {{2, 20240601, "Two lines !"}}, 0, 0, 0},
+        {"DTSTART;VALUE=DATE:20240601\r\nSUMMARY:Two\\nlines\x08!\x01\r\n", {{2, 20240601, "Two lines !"}}, 0, 0, 0},
         {"SUMMARY:No start\r\n", {}, 0, 0, 1},
         {"DTSTART;VALUE=DATE:20240230\r\nSUMMARY:Bad\r\n", {}, 0, 0, 1},
     };
