@@ -1,5 +1,6 @@
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@ constexpr const char* kTypeProperty = "X-YORVEL-TYPE";
 // The event's own date code, which DTSTART cannot always hold (30 February, a future year).
 constexpr const char* kDateProperty = "X-YORVEL-DATE";
 constexpr std::int32_t kAlarm = 2;
+// The years the library reads and writes; it writes a later date as a null time.
+constexpr std::int32_t kFirstYear = 1000;
+constexpr std::int32_t kLastYear = 3000;
 
 struct ComponentDeleter {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -112,8 +116,8 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
     }
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     const icaltimetype start = dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time();
-    if (icaltime_is_null_time(start) || !IsRealDate(start.year, start.month, start.day) || start.year < 1000 ||
-        start.year > 9999) {
+    if (icaltime_is_null_time(start) || !IsRealDate(start.year, start.month, start.day) || start.year < kFirstYear ||
+        start.year > kLastYear) {
         ++result.unreadable;
         return;
     }
@@ -193,8 +197,7 @@ icalcomponent* NewEvent(const EventRecord& e, const std::string& uid, const ical
     // The listing ignores a yearly event's year, so a calendar must show it from now on even
     // when its own year lies ahead.
     if (IsYearly(e.type) && year > stamp.year) year = stamp.year;
-    if (year < 1000) year = 1000;
-    if (year > 9999) year = 9999;
+    year = std::clamp(year, kFirstYear, kLastYear);
     const CivilDate shown = ShownDate(year, month, day);
 
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);

@@ -44,6 +44,7 @@ TEST(ICalendarImport, EventsFromOtherCalendars) {
         {"DTSTART;VALUE=DATE:20240331\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nSUMMARY:DST\r\n", {}, 1, 0, 0},
         {"DTSTART;VALUE=DATE:20240601\r\nSUMMARY:Two\\nlines\x08!\x01\r\n", {{2, 20240601, "Two lines !"}}, 0, 0, 0},
         {"SUMMARY:No start\r\n", {}, 0, 0, 1},
+        {"DTSTART;VALUE=DATE:30010101\r\nSUMMARY:Beyond the library's years\r\n", {}, 0, 0, 1},
         {"DTSTART;VALUE=DATE:20240230\r\nSUMMARY:Bad\r\n", {}, 0, 0, 1},
     };
     for (const Case& c : cases) {
@@ -131,6 +132,14 @@ TEST(ICalendarExport, LinesAreCrlfFoldedAtOctetsAndUtf8) {
     EXPECT_NE(text.find("SUMMARY:Caf\xC3\xA9 \xE2\x82\xAC\r\n"), std::string::npos);
     EXPECT_NE(text.find("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:"), std::string::npos);
     EXPECT_NE(text.find("SUMMARY:Ünïcödé\\, with\\; commas\\\\ and"), std::string::npos);
+}
+
+// Years the library cannot write would come out as a null DTSTART.
+TEST(ICalendarExport, FarYearsStayWritable) {
+    const std::string text = WriteICalendar({{2, 40460602, "Far alarm"}, {2, 9990101, "Early alarm"}}, kStamp);
+    EXPECT_NE(text.find("DTSTART;VALUE=DATE:30000602\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DTSTART;VALUE=DATE:10000101\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("00000000"), std::string::npos) << text;
 }
 
 TEST(ICalendarExport, UidsAreStableAndIdenticalEventsNumbered) {
