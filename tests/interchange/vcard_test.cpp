@@ -35,9 +35,11 @@ TEST_P(VCardFiles, GiveTheirEventsAndCounts) {
 INSTANTIATE_TEST_SUITE_P(
     AddressBooks, VCardFiles,
     testing::Values(
-        // Quoted-printable with a soft line break, UTF-8 and Latin-1, N without FN.
+        // Quoted-printable with a soft line break, UTF-8, Latin-1 and Windows-1252, N without
+        // FN, a photo's base64 lines written without indent.
         CardFile{"v21_quoted_printable.vcf",
-                 {{0, 19700315, "Jürgen Müller"}, {0, 19881224, "Renée Lefèvre"}}, 0, 0, 0},
+                 {{0, 19700315, "Jürgen Müller"}, {0, 19881224, "Renée Lefèvre"}, {1, 19990909, "Søren François"}},
+                 0, 0, 0},
         // Escapes, VALUE=date, a folded name, a date-time kept as written, N and ORG as the
         // name, a card without a name, a card without a date.
         CardFile{"v30_shapes.vcf",
