@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev man-db appstream
   xvfb xdotool x11-utils openbox
   dbus-daemon
+  libical-dev python3-icalendar python3-recurring-ical-events
   "$@"
 )
 

@@ -1,0 +1,35 @@
+#include "interchange/interchange.h"
+
+#include "interchange/readers.h"
+#include "interchange/textcodec.h"
+
+namespace interchange {
+
+namespace {
+
+// The first BEGIN line names the kind; what comes before it (a byte order mark, blank lines,
+// a mail header) does not matter.
+ImportResult::Kind KindOf(std::string_view bytes) {
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = TrimSpaces(bytes.substr(start, end - start));
+        if (EqualsIgnoringCase(line, "BEGIN:VCARD")) return ImportResult::Kind::contacts;
+        if (EqualsIgnoringCase(line, "BEGIN:VCALENDAR")) return ImportResult::Kind::calendar;
+        start = end + 1;
+    }
+    return ImportResult::Kind::unknown;
+}
+
+}  // namespace
+
+ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today) {
+    ImportResult result;
+    result.kind = KindOf(bytes);
+    if (result.kind == ImportResult::Kind::contacts) ReadVCards(bytes, result);
+    else if (result.kind == ImportResult::Kind::calendar) ReadICalendar(bytes, today, result);
+    return result;
+}
+
+}  // namespace interchange
