@@ -16,6 +16,11 @@
 // nothing. Messages count as the same when they read the same, whether stored as UTF-8 or
 // in the older files' Windows-1252.
 
+// Larger sources are refused rather than read: no address book comes near it.
+inline constexpr std::size_t kMaxImportBytes = 256u << 20;
+inline constexpr const char* kNotContactsOrCalendar =
+    "This file is neither an address book (vCard) nor a calendar (iCalendar).";
+
 struct MergeResult {
     std::size_t added = 0;
     std::size_t alreadyThere = 0;
@@ -74,4 +79,14 @@ std::string ImportSummary(const Read& read, const MergeResult& merged) {
     return ImportSummary(ImportTally{read.kind == Read::Kind::contacts, merged, read.unreadable,
                                      read.withoutDate, read.invalidDates, read.otherRecurrences,
                                      read.pastAlarms});
+}
+
+// The list's events in list order, as records of another kind with a type, a date code and a
+// message, for a writer of another format.
+template <class Record>
+std::vector<Record> EventRecordsOf(const CEventList& list) {
+    std::vector<Record> records;
+    records.reserve(list.GetCount());
+    for (const EventEntry& e : list) records.push_back({e.m_nType, e.m_nDateCode, e.m_strMessage});
+    return records;
 }
