@@ -1,12 +1,11 @@
 #include "app/importing.h"
 
-#include <ctime>
 #include <ostream>
 
 #include "interchange/interchange.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
-#include "model/eventmerge.h"
+#include "model/exchange.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/core/fwstrings.h"
@@ -52,15 +51,6 @@ std::optional<std::string> SaveEvents(const std::string& path, CEventList& list)
 }
 
 }  // namespace
-
-std::string ICalendarStampNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 int RunImport(const std::string& source, const std::optional<std::string>& file,
               const TerminalContext& context, std::ostream& out, std::ostream& err) {

@@ -20,6 +20,3 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
 
 int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
                        std::ostream& out, std::ostream& err);
-
-// Now in UTC as iCalendar's DTSTAMP has it: "20240601T081500Z".
-std::string ICalendarStampNow();

@@ -1,4 +1,4 @@
-#include "model/eventmerge.h"
+#include "model/exchange.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,8 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 
+// Events to and from other programs' formats.
+//
 // Events from elsewhere (an address book, a calendar) added to a list without doubles: an
 // event goes in only when no event of the same type, date code and message is in the list
 // already or came earlier in the same batch. So adding the same address book twice adds
@@ -90,3 +92,6 @@ std::vector<Record> EventRecordsOf(const CEventList& list) {
     for (const EventEntry& e : list) records.push_back({e.m_nType, e.m_nDateCode, e.m_strMessage});
     return records;
 }
+
+// Now in UTC as iCalendar's DTSTAMP has it: "20240601T081500Z".
+std::string ICalendarStampNow();

@@ -1,6 +1,7 @@
-#include "model/eventmerge.h"
+#include "model/exchange.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "platform/core/storedtext.h"
 
@@ -49,5 +50,14 @@ std::string ImportSummary(const ImportTally& tally) {
          "events repeat other than once a year and were left out.");
     tell(tally.pastAlarms + tally.merged.passedAlarms, "alarm was over already.",
          "alarms were over already.");
+    return text;
+}
+
+std::string ICalendarStampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
     return text;
 }
