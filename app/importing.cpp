@@ -8,6 +8,7 @@
 #include "model/exchange.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
+#include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/profile.h"
 #include "platform/core/settingskeys.h"
@@ -18,6 +19,11 @@ namespace {
 // there is neither.
 std::optional<std::string> TargetFile(const std::optional<std::string>& file, const TerminalContext& context,
                                       std::ostream& err) {
+    // An empty name (a script's unset variable) shows as '' where the name would stand.
+    if (file && file->empty()) {
+        err << context.exeName << ": " << FormatFileError(FileErrorCause::fileNotFound, "''") << '\n';
+        return std::nullopt;
+    }
     if (file) return AfxFullPath(*file);
     const std::string last =
         GetPrivateProfileString(settings::kRecentFileList, settings::kLastFileKey, "", context.profilePath);
@@ -56,6 +62,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
               const TerminalContext& context, std::ostream& out, std::ostream& err) {
     std::string bytes;
     CFileException readError;
+    if (source.empty()) return Fail(context, FormatFileError(FileErrorCause::fileNotFound, "''"), err);
     if (!AfxReadRegularFile(source, bytes, kMaxImportBytes, readError))
         return Fail(context, readError.GetErrorMessage(), err);
     const DateCode today = TodayDateCode();

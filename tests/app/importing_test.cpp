@@ -116,6 +116,8 @@ TEST_F(ImportCommandTest, AnUnreadableSourceOrTargetIsOneLineAndLeavesTheFileAsI
         {"target of another format", {"--import", good, damaged}, damaged, damaged + ": Unexpected file format."},
         {"target is a folder", {"--import", good, dir.file("folder.evt")}, "", dir.file("folder.evt")},
         {"no file used yet", {"--import", good}, "", "no event file has been used yet; name one"},
+        {"an empty source name", {"--import", "", target}, target, "'' was not found."},
+        {"an empty file name", {"--import", good, ""}, "", "'' was not found."},
         {"target in a missing folder", {"--import", good, dir.file("no/such.evt")}, "", dir.file("no/such.evt")},
     };
     for (const Case& c : cases) {
