@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs the event file reader for SECONDS (default 60),
-# seeded with a copy of tests/data. Exits non-zero on a crash, a leak or a hang; the input that
-# caused it is kept under the build folder's artifacts/.
+# Builds the fuzz targets with clang and runs each for SECONDS (default 60): the event file
+# reader seeded with a copy of tests/data, the address book and calendar reader with a copy of
+# tests/data/interchange. Exits non-zero on a crash, a leak or a hang; the input that caused
+# it is kept under the build folder's artifacts/.
 #
 #   fuzz/run.sh [SECONDS]        YORVEL_FUZZ_BUILD overrides the build folder.
 set -euo pipefail
@@ -13,15 +14,21 @@ build="${YORVEL_FUZZ_BUILD:-$root/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DYORVEL_FUZZ=ON -DYORVEL_GUI=OFF -DYORVEL_TESTS=OFF -DYORVEL_BENCH=OFF
-ninja -C "$build" fuzz_eventfile
+ninja -C "$build" fuzz_eventfile fuzz_interchange
 
 # The fuzzer adds what it finds to its first corpus folder; keep the fixtures as they are.
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp "$root"/tests/data/*.evt "$corpus"/
-mkdir -p "$build/artifacts"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$build/artifacts" "$work/eventfile" "$work/interchange"
+cp "$root"/tests/data/*.evt "$work/eventfile"/
+cp "$root"/tests/data/interchange/* "$work/interchange"/
 
-"$build/fuzz/fuzz_eventfile" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$build/artifacts/" \
-  "$corpus"
+run() {
+  local target=$1 corpus=$2
+  "$build/fuzz/$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/artifacts/$target-" \
+    "$corpus"
+}
+run fuzz_eventfile "$work/eventfile"
+run fuzz_interchange "$work/interchange"

@@ -1,5 +1,6 @@
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@ constexpr const char* kTypeProperty = "X-YORVEL-TYPE";
 // The event's own date code, which DTSTART cannot always hold (30 February, a future year).
 constexpr const char* kDateProperty = "X-YORVEL-DATE";
 constexpr std::int32_t kAlarm = 2;
+// The years the library reads and writes; it writes a later date as a null time.
+constexpr std::int32_t kFirstYear = 1000;
+constexpr std::int32_t kLastYear = 3000;
 
 struct ComponentDeleter {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -99,7 +103,6 @@ DateCode EventDate(icalcomponent* event, const icaltimetype& start, bool yearly)
     std::int32_t own = 0;
     if (!ParseInt(XValue(event, kDateProperty), 10000101, 99991231, own)) return startCode;
     const std::int32_t year = own / 10000, month = own / 100 % 100, day = own % 100;
-    if (month < 1 || month > 12 || day < 1 || day > 31) return startCode;
     if (!yearly && year != start.year) return startCode;
     const CivilDate shown = ShownDate(start.year, month, day);
     if (shown.year != start.year || shown.month != start.month || shown.day != start.day) return startCode;
@@ -113,8 +116,8 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
     }
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     const icaltimetype start = dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time();
-    if (icaltime_is_null_time(start) || !IsRealDate(start.year, start.month, start.day) || start.year < 1000 ||
-        start.year > 9999) {
+    if (icaltime_is_null_time(start) || !IsRealDate(start.year, start.month, start.day) || start.year < kFirstYear ||
+        start.year > kLastYear) {
         ++result.unreadable;
         return;
     }
@@ -140,7 +143,8 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
         }
     }
     const char* summary = icalcomponent_get_summary(event);
-    record.message = StoredTextToUtf8(summary ? summary : "");
+    // Spaces at the ends are kept by no calendar; the message loses them here already.
+    record.message = std::string(TrimSpaces(OneLine(StoredTextToUtf8(summary ? summary : ""))));
     result.events.push_back(std::move(record));
 }
 
@@ -193,8 +197,7 @@ icalcomponent* NewEvent(const EventRecord& e, const std::string& uid, const ical
     // The listing ignores a yearly event's year, so a calendar must show it from now on even
     // when its own year lies ahead.
     if (IsYearly(e.type) && year > stamp.year) year = stamp.year;
-    if (year < 1000) year = 1000;
-    if (year > 9999) year = 9999;
+    year = std::clamp(year, kFirstYear, kLastYear);
     const CivilDate shown = ShownDate(year, month, day);
 
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
@@ -208,7 +211,7 @@ icalcomponent* NewEvent(const EventRecord& e, const std::string& uid, const ical
         if (month == 2 && day >= 29 && day <= 31) rule += ";BYYEARDAY=" + std::to_string(31 + day);
         icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
     }
-    icalcomponent_add_property(event, icalproperty_new_summary(StoredTextToUtf8(e.message).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_summary(OneLine(StoredTextToUtf8(e.message)).c_str()));
     if (e.type == 0) icalcomponent_add_property(event, icalproperty_new_categories("BIRTHDAY"));
     if (e.type == 1) icalcomponent_add_property(event, icalproperty_new_categories("ANNIVERSARY"));
     icalcomponent_add_property(event, NewX(kTypeProperty, std::to_string(e.type)));
@@ -251,12 +254,39 @@ std::string Refold(std::string_view text) {
     return out;
 }
 
+// The text for the parser: up to the first NUL, which ends its string, and without END lines
+// that close nothing, which the library reports on standard error whatever it is told.
+std::string ParserInput(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string text;
+    text.reserve(bytes.size());
+    int depth = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end;
+        // A folded line goes on from the one before; its name is that line's.
+        const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (!continuation) {
+            const std::string_view name = TrimSpaces(line.substr(0, line.find_first_of(";:\r\n")));
+            if (EqualsIgnoringCase(name, "BEGIN")) ++depth;
+            else if (EqualsIgnoringCase(name, "END") && depth-- == 0) {
+                depth = 0;
+                continue;
+            }
+        }
+        text.append(line);
+    }
+    return text;
+}
+
 }  // namespace
 
 void ReadICalendar(std::string_view bytes, DateCode today, ImportResult& result) {
     QuietLibrary();
-    // The parser reads up to a NUL.
-    std::string text(bytes.substr(0, bytes.find('\0')));
+    const std::string text = ParserInput(bytes);
     ComponentPtr root(icalparser_parse_string(text.c_str()));
     if (!root) return;
     if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) ReadEvent(root.get(), today, result);

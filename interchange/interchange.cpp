@@ -26,6 +26,7 @@ ImportResult::Kind KindOf(std::string_view bytes) {
 
 ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today) {
     ImportResult result;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     result.kind = KindOf(bytes);
     if (result.kind == ImportResult::Kind::contacts) ReadVCards(bytes, result);
     else if (result.kind == ImportResult::Kind::calendar) ReadICalendar(bytes, today, result);

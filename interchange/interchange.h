@@ -38,7 +38,8 @@ ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today);
 
 // The events as one VCALENDAR, CRLF line ends, lines folded at 75 octets. Messages are stored
 // texts (UTF-8 where valid, else Windows-1252) and come out as UTF-8. stamp is the DTSTAMP, in
-// UTC as "YYYYMMDDTHHMMSSZ".
+// UTC as "YYYYMMDDTHHMMSSZ". Each VEVENT also carries X-YORVEL-TYPE and X-YORVEL-DATE (the
+// type and the date code as they stand), so that an import gives the same events back.
 std::string WriteICalendar(const std::vector<EventRecord>& events, const std::string& stamp);
 
 }  // namespace interchange

@@ -74,6 +74,12 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset) {
     return StoredTextToUtf8(bytes);
 }
 
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
 std::string DecodeQuotedPrintable(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -13,6 +13,9 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset);
 // Quoted-printable decoding; "=" before a line end joins the lines, a malformed escape stays.
 std::string DecodeQuotedPrintable(std::string_view text);
 
+// An event's message is one line: control characters (line breaks among them) become spaces.
+std::string OneLine(std::string text);
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 std::string_view TrimSpaces(std::string_view text);
 

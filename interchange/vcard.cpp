@@ -1,9 +1,4 @@
-#include <libical/vcc.h>
-#include <libical/vobject.h>
-
-#include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +10,6 @@
 namespace interchange {
 
 namespace {
-
-// The library's vCard parser keeps its state in globals and prints errors unless told not to.
-std::mutex g_parserMutex;
-void IgnoreParserError(char*) {}
 
 struct CardText {
     std::string text;  // unfolded, LF line ends, ready for the parser
@@ -46,16 +37,32 @@ bool IsLine(std::string_view line, std::string_view what) {
     return EqualsIgnoringCase(TrimSpaces(line), what);
 }
 
+bool HeadSaysQuotedPrintable(std::string_view line) {
+    const std::string_view head = line.substr(0, line.find(':'));
+    for (std::size_t i = 0; i + 16 <= head.size(); ++i)
+        if (EqualsIgnoringCase(head.substr(i, 16), "QUOTED-PRINTABLE")) return true;
+    return false;
+}
+
 // Folded lines joined: vCard 2.1 keeps the space that starts a continuation, 3.0 and 4.0 drop
-// it. The parser gets one card at a time, so a damaged card cannot take its neighbours along.
+// it. A quoted-printable value ending in "=" goes on at the start of the next line.
 std::string UnfoldCard(const std::vector<std::string_view>& lines, bool keepFoldSpace) {
     std::string text;
+    std::size_t lineStart = 0;
+    bool softBreak = false;
     for (std::string_view line : lines) {
-        if (!text.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-            text.pop_back();  // the LF before the continuation
+        if (softBreak) {
+            text.pop_back();  // the LF
+            text.pop_back();  // the "="
+        } else if (!text.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            text.pop_back();
             if (!keepFoldSpace) line.remove_prefix(1);
+        } else {
+            lineStart = text.size();
         }
         text.append(line);
+        const std::string_view logical(text.data() + lineStart, text.size() - lineStart);
+        softBreak = !logical.empty() && logical.back() == '=' && HeadSaysQuotedPrintable(logical);
         text += '\n';
     }
     return text;
@@ -86,38 +93,73 @@ std::vector<CardText> SplitCards(std::string_view bytes) {
     return cards;
 }
 
-// A property's text as stored bytes; the parser widens each byte to one wide character.
-std::string RawValue(VObject* property) {
-    switch (vObjectValueType(property)) {
-    case VCVT_STRINGZ: {
-        const char* s = vObjectStringZValue(property);
-        return s ? s : "";
+// One content line: [group.]NAME;PARAM=VALUE;BARE-PARAM:value.
+struct Property {
+    std::string_view group;
+    std::string_view name;
+    std::vector<std::pair<std::string_view, std::string_view>> parameters;  // bare ones have no name
+    std::string_view value;
+};
+
+std::optional<Property> ParseContentLine(std::string_view line) {
+    Property p;
+    std::size_t i = 0;
+    bool quoted = false;
+    std::size_t colon = std::string_view::npos;
+    for (; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) {
+            colon = i;
+            break;
+        }
     }
-    case VCVT_USTRINGZ: {
-        const wchar_t* u = vObjectUStringZValue(property);
-        std::string out;
-        if (u)
-            for (; *u; ++u) out += static_cast<char>(*u);
-        return out;
+    if (colon == std::string_view::npos) return std::nullopt;
+    p.value = line.substr(colon + 1);
+    std::string_view head = line.substr(0, colon);
+    std::vector<std::string_view> parts;
+    quoted = false;
+    std::size_t partStart = 0;
+    for (i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"') quoted = !quoted;
+        if (i == head.size() || (head[i] == ';' && !quoted)) {
+            parts.push_back(head.substr(partStart, i - partStart));
+            partStart = i + 1;
+        }
     }
-    default:
-        return {};
+    std::string_view name = TrimSpaces(parts[0]);
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        p.group = name.substr(0, dot);
+        name.remove_prefix(dot + 1);
     }
+    if (name.empty()) return std::nullopt;
+    p.name = name;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        std::string_view part = TrimSpaces(parts[k]);
+        const std::size_t eq = part.find('=');
+        std::string_view key = eq == std::string_view::npos ? std::string_view() : TrimSpaces(part.substr(0, eq));
+        std::string_view value = eq == std::string_view::npos ? part : TrimSpaces(part.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        p.parameters.emplace_back(key, value);
+    }
+    return p;
 }
 
-VObject* FindParameter(VObject* property, std::string_view name) {
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* p = nextVObject(&it);
-        if (EqualsIgnoringCase(vObjectName(p), name)) return p;
-    }
+const std::string_view* FindParameter(const Property& p, std::string_view name) {
+    for (const auto& [key, value] : p.parameters)
+        if (EqualsIgnoringCase(key, name)) return &value;
     return nullptr;
 }
 
-std::string ParameterValue(VObject* property, std::string_view name) {
-    VObject* p = FindParameter(property, name);
-    return p ? RawValue(p) : std::string();
+std::string_view ParameterValue(const Property& p, std::string_view name) {
+    const std::string_view* v = FindParameter(p, name);
+    return v ? *v : std::string_view();
+}
+
+bool IsQuotedPrintable(const Property& p) {
+    for (const auto& [key, value] : p.parameters)
+        if ((key.empty() || EqualsIgnoringCase(key, "ENCODING")) && EqualsIgnoringCase(value, "QUOTED-PRINTABLE"))
+            return true;
+    return false;
 }
 
 // Backslash escapes of 3.0 and 4.0 (also written by many 2.1 exporters); a line break in a
@@ -128,41 +170,61 @@ std::string Unescape(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
             const char next = text[++i];
-            if (next == 'n' || next == 'N') out += ' ';
-            else out += next;
-        } else if (text[i] == '\n' || text[i] == '\r') {
-            out += ' ';
+            out += next == 'n' || next == 'N' ? '\n' : next;
         } else {
             out += text[i];
         }
     }
-    return out;
+    return OneLine(std::move(out));
 }
 
-std::string PropertyText(VObject* property) {
-    return std::string(TrimSpaces(Unescape(ToUtf8(RawValue(property), ParameterValue(property, "CHARSET")))));
+// The value's components split at semicolons that are not escaped, each still escaped.
+std::vector<std::string_view> SplitComponents(std::string_view value) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (i >= value.size() || value[i] == ';') {
+            parts.push_back(value.substr(start, std::min(i, value.size()) - start));
+            start = i + 1;
+        }
+    }
+    return parts;
 }
 
-std::string ChildText(VObject* property, const char* childName) {
-    VObject* child = isAPropertyOf(property, childName);
-    return child ? PropertyText(child) : std::string();
+// The value decoded: quoted-printable undone and the character set made UTF-8, escapes kept.
+std::string DecodedValue(const Property& p) {
+    const std::string raw = IsQuotedPrintable(p) ? DecodeQuotedPrintable(p.value) : std::string(p.value);
+    return ToUtf8(raw, ParameterValue(p, "CHARSET"));
 }
 
-std::string CardName(VObject* card) {
-    if (VObject* fn = isAPropertyOf(card, VCFullNameProp)) {
-        std::string name = PropertyText(fn);
+std::string Text(std::string_view escaped) { return std::string(TrimSpaces(Unescape(escaped))); }
+
+std::string CardName(const std::vector<Property>& card) {
+    auto find = [&](std::string_view name) -> const Property* {
+        for (const Property& p : card)
+            if (EqualsIgnoringCase(p.name, name)) return &p;
+        return nullptr;
+    };
+    if (const Property* fn = find("FN")) {
+        std::string name = Text(DecodedValue(*fn));
         if (!name.empty()) return name;
     }
-    if (VObject* n = isAPropertyOf(card, VCNameProp)) {
-        std::string given = ChildText(n, VCGivenNameProp);
-        const std::string family = ChildText(n, VCFamilyNameProp);
+    if (const Property* n = find("N")) {
+        const std::string value = DecodedValue(*n);
+        const std::vector<std::string_view> parts = SplitComponents(value);
+        const std::string family = Text(parts[0]);
+        std::string given = parts.size() > 1 ? Text(parts[1]) : std::string();
         if (!given.empty() && !family.empty()) given += ' ';
         given += family;
         if (!given.empty()) return given;
     }
-    if (VObject* org = isAPropertyOf(card, VCOrgProp)) {
-        std::string name = ChildText(org, VCOrgNameProp);
-        if (name.empty()) name = PropertyText(org);
+    if (const Property* org = find("ORG")) {
+        const std::string value = DecodedValue(*org);
+        std::string name = Text(SplitComponents(value)[0]);
         if (!name.empty()) return name;
     }
     return {};
@@ -213,30 +275,52 @@ std::optional<ParsedDate> ParseDate(std::string_view text) {
     return date;
 }
 
+// A card read line by line; what it cannot take marks the whole card unreadable.
+bool ParseCard(const std::string& text, std::vector<Property>& card) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+        if (TrimSpaces(line).empty()) continue;
+        if (std::optional<Property> p = ParseContentLine(line)) {
+            card.push_back(*p);
+            continue;
+        }
+        // vCard 2.1 writers put base64 data (a photo) on lines of its own.
+        const bool base64 = line.find_first_not_of(
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t") ==
+                            std::string_view::npos;
+        if (!base64) return false;
+    }
+    return true;
+}
+
 class CardReader {
 public:
-    CardReader(VObject* card, ImportResult& result) : card_(card), result_(result) {}
+    CardReader(const std::vector<Property>& card, ImportResult& result) : card_(card), result_(result) {}
 
     void Read() {
         name_ = CardName(card_);
         if (name_.empty()) return;
-        VObjectIterator it;
-        initPropIterator(&it, card_);
-        while (moreIteration(&it)) ReadProperty(nextVObject(&it));
+        for (const Property& p : card_) ReadProperty(p);
         if (added_ == 0 && invalid_ == 0) ++result_.withoutDate;
     }
 
 private:
-    void ReadProperty(VObject* p) {
-        const std::string_view name = vObjectName(p);
-        if (EqualsIgnoringCase(name, VCBirthDateProp)) {
-            AddDate(p, RawValue(p), Kind::birthday);
+    void ReadProperty(const Property& p) {
+        const std::string_view name = p.name;
+        if (EqualsIgnoringCase(name, "BDAY")) {
+            AddDate(p, DecodedValue(p), Kind::birthday);
         } else if (EqualsIgnoringCase(name, "ANNIVERSARY") || EqualsIgnoringCase(name, "X-ANNIVERSARY") ||
                    EqualsIgnoringCase(name, "X-EVOLUTION-ANNIVERSARY") ||
                    EqualsIgnoringCase(name, "X-MS-ANNIVERSARY")) {
-            AddDate(p, RawValue(p), Kind::anniversary);
+            AddDate(p, DecodedValue(p), Kind::anniversary);
         } else if (EqualsIgnoringCase(name, "X-ABDATE")) {
-            if (IsAnniversaryLabel(ParameterValue(p, VCGroupingProp))) AddDate(p, RawValue(p), Kind::anniversary);
+            if (IsAnniversaryLabel(p.group)) AddDate(p, DecodedValue(p), Kind::anniversary);
         } else if (EqualsIgnoringCase(name, "X-ANDROID-CUSTOM")) {
             ReadAndroidEvent(p);
         }
@@ -244,15 +328,11 @@ private:
 
     // An Apple labelled date belongs to the X-ABLabel of the same group (item1.X-ABDATE,
     // item1.X-ABLabel).
-    bool IsAnniversaryLabel(const std::string& group) {
+    bool IsAnniversaryLabel(std::string_view group) const {
         if (group.empty()) return false;
-        VObjectIterator it;
-        initPropIterator(&it, card_);
-        while (moreIteration(&it)) {
-            VObject* p = nextVObject(&it);
-            if (!EqualsIgnoringCase(vObjectName(p), "X-ABLabel")) continue;
-            if (!EqualsIgnoringCase(ParameterValue(p, VCGroupingProp), group)) continue;
-            const std::string label = PropertyText(p);
+        for (const Property& p : card_) {
+            if (!EqualsIgnoringCase(p.name, "X-ABLabel") || !EqualsIgnoringCase(p.group, group)) continue;
+            const std::string label = Text(DecodedValue(p));
             return EqualsIgnoringCase(label, "_$!<Anniversary>!$_") || EqualsIgnoringCase(label, "Anniversary");
         }
         return false;
@@ -260,40 +340,30 @@ private:
 
     // vnd.android.cursor.item/contact_event;DATE;KIND;LABEL;... with kind 1 an anniversary
     // and kind 3 a birthday; other kinds are the user's own labels.
-    void ReadAndroidEvent(VObject* p) {
-        const std::string value = RawValue(p);
-        std::vector<std::string_view> fields;
-        std::string_view rest = value;
-        for (;;) {
-            const std::size_t semicolon = rest.find(';');
-            fields.push_back(rest.substr(0, semicolon));
-            if (semicolon == std::string_view::npos) break;
-            rest.remove_prefix(semicolon + 1);
-        }
+    void ReadAndroidEvent(const Property& p) {
+        const std::string value = DecodedValue(p);
+        const std::vector<std::string_view> fields = SplitComponents(value);
         if (fields.size() < 3 || TrimSpaces(fields[0]) != "vnd.android.cursor.item/contact_event") return;
         const std::string_view kind = TrimSpaces(fields[2]);
         if (kind == "1") AddDate(p, fields[1], Kind::anniversary);
         else if (kind == "3") AddDate(p, fields[1], Kind::birthday);
     }
 
-    void AddDate(VObject* p, std::string_view text, Kind kind) {
+    void CountInvalid() {
+        ++invalid_;
+        ++result_.invalidDates;
+    }
+
+    void AddDate(const Property& p, std::string_view text, Kind kind) {
         std::optional<ParsedDate> date = ParseDate(text);
-        if (!date) {
-            ++invalid_;
-            ++result_.invalidDates;
-            return;
-        }
+        if (!date) return CountInvalid();
         // Apple writes a date without a year as 1604 and says so in a parameter.
         if (date->hasYear && date->year == 1604 && FindParameter(p, "X-APPLE-OMIT-YEAR")) {
             date->hasYear = false;
             date->year = 2000;
             date->valid = IsRealDate(2000, date->month, date->day);
         }
-        if (!date->valid) {
-            ++invalid_;
-            ++result_.invalidDates;
-            return;
-        }
+        if (!date->valid) return CountInvalid();
         EventRecord record;
         record.dateCode = date->year * 10000 + date->month * 100 + date->day;
         if (date->hasYear) {
@@ -307,38 +377,24 @@ private:
         ++added_;
     }
 
-    VObject* card_;
+    const std::vector<Property>& card_;
     ImportResult& result_;
     std::string name_;
     std::size_t added_ = 0;
     std::size_t invalid_ = 0;
 };
 
-struct VObjectListDeleter {
-    void operator()(VObject* list) const { cleanVObjects(list); }
-};
-
 }  // namespace
 
 void ReadVCards(std::string_view bytes, ImportResult& result) {
-    std::lock_guard lock(g_parserMutex);
-    registerMimeErrorHandler(IgnoreParserError);
-    for (CardText& card : SplitCards(bytes)) {
-        // The parser reads up to a NUL whatever length it is given.
-        if (!card.complete || card.text.find('\0') != std::string::npos) {
+    for (const CardText& text : SplitCards(bytes)) {
+        std::vector<Property> card;
+        if (!text.complete || !ParseCard(text.text, card)) {
             ++result.unreadable;
             continue;
         }
-        std::unique_ptr<VObject, VObjectListDeleter> list(
-            Parse_MIME(card.text.c_str(), static_cast<unsigned long>(card.text.size())));
-        VObject* object = list.get();
-        if (!object || !EqualsIgnoringCase(vObjectName(object), "VCARD")) {
-            ++result.unreadable;
-            continue;
-        }
-        CardReader(object, result).Read();
+        CardReader(card, result).Read();
     }
-    cleanStrTbl();
 }
 
 }  // namespace interchange

@@ -5,6 +5,7 @@
 #   layer           may include, besides its own headers
 #   platform/core   nothing of ours
 #   model           platform/core
+#   interchange     model, platform/core (document, ui and app may include it)
 #   resources       platform/core
 #   platform/qt     platform/core
 #   document        model, resources, platform/core, platform/qt
@@ -30,6 +31,11 @@ declare -A allowed=(
   [app]="ui document model resources platform/core platform/qt"
 )
 declare -A noQt=([platform/core]=1 [model]=1)
+# Address books and calendars: above the model, below the document; no Qt either.
+layers+=(interchange)
+allowed[interchange]="model platform/core"
+noQt[interchange]=1
+for upper in document ui app; do allowed[$upper]+=" interchange"; done
 # Top folders of this tree that hold no layer a source may include.
 others="tests bench fuzz scripts platform"
 

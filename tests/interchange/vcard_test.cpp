@@ -1,0 +1,131 @@
+#include <string>
+#include <vector>
+
+#include "tests/interchange/fixture.h"
+
+using interchange::EventRecord;
+using interchange::ImportResult;
+using interchange::ReadContactsOrCalendar;
+
+namespace {
+
+constexpr DateCode kToday = 20240601;
+
+struct CardFile {
+    const char* file;
+    std::vector<EventRecord> events;
+    std::size_t unreadable, withoutDate, invalidDates;
+};
+
+void PrintTo(const CardFile& c, std::ostream* os) { *os << c.file; }
+
+class VCardFiles : public testing::TestWithParam<CardFile> {};
+
+TEST_P(VCardFiles, GiveTheirEventsAndCounts) {
+    const CardFile& c = GetParam();
+    const ImportResult r = ReadContactsOrCalendar(ReadFixture(c.file), kToday);
+    EXPECT_EQ(r.kind, ImportResult::Kind::contacts);
+    EXPECT_EQ(r.events, c.events);
+    EXPECT_EQ(r.unreadable, c.unreadable);
+    EXPECT_EQ(r.withoutDate, c.withoutDate);
+    EXPECT_EQ(r.invalidDates, c.invalidDates);
+    EXPECT_EQ(r.otherRecurrences + r.pastAlarms, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressBooks, VCardFiles,
+    testing::Values(
+        // Quoted-printable with a soft line break, UTF-8 and Latin-1, N without FN.
+        CardFile{"v21_quoted_printable.vcf",
+                 {{0, 19700315, "Jürgen Müller"}, {0, 19881224, "Renée Lefèvre"}}, 0, 0, 0},
+        // Escapes, VALUE=date, a folded name, a date-time kept as written, N and ORG as the
+        // name, a card without a name, a card without a date.
+        CardFile{"v30_shapes.vcf",
+                 {{0, 19850704, "Smith, Anna; Jr."},
+                  {1, 20100612, "Smith, Anna; Jr."},
+                  {0, 19900131, "Bartholomew Fitzgerald-Worthington of the Long Folded Name"},
+                  {1, 20000505, "Thi Nguyen"},
+                  {1, 20010606, "Thi Nguyen"},
+                  {0, 19501010, "Acme Widgets"}},
+                 0, 1, 0},
+        // Dates without a year, 29 February, a date-time with an offset that would cross
+        // midnight in UTC.
+        CardFile{"v40_shapes.vcf",
+                 {{3, 20000229, "Zoë Ångström (birthday)"},
+                  {3, 20001201, "Zoë Ångström (anniversary)"},
+                  {0, 19920229, "Ravi Patel"},
+                  {1, 20150930, "Ravi Patel"}},
+                 0, 0, 0},
+        // Apple's omitted year and labelled dates (only the anniversary label counts), the
+        // phone's custom events (kinds 3 and 1; kind 2 and other rows ignored).
+        CardFile{"apple_android.vcf",
+                 {{3, 20000821, "Johnny Appleseed (birthday)"},
+                  {1, 20050917, "Johnny Appleseed"},
+                  {0, 19751102, "Chidi Okafor"},
+                  {1, 20020420, "Chidi Okafor"}},
+                 0, 0, 0},
+        // A card cut short and a garbage card are skipped, impossible dates counted, and the
+        // cards around them still read.
+        CardFile{"damaged_between_good.vcf",
+                 {{0, 19600101, "Before"}, {0, 19640404, "After"}}, 2, 0, 2}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(VCardText, LineEndsAndFoldsAsWritten) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n  Lee\r\nBDAY:19800101\r\nEND:VCARD\r\n", "Ann Lee"},
+        {"BEGIN:VCARD\rVERSION:3.0\rFN:Ann\r\tLee\rBDAY:19800101\rEND:VCARD\r", "AnnLee"},
+        {"begin:vcard\nversion:2.1\nfn:Ann\n Lee\nbday:19800101\nend:vcard", "Ann Lee"},
+        {"\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nFN:Caf\xE9\nBDAY:19800101\nEND:VCARD\n", "Café"},
+        {"BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=WINDOWS-1252:\x80 Euro\nBDAY:19800101\nEND:VCARD\n", "€ Euro"},
+        {"BEGIN:VCARD\nVERSION:3.0\nFN:Line\\nBreak\nBDAY:19800101\nEND:VCARD\n", "Line Break"},
+    };
+    for (const Case& c : cases) {
+        const ImportResult r = ReadContactsOrCalendar(c.text, kToday);
+        ASSERT_EQ(r.events.size(), 1u) << c.text;
+        EXPECT_EQ(r.events[0], (EventRecord{0, 19800101, c.message})) << c.text;
+    }
+}
+
+TEST(VCardText, DateShapes) {
+    struct Case {
+        const char* bday;
+        int type;
+        DateCode code;  // 0: counted as impossible
+    } cases[] = {
+        {"BDAY:1980-02-29", 0, 19800229},   {"BDAY:19810229", 0, 0},
+        {"BDAY:--0431", 0, 0},              {"BDAY:--02-29", 3, 20000229},
+        {"BDAY:1980-04-31", 0, 0},          {"BDAY:1980-00-10", 0, 0},
+        {"BDAY:1980-12-00", 0, 0},          {"BDAY:tomorrow", 0, 0},
+        {"BDAY:1980-12-24T00:00:00-0800", 0, 19801224},
+        {"BDAY;VALUE=DATE:20011111", 0, 20011111},
+        {"BDAY:1604-03-05", 0, 16040305},  // 1604 is a year unless the flag says otherwise
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("BEGIN:VCARD\nVERSION:3.0\nFN:X\n") + c.bday + "\nEND:VCARD\n";
+        const ImportResult r = ReadContactsOrCalendar(text, kToday);
+        if (c.code == 0) {
+            EXPECT_TRUE(r.events.empty()) << c.bday;
+            EXPECT_EQ(r.invalidDates, 1u) << c.bday;
+        } else {
+            ASSERT_EQ(r.events.size(), 1u) << c.bday;
+            EXPECT_EQ(r.events[0].type, c.type) << c.bday;
+            EXPECT_EQ(r.events[0].dateCode, c.code) << c.bday;
+        }
+    }
+}
+
+TEST(Sources, KindIsToldByContent) {
+    EXPECT_EQ(ReadContactsOrCalendar("", kToday).kind, ImportResult::Kind::unknown);
+    EXPECT_EQ(ReadContactsOrCalendar("FN:Nobody\nBDAY:19800101\n", kToday).kind, ImportResult::Kind::unknown);
+    EXPECT_EQ(ReadContactsOrCalendar("\n\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", kToday).kind,
+              ImportResult::Kind::calendar);
+    EXPECT_EQ(ReadContactsOrCalendar("BEGIN:VCARD\nEND:VCARD\n", kToday).kind, ImportResult::Kind::contacts);
+}
+
+}  // namespace
