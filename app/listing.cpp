@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/atlogin.h"
+#include "app/importing.h"
 #include "app/notify.h"
 #include "app/shellsend.h"
 #include "model/eventfile.h"
@@ -41,8 +42,8 @@ ProgramArguments UsageError(std::string message) {
     return result;
 }
 
-// The file's events, or the message the window would show for it, naming the file once: the
-// file-error texts put its path where their wording wants it, the others get it in front.
+}  // namespace
+
 std::optional<std::string> LoadEvents(const std::string& path, CEventList& list) {
     const std::string fullPath = AfxFullPath(path);
     // An empty name (a script's unset variable) shows as '' where the name would stand.
@@ -67,8 +68,6 @@ std::optional<std::string> LoadEvents(const std::string& path, CEventList& list)
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 // Texts from a file go to a terminal: no control characters (C0, DEL and the C1 range
 // U+0080..U+009F, which some terminals obey as they obey ESC), and in TSV no field breaks.
@@ -145,7 +144,8 @@ std::string NothingDue(bool showAll, std::int32_t warningDays) {
     return "No events in the next " + std::to_string(warningDays) + " days.";
 }
 
-// A failed write of the output (a full disk, a pipe whose reader has gone) is an error too.
+}  // namespace
+
 int Finish(std::ostream& out, std::ostream& err, const TerminalContext& context) {
     errno = 0;
     out.flush();
@@ -157,11 +157,10 @@ int Finish(std::ostream& out, std::ostream& err, const TerminalContext& context)
     return kExitFileError;
 }
 
-}  // namespace
-
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     ProgramArguments result;
     bool list = false, notify = false, help = false, version = false;
+    bool exportICalendar = false;
     const char* listOnly = nullptr;  // the first option that needs --list
     struct Positional {
         const std::string* text;
@@ -194,6 +193,12 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             if (!value.empty() && !AtLoginChoiceFromName(value))
                 return UsageError("--at-login takes off, notify or window, not '" + value + "'");
             result.atLogin = value;
+        } else if (arg == "--import" || arg.starts_with("--import=")) {
+            if (arg == "--import" && i + 1 == args.size())
+                return UsageError("--import needs an address book or a calendar to read");
+            result.importSource = arg == "--import" ? args[++i] : arg.substr(9);
+        } else if (arg == "--export-ics") {
+            exportICalendar = true;
         } else if (arg == "--all") {
             result.all = true;
             if (!listOnly) listOnly = "--all";
@@ -236,16 +241,21 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         if (list || notify || listOnly || !positional.empty())
             return UsageError("--send takes one command text and nothing else");
         result.action = Action::send;
+    } else if ((result.importSource || exportICalendar) &&
+               (list || notify || listOnly || (result.importSource && exportICalendar))) {
+        return UsageError(result.importSource ? "--import takes a source and an event file, nothing else"
+                                              : "--export-ics takes an event file and nothing else");
     } else if (list && notify) {
         return UsageError("--list and --notify do not go together");
-    } else if (list || notify) {
+    } else if (list || notify || result.importSource || exportICalendar) {
         for (const Positional& p : positional) {
             if (!p.afterDashes && p.text->size() > 1 && p.text->front() == '-')
                 return UsageError("unknown option '" + *p.text + "'");
             if (result.file) return UsageError("only one event file can be listed");
             result.file = *p.text;
         }
-        result.action = notify ? Action::notify : Action::list;
+        result.action = notify ? Action::notify : list ? Action::list
+                      : result.importSource ? Action::importEvents : Action::exportICalendar;
     } else if (listOnly) {
         return UsageError(std::string(listOnly) + " goes with --list");
     } else {
@@ -336,6 +346,8 @@ std::string UsageText(const std::string& exeName) {
            "       " + exeName + " --send TEXT\n"
            "       " + exeName + " /p FILE\n"
            "       " + exeName + " --at-login [off|notify|window]\n"
+           "       " + exeName + " --import SOURCE [FILE]\n"
+           "       " + exeName + " --export-ics [FILE]\n"
            "\n"
            "A reminder of birthdays, anniversaries, alarms and annual events. Without\n"
            "--list the window opens and shows FILE, or else the event file used last.\n"
@@ -359,6 +371,13 @@ std::string UsageText(const std::string& exeName) {
            "  --at-login [WORD]\n"
            "                  print what happens at login: off, notify (a notification of\n"
            "                  the events due) or window; with one of these words, set it\n"
+           "  --import SOURCE [FILE]\n"
+           "                  add the birthdays and anniversaries of an address book\n"
+           "                  (vCard) or the events of a calendar (iCalendar) to FILE, or\n"
+           "                  to the event file used last; a missing FILE is made new\n"
+           "  --export-ics [FILE]\n"
+           "                  print the events of FILE, or of the event file used last,\n"
+           "                  as an iCalendar calendar\n"
            "  -h, --help      show this help\n"
            "  -V, --version   show the version\n"
            "  --              end of the options: every argument after it is a file name\n"
@@ -390,6 +409,10 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
         return RunSendCommand(*parsed.sendText, context, out, err);
     case Action::atLogin:
         return RunAtLoginCommand(*parsed.atLogin, context, out, err);
+    case Action::importEvents:
+        return RunImport(*parsed.importSource, parsed.file, context, out, err);
+    case Action::exportICalendar:
+        return RunExportICalendar(parsed.file, context, out, err);
     case Action::window:
         break;
     }

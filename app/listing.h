@@ -32,14 +32,16 @@ struct TerminalContext {
 
 // What the command line asks for once the program's own options are taken out.
 struct ProgramArguments {
-    enum class Action { window, list, notify, send, help, version, atLogin, usageError };
+    enum class Action { window, list, notify, send, help, version, atLogin, usageError,
+                        importEvents, exportICalendar };
     Action action = Action::window;
-    std::optional<std::string> file;       // --list: the file to list
+    std::optional<std::string> file;       // --list, --import, --export-ics: the event file
     std::optional<int> days;               // --days N
     bool all = false;                      // --all
     bool tsv = false;                      // --tsv
     std::optional<std::string> sendText;   // --send TEXT
     std::optional<std::string> atLogin;    // --at-login [off|notify|window]; empty: print it
+    std::optional<std::string> importSource;  // --import SOURCE
     std::vector<std::string> windowArgs;   // everything else, in order, for the window
     std::string usageError;                // usageError: the one line to show
 };
@@ -79,3 +81,12 @@ int RunAtLoginCommand(const std::string& value, const TerminalContext& context, 
                       std::ostream& err);
 
 std::string UsageText(const std::string& exeName);
+
+// The file's events added to list, or the message the window would show for it, naming the
+// file once: the file-error texts put its path where their wording wants it, the others get
+// it in front.
+std::optional<std::string> LoadEvents(const std::string& path, CEventList& list);
+
+// The end of a command that wrote to out: a failed write of the output (a full disk, a pipe
+// whose reader has gone) is an error too.
+int Finish(std::ostream& out, std::ostream& err, const TerminalContext& context);

@@ -16,6 +16,8 @@ const CmdEntry CEventsDoc::commandEntries[] = {
     OnUpdateCommandUI<&CEventsDoc::OnUpdateShowAll>(ID_OPTIONS_SHOWALL),
     OnCommand<&CEventsDoc::OnDeleteEvent>(ID_OPTIONS_DELETE),
     OnCommand<&CEventsDoc::OnEditEvent>(ID_OPTIONS_EDIT),
+    OnCommand<&CEventsDoc::OnImport>(ID_FILE_IMPORT),
+    OnCommand<&CEventsDoc::OnExportICalendar>(ID_FILE_EXPORT_ICALENDAR),
 };
 const CmdTable CEventsDoc::commandTable{&CDocument::commandTable, commandEntries};
 

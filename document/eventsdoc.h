@@ -28,6 +28,10 @@ public:
     void OnDeleteEvent();
     void OnEditEvent();
 
+    // File > Import... and File > Export to iCalendar...
+    void OnImport();
+    void OnExportICalendar();
+
     const CmdTable* GetCommandTable() const override { return &commandTable; }
     static const CmdTable commandTable;
 

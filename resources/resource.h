@@ -36,3 +36,6 @@ inline constexpr unsigned ID_OPTIONS_WARNINGDAYS = 32775;
 inline constexpr unsigned ID_OPTIONS_ATLOGIN_OFF = 32776;
 inline constexpr unsigned ID_OPTIONS_ATLOGIN_NOTIFY = 32777;
 inline constexpr unsigned ID_OPTIONS_ATLOGIN_WINDOW = 32778;
+// File > Import... and File > Export to iCalendar...
+inline constexpr unsigned ID_FILE_IMPORT = 32779;
+inline constexpr unsigned ID_FILE_EXPORT_ICALENDAR = 32780;

@@ -17,6 +17,8 @@ constexpr StringResource kStrings[] = {
     {ID_OPTIONS_ATLOGIN_OFF, "Start nothing of Yorvel when you log in\nDo Nothing"},
     {ID_OPTIONS_ATLOGIN_NOTIFY, "Show a notification of the events due when you log in\nShow a Notification"},
     {ID_OPTIONS_ATLOGIN_WINDOW, "Open this window when you log in\nOpen the Window"},
+    {ID_FILE_IMPORT, "Add the birthdays of an address book or the events of a calendar\nImport"},
+    {ID_FILE_EXPORT_ICALENDAR, "Save the events as a calendar for other calendar programs\nExport to iCalendar"},
     {AFX_IDS_APP_TITLE, "Yorvel"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new Yorvel32 File\nNew"},

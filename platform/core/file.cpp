@@ -78,6 +78,19 @@ bool AfxReadRegularFileAt(int dirFd, const std::string& name, std::string& data,
                                  data, maxBytes);
 }
 
+bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes,
+                        CFileException& error) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error))
+        return false;
+    const int fd = ::dup(file.GetHandle());
+    if (fd >= 0 && ReadOpenedRegularFile(fd, data, maxBytes))
+        return true;
+    error = fd < 0 ? CFileException::FromErrno(errno, file.GetFilePath())
+                   : CFileException(FileErrorCause::generic, EFBIG, file.GetFilePath());
+    return false;
+}
+
 CFile::~CFile() { Abort(); }
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {

@@ -111,6 +111,11 @@ bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t 
 // The same for name in the folder dirFd, where a link under that name is not followed.
 bool AfxReadRegularFileAt(int dirFd, const std::string& name, std::string& data, std::size_t maxBytes);
 
+// The same with the reason when it fails: the file's error (not found, access denied, a
+// folder, ...), or "generic" for one larger than maxBytes.
+bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes,
+                        CFileException& error);
+
 // flock(2), tried again when a signal interrupts it.
 int AfxFlock(int fd, int op);
 

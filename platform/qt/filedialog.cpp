@@ -54,13 +54,27 @@ int CFileDialog::DoModal() {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    std::string suffix = m_strFilterExt;
-    if (!suffix.empty() && suffix[0] == '.')
-        suffix.erase(0, 1);
+    // ".vcf;.ics" names several extensions: the filter lists them all, and a name typed
+    // without one is taken as it stands, as no one of them is the obvious choice.
+    std::string pattern, suffix;
+    int extensions = 0;
+    for (std::size_t start = 0; start <= m_strFilterExt.size();) {
+        std::size_t end = m_strFilterExt.find(';', start);
+        if (end == std::string::npos)
+            end = m_strFilterExt.size();
+        std::string ext = m_strFilterExt.substr(start, end - start);
+        if (!ext.empty() && ext[0] == '.')
+            ext.erase(0, 1);
+        if (!ext.empty()) {
+            pattern += (extensions++ ? " *." : "*.") + ext;
+            suffix = extensions == 1 ? ext : std::string();
+        }
+        start = end + 1;
+    }
     // Qt's own dialog matches patterns without regard to case, as the extension is meant.
     QStringList filters;
     if (!m_strFilterName.empty())
-        filters << NameFilter(m_strFilterName, suffix.empty() ? "*" : "*." + suffix);
+        filters << NameFilter(m_strFilterName, pattern.empty() ? "*" : pattern);
     filters << NameFilter(fwstr::kAllFilesFilter, "*");
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(AfxToQString(suffix));

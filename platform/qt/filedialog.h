@@ -12,7 +12,8 @@ class QWidget;
 // replacing a file.
 class CFileDialog {
 public:
-    // filterName as the document string has it ("Events Files (*.evt)"), filterExt ".EVT".
+    // filterName as the document string has it ("Events Files (*.evt)"), filterExt ".EVT";
+    // several extensions stand apart by semicolons (".vcf;.vcard;.ics").
     CFileDialog(bool bOpenFileDialog, std::string filterName, std::string filterExt,
                 std::string initialName = {}, QWidget* parent = nullptr);
 

@@ -114,6 +114,24 @@ TEST_F(ProgramTest, ListingLoadsNoQt) {
 #endif
 }
 
+TEST_F(ProgramTest, ImportAndExportLoadNoQt) {
+    const std::string book = dir.file("book.vcf");
+    WriteFileText(book, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nBDAY:1960-03-15\r\nEND:VCARD\r\n");
+    const std::string target = dir.file("new.evt");
+    const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
+        {"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}};
+    Result imported = RunChild({.args = {"--import", book, target}, .env = env});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Added 1 event.\n");
+    EXPECT_EQ(imported.err.find("Qt6"), std::string::npos) << imported.err;
+
+    Result exported = RunChild({.args = {"--export-ics", target}, .env = env});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("SUMMARY:Ann\r\n"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.err.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
+    EXPECT_EQ(exported.err.find("Qt6"), std::string::npos) << exported.err;
+}
+
 TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
     // Due today, so that the default warning days list it.
     const std::string path = WriteEvents("a.evt", {{AnnualHideYears, 20000000 + TodayDateCode() % 10000, "Mum"}});

@@ -1,5 +1,6 @@
 // The Open and Save As dialogs, driven as a person would: typing a name and pressing Open/Save.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -87,6 +88,28 @@ TEST_F(FileDialogTest, FiltersListTheTypeInAnyCaseThenEveryFile) {
         EXPECT_EQ(Joined(shownFirst), Joined(eventFiles));
         EXPECT_EQ(Joined(shownAll), Joined(allFiles)) << "All Files lists a name without a dot too";
     }
+}
+
+TEST_F(FileDialogTest, AFilterOfSeveralExtensionsListsThemAllAndAddsNone) {
+    for (const char* name : {"a.vcf", "b.VCARD", "c.ics", "d.evt", "contacts"})
+        WriteFileText(dir.file(name), "");
+    const QStringList listed{"a.vcf", "b.VCARD", "c.ics"};
+    CFileDialog dialog(true, "Contacts and Calendars (*.vcf;*.vcard;*.ics)", ".vcf;.vcard;.ics", dir.path() + "/");
+    QStringList shown;
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        shown = Listed(w, listed);
+        auto* edit = w->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setText(Path("contacts"));
+        static_cast<QDialog*>(w)->accept();
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    const ModalDriver::Seen& seen = driver.seen().at(0);
+    EXPECT_EQ(Joined(seen.nameFilters), "Contacts and Calendars (*.vcf;*.vcard;*.ics) | All Files (*.*)");
+    EXPECT_EQ(seen.defaultSuffix, "");
+    EXPECT_EQ(Joined(shown), Joined(listed));
+    EXPECT_EQ(dialog.GetPathName(), dir.file("contacts")) << "a name without an extension is taken as typed";
 }
 
 TEST_F(FileDialogTest, OpenKeepsAGivenExtension) {

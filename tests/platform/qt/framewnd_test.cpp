@@ -36,6 +36,9 @@ const PopupText kMenuBar[] = {
       {"&Save\tCtrl+S", "Save the active Yorvel32 File", "Save"},
       {"Save &As...", "Save the active document with a new name", "Save As"},
       {"-", "", ""},
+      {"&Import...", "Add the birthdays of an address book or the events of a calendar", "Import"},
+      {"&Export to iCalendar...", "Save the events as a calendar for other calendar programs", "Export to iCalendar"},
+      {"-", "", ""},
       {"Recent File (disabled)", "Open this document", ""},
       {"-", "", ""},
       {"E&xit", "Quit the application; prompts to save documents", "Exit"}}},
@@ -282,6 +285,7 @@ TEST_F(BarsTest, RecentFileEntriesAreReachedWithTheArrowKeys) {
     frame->menuBar()->setActiveAction(file->menuAction());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
 
+    // Import and Export have no handler here, so the arrow keys pass them by.
     const char* expected[] = {"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "&1 /x/a.evt",  "&2 /x/b.evt",      "&3 /x/c.evt",   "E&xit"};
     for (const char* text : expected) {
@@ -308,7 +312,7 @@ TEST_F(BarsTest, RecentFileEntriesAreReachedWithTheArrowKeys) {
             shown << a->text();
     }
     EXPECT_EQ(shown, (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
-                                  "&1 /x/a.evt", "&2 /x/c.evt", "E&xit"}));
+                                  "&Import...", "&Export to iCalendar...", "&1 /x/a.evt", "&2 /x/c.evt", "E&xit"}));
 }
 
 TEST_F(BarsTest, ScreenshotOfTheFrameWithItsBars) {

@@ -1,0 +1,98 @@
+#include "app/importing.h"
+
+#include <ostream>
+
+#include "interchange/interchange.h"
+#include "model/eventfile.h"
+#include "model/eventlist.h"
+#include "model/exchange.h"
+#include "platform/core/archive.h"
+#include "platform/core/file.h"
+#include "platform/core/fileerror.h"
+#include "platform/core/fwstrings.h"
+#include "platform/core/profile.h"
+#include "platform/core/settingskeys.h"
+
+namespace {
+
+// The event file named, or else the one used last; nullopt (and the reason on err) when
+// there is neither.
+std::optional<std::string> TargetFile(const std::optional<std::string>& file, const TerminalContext& context,
+                                      std::ostream& err) {
+    // An empty name (a script's unset variable) shows as '' where the name would stand.
+    if (file && file->empty()) {
+        err << context.exeName << ": " << FormatFileError(FileErrorCause::fileNotFound, "''") << '\n';
+        return std::nullopt;
+    }
+    if (file) return AfxFullPath(*file);
+    const std::string last =
+        GetPrivateProfileString(settings::kRecentFileList, settings::kLastFileKey, "", context.profilePath);
+    if (last.empty()) {
+        err << context.exeName << ": no event file has been used yet; name one\n";
+        return std::nullopt;
+    }
+    return AfxFullPath(last);
+}
+
+int Fail(const TerminalContext& context, const std::string& message, std::ostream& err) {
+    err << context.exeName << ": " << message << '\n';
+    return kExitFileError;
+}
+
+// The list written to path through the safe save, so a failure leaves the old file whole.
+std::optional<std::string> SaveEvents(const std::string& path, CEventList& list) {
+    CSafeSaveFile file;
+    CFileException openError;
+    if (!file.Open(path, &openError)) return openError.GetErrorMessage();
+    try {
+        CArchive ar(file.File(), CArchive::store);
+        SerializeEventFile(ar, list);
+        ar.Close();
+        file.Commit();
+    } catch (...) {
+        file.Abort();
+        return DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunImport(const std::string& source, const std::optional<std::string>& file,
+              const TerminalContext& context, std::ostream& out, std::ostream& err) {
+    std::string bytes;
+    CFileException readError;
+    if (source.empty()) return Fail(context, FormatFileError(FileErrorCause::fileNotFound, "''"), err);
+    if (!AfxReadRegularFile(source, bytes, kMaxImportBytes, readError))
+        return Fail(context, readError.GetErrorMessage(), err);
+    const DateCode today = TodayDateCode();
+    const interchange::ImportResult read = interchange::ReadContactsOrCalendar(bytes, today);
+    if (read.kind == interchange::ImportResult::Kind::unknown)
+        return Fail(context, AfxFullPath(source) + ": " + kNotContactsOrCalendar, err);
+
+    const std::optional<std::string> target = TargetFile(file, context, err);
+    if (!target) return kExitFileError;
+    CEventList list;
+    CFileStatus status;
+    const bool isNew = !CFile::GetStatus(*target, status);
+    if (!isNew) {
+        if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);
+    }
+    const MergeResult merged = AddNewEvents(list, read.events, today);
+    // An existing file gains nothing from a rewrite that adds nothing.
+    if (isNew || merged.added != 0) {
+        if (auto message = SaveEvents(*target, list)) return Fail(context, *message, err);
+    }
+    out << ImportSummary(read, merged) << '\n';
+    return Finish(out, err, context);
+}
+
+int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
+                       std::ostream& out, std::ostream& err) {
+    const std::optional<std::string> target = TargetFile(file, context, err);
+    if (!target) return kExitFileError;
+    CEventList list;
+    if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);
+    out << interchange::WriteICalendar(EventRecordsOf<interchange::EventRecord>(list), ICalendarStampNow());
+    return Finish(out, err, context);
+}

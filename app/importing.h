@@ -1,0 +1,22 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "app/listing.h"
+
+// The terminal's way to address books and calendars:
+//
+//   yorvel32 --import SOURCE [FILE]   adds SOURCE's events to FILE (or the file used last)
+//   yorvel32 --export-ics [FILE]      writes FILE's events (or the last file's) as iCalendar
+//
+// SOURCE is an address book (vCard) or a calendar (iCalendar), told by its content. A FILE
+// that is not there is made a new event file. Whatever goes wrong is one line on err and exit
+// status 1, and FILE is left as it was.
+
+int RunImport(const std::string& source, const std::optional<std::string>& file,
+              const TerminalContext& context, std::ostream& out, std::ostream& err);
+
+int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
+                       std::ostream& out, std::ostream& err);

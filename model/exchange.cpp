@@ -1,0 +1,63 @@
+#include "model/exchange.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/core/storedtext.h"
+
+namespace {
+// Type and date as fixed-width bytes in front of the message as UTF-8: equal keys are equal
+// events.
+std::string Key(std::int32_t type, DateCode dateCode, std::string_view message) {
+    std::string key(2 * sizeof(std::int32_t), '\0');
+    std::memcpy(key.data(), &type, sizeof type);
+    std::memcpy(key.data() + sizeof type, &dateCode, sizeof dateCode);
+    key += StoredTextToUtf8(message);
+    return key;
+}
+
+// "1 contact had" / "3 contacts had": the count, the noun and the rest, singular or plural.
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+}  // namespace
+
+EventKeySet::EventKeySet(const CEventList& list) {
+    m_keys.reserve(list.GetCount() * 2);
+    for (const EventEntry& e : list)
+        m_keys.insert(Key(e.m_nType, e.m_nDateCode, e.m_strMessage));
+}
+
+bool EventKeySet::Insert(std::int32_t type, DateCode dateCode, std::string_view message) {
+    return m_keys.insert(Key(type, dateCode, message)).second;
+}
+
+std::string ImportSummary(const ImportTally& tally) {
+    const std::size_t added = tally.merged.added;
+    std::string text = added == 0 ? "Added no events." : "Added " + Counted(added, "event.", "events.");
+    const auto tell = [&](std::size_t n, const char* one, const char* many) {
+        if (n != 0) text += " " + Counted(n, one, many);
+    };
+    tell(tally.merged.alreadyThere, "was there already.", "were there already.");
+    tell(tally.withoutDate, "contact had no date that could be read.",
+         "contacts had no date that could be read.");
+    if (tally.contacts)
+        tell(tally.unreadable, "card could not be read.", "cards could not be read.");
+    else
+        tell(tally.unreadable, "event could not be read.", "events could not be read.");
+    tell(tally.invalidDates, "date was not a real day.", "dates were not real days.");
+    tell(tally.otherRecurrences, "event repeats other than once a year and was left out.",
+         "events repeat other than once a year and were left out.");
+    tell(tally.pastAlarms + tally.merged.passedAlarms, "alarm was over already.",
+         "alarms were over already.");
+    return text;
+}
+
+std::string ICalendarStampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "model/datecode.h"
+#include "model/eventlist.h"
+
+// Events to and from other programs' formats.
+//
+// Events from elsewhere (an address book, a calendar) added to a list without doubles: an
+// event goes in only when no event of the same type, date code and message is in the list
+// already or came earlier in the same batch. So adding the same address book twice adds
+// nothing. Messages count as the same when they read the same, whether stored as UTF-8 or
+// in the older files' Windows-1252.
+
+// Larger sources are refused rather than read: no address book comes near it.
+inline constexpr std::size_t kMaxImportBytes = 256u << 20;
+inline constexpr const char* kNotContactsOrCalendar =
+    "This file is neither an address book (vCard) nor a calendar (iCalendar).";
+
+struct MergeResult {
+    std::size_t added = 0;
+    std::size_t alreadyThere = 0;
+    std::size_t passedAlarms = 0;  // alarms before today, which the list turns away
+};
+
+// The events already in a list, looked up in constant time.
+class EventKeySet {
+public:
+    explicit EventKeySet(const CEventList& list);
+    // True when the event was not there; it is then remembered.
+    bool Insert(std::int32_t type, DateCode dateCode, std::string_view message);
+
+private:
+    std::unordered_set<std::string> m_keys;
+};
+
+// records: anything with a type, a date code and a message, in the source's order.
+template <class Records>
+MergeResult AddNewEvents(CEventList& list, const Records& records, DateCode today) {
+    MergeResult result;
+    EventKeySet known(list);
+    std::vector<CEventList::NewEvent> fresh;
+    for (const auto& r : records) {
+        if (r.type == Alarm && r.dateCode < today)
+            ++result.passedAlarms;
+        else if (known.Insert(r.type, r.dateCode, r.message))
+            fresh.push_back({r.type, r.dateCode, r.message});
+        else
+            ++result.alreadyThere;
+    }
+    result.added = fresh.size();
+    list.AddEvents(std::move(fresh), today);
+    return result;
+}
+
+// What an import did, counted.
+struct ImportTally {
+    bool contacts = true;  // an address book; else a calendar
+    MergeResult merged;
+    std::size_t unreadable = 0;        // cards or calendar events that could not be read
+    std::size_t withoutDate = 0;       // contacts with no date that could be read
+    std::size_t invalidDates = 0;      // dates no calendar has
+    std::size_t otherRecurrences = 0;  // repeating other than once a year
+    std::size_t pastAlarms = 0;        // one-day events already over
+};
+
+// The user's summary: "Added 12 events. 3 were there already. 1 contact had no date that
+// could be read." Only the counts that are not zero are told, but always how many were added.
+std::string ImportSummary(const ImportTally& tally);
+
+// The same for what a reader of address books and calendars gave: anything with the counts
+// of ImportTally and a kind that is contacts or calendar.
+template <class Read>
+std::string ImportSummary(const Read& read, const MergeResult& merged) {
+    return ImportSummary(ImportTally{read.kind == Read::Kind::contacts, merged, read.unreadable,
+                                     read.withoutDate, read.invalidDates, read.otherRecurrences,
+                                     read.pastAlarms});
+}
+
+// The list's events in list order, as records of another kind with a type, a date code and a
+// message, for a writer of another format.
+template <class Record>
+std::vector<Record> EventRecordsOf(const CEventList& list) {
+    std::vector<Record> records;
+    records.reserve(list.GetCount());
+    for (const EventEntry& e : list) records.push_back({e.m_nType, e.m_nDateCode, e.m_strMessage});
+    return records;
+}
+
+// Now in UTC as iCalendar's DTSTAMP has it: "20240601T081500Z".
+std::string ICalendarStampNow();
