@@ -5,7 +5,7 @@
 #include "interchange/interchange.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
-#include "model/exchange.h"
+#include "interchange/merge.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/core/fileerror.h"

@@ -6,7 +6,7 @@
 #include "interchange/interchange.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
-#include "model/exchange.h"
+#include "interchange/merge.h"
 #include "platform/core/file.h"
 #include "platform/core/fwstrings.h"
 #include "platform/qt/filedialog.h"

@@ -10,7 +10,7 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 
-// Events to and from other programs' formats.
+// Events from address books and calendars joined to an event list, and the words for it.
 //
 // Events from elsewhere (an address book, a calendar) added to a list without doubles: an
 // event goes in only when no event of the same type, date code and message is in the list

@@ -1,4 +1,4 @@
-#include "model/exchange.h"
+#include "interchange/merge.h"
 
 #include <cstring>
 #include <ctime>
