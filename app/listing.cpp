@@ -16,6 +16,7 @@
 #include "model/upcoming.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/profile.h"

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
+#include "platform/core/path.h"
 
 namespace {
 
@@ -206,4 +207,25 @@ void CSafeSaveFile::Abort() {
     m_strTempName.clear();
     m_targetLock.Abort();
     m_bDone = true;
+}
+
+std::optional<FileIdentity> CSafeSaveFile::Save(const std::string& targetPath, const std::function<void(CFile&)>& write,
+                                               unsigned newFileMode, Links links) {
+    CSafeSaveFile file;
+    CFileException openError;
+    if (!file.Open(targetPath, &openError, newFileMode, links))
+        throw openError;
+    try {
+        write(file.File());
+        file.Commit();
+    } catch (...) {
+        file.Abort();  // the old file stays as it was
+        throw;
+    }
+    return file.Written();
+}
+
+std::optional<FileIdentity> CSafeSaveFile::SaveBytes(const std::string& targetPath, std::string_view bytes,
+                                                    unsigned newFileMode, Links links) {
+    return Save(targetPath, [bytes](CFile& out) { out.Write(bytes.data(), bytes.size()); }, newFileMode, links);
 }

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "platform/core/commandline.h"
-#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"

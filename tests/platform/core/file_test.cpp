@@ -1,4 +1,5 @@
-#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/safesavefile.h"
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/platform/core/processhelpers.h"
@@ -357,6 +359,49 @@ TEST(CSafeSaveFile, AbortLeavesTheOldFileAndNoTemporary) {
             EXPECT_TRUE(FolderEntries(dir.path()).empty());
         }
     }
+}
+
+// Save is what every caller writes through: a throw from the writer, of any type, leaves the old
+// file and no temporary and reaches the caller; a refused open arrives as its CFileException.
+TEST(CSafeSaveFile, SaveCommitsOrLeavesTheOldFile) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("doc.evt");
+    WriteFileText(path, "old");
+    EXPECT_THROW(CSafeSaveFile::Save(path,
+                                     [](CFile& out) {
+                                         out.Write("partial", 7);
+                                         throw std::runtime_error("serializer failed");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileText(path), "old");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.evt"});
+
+    const std::optional<FileIdentity> written = CSafeSaveFile::SaveBytes(path, "new");
+    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(written, FileIdentity::Of(path));
+
+    try {
+        CSafeSaveFile::SaveBytes(dir.file("missing/doc.evt"), "x");
+        ADD_FAILURE() << "saved into a folder that is not there";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, FileErrorCause::fileNotFound);
+        EXPECT_EQ(e.m_strFileName, dir.file("missing/doc.evt"));
+    }
+}
+
+// The registration's own files: a link at the name is replaced, never written through.
+TEST(CSafeSaveFile, SaveBytesReplacingALinkLeavesItsTarget) {
+    ScopedTempDir dir;
+    const std::string target = dir.file("elsewhere.txt");
+    WriteFileText(target, "keep");
+    const std::string path = dir.file("entry.desktop");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    CSafeSaveFile::SaveBytes(path, "entry", 0666, CSafeSaveFile::Links::replace);
+    EXPECT_EQ(ReadFileText(target), "keep");
+    EXPECT_EQ(ReadFileText(path), "entry");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST(CSafeSaveFile, WriteFaultLeavesTheOldFileIntact) {
