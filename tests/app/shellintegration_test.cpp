@@ -1,5 +1,6 @@
 #include "app/shellintegration.h"
 
+#include "app/desktopentry.h"
 #include "app/installedentry.h"
 
 #include <filesystem>
