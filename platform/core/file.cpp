@@ -84,14 +84,30 @@ CFile::~CFile() { Abort(); }
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
     std::string full;
+    if (const int err = AfxFullPathOrError(path, full)) {
+        if (error)
+            *error = CFileException(FileErrorCauseFromErrno(err), err, path);
+        return false;
+    }
+    return OpenWith([&](int oflags) { return ::open(full.c_str(), oflags, 0666); }, full, flags, error);
+}
+
+bool CFile::OpenAt(int dirFd, const std::string& name, const std::string& shownName, unsigned flags,
+                   CFileException* error, bool followLinks) {
+    Abort();
+    const int noFollow = followLinks ? 0 : O_NOFOLLOW;
+    return OpenWith([&](int oflags) { return ::openat(dirFd, name.c_str(), oflags | noFollow, 0666); }, shownName,
+                    flags, error);
+}
+
+bool CFile::OpenWith(const std::function<int(int oflags)>& open, const std::string& full, unsigned flags,
+                     CFileException* error) {
     const auto failWith = [&](FileErrorCause cause, int err) {
         if (error)
-            *error = CFileException(cause, err, full.empty() ? path : full);
+            *error = CFileException(cause, err, full);
         return false;
     };
     const auto fail = [&](int err) { return failWith(FileErrorCauseFromErrno(err), err); };
-    if (const int err = AfxFullPathOrError(path, full))
-        return fail(err);
 
     // Non-blocking only for the open itself: a FIFO named as an event file must not hang us.
     int oflags = O_CLOEXEC | O_NONBLOCK;
@@ -108,7 +124,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
 
     int fd;
     do {
-        fd = ::open(full.c_str(), oflags, 0666);
+        fd = open(oflags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return fail(errno);

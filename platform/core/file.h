@@ -55,6 +55,9 @@ public:
 
     // False with *error filled (when given) if the file cannot be opened or locked.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+    // The same for name in the folder dirFd; errors name shownName.
+    bool OpenAt(int dirFd, const std::string& name, const std::string& shownName, unsigned flags,
+                CFileException* error = nullptr, bool followLinks = true);
 
     // Up to n bytes; 0 at the end. Throws CFileException on a read error.
     std::size_t Read(void* buffer, std::size_t n);
@@ -82,6 +85,9 @@ public:
     static void SetWriteFaultForTesting(WriteFault fault);
 
 private:
+    bool OpenWith(const std::function<int(int oflags)>& open, const std::string& full, unsigned flags,
+                  CFileException* error);
+
     friend class CSafeSaveFile;  // adopts the descriptor of its temporary
     int m_fd = -1;
     std::string m_strFileName;

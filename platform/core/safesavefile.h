@@ -27,6 +27,9 @@ public:
     // A new target gets newFileMode less the umask; an existing one keeps its own mode.
     bool Open(const std::string& targetPath, CFileException* error = nullptr, unsigned newFileMode = 0666,
               Links links = Links::follow);
+    // The same for name in the folder folderFd, as Links::replace: no link is followed there,
+    // so the file stays in that folder whatever is placed under its name.
+    bool OpenIn(int folderFd, const std::string& name, CFileException* error = nullptr, unsigned newFileMode = 0666);
     CFile& File() { return m_file; }
     void Commit();   // throws CFileException; on failure the old target is untouched
     void Abort();    // removes the temporary
@@ -44,15 +47,23 @@ public:
     // The same for bytes already in hand.
     static std::optional<FileIdentity> SaveBytes(const std::string& targetPath, std::string_view bytes,
                                                  unsigned newFileMode = 0666, Links links = Links::follow);
+    static std::optional<FileIdentity> SaveBytesIn(int folderFd, const std::string& name, std::string_view bytes,
+                                                   unsigned newFileMode = 0666);
 
 private:
-    int CreateTemporary(const std::string& prefix);
+    static std::string TemporaryStart(const std::string& name);
+    static std::optional<FileIdentity> SaveOpened(CSafeSaveFile& file, bool opened, const CFileException& openError,
+                                                  const std::function<void(CFile&)>& write);
+    void Reset();
+    bool OpenInFolder(CFileException* error, unsigned newFileMode, Links links);
+    int CreateTemporary();
 
     CFile m_file;
     CFile m_targetLock;  // holds the exclusive lock on an existing target while we write
-    std::string m_strTarget;       // the real file, symbolic links resolved
+    int m_dirFd = -1;              // the real target's folder, held open while we write
+    std::string m_strName;         // the real target's name in it, symbolic links resolved
     std::string m_strShownName;    // the full path as asked for; named in every error
-    std::string m_strTempName;
+    std::string m_strTempName;     // the temporary's name in the folder
     std::optional<FileIdentity> m_written;
     bool m_bDone = false;
 };

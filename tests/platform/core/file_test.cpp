@@ -2,6 +2,7 @@
 #include "platform/core/safesavefile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -402,6 +403,32 @@ TEST(CSafeSaveFile, SaveBytesReplacingALinkLeavesItsTarget) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// In a folder held open (the registration's): the file lands in that folder even once its
+// path leads elsewhere, a link under the name is replaced, and what is no file refuses.
+TEST(CSafeSaveFile, SaveBytesInStaysInTheHeldFolder) {
+    ScopedTempDir dir;
+    const std::string held = dir.file("held");
+    const std::string other = dir.file("other");
+    ASSERT_EQ(::mkdir(held.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rename(held.c_str(), dir.file("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), held.c_str()), 0);  // the old path now leads elsewhere
+
+    WriteFileText(other + "/target", "keep");
+    ASSERT_EQ(::symlinkat((other + "/target").c_str(), fd, "entry"), 0);
+    CSafeSaveFile::SaveBytesIn(fd, "entry", "new");
+    EXPECT_EQ(ReadFileText(dir.file("moved/entry")), "new");
+    EXPECT_EQ(ReadFileText(other + "/target"), "keep");
+    EXPECT_EQ(FolderEntries(other), std::vector<std::string>{"target"});
+    EXPECT_EQ(FolderEntries(dir.file("moved")), std::vector<std::string>{"entry"});
+
+    ASSERT_EQ(::mkfifoat(fd, "fifo", 0600), 0);
+    EXPECT_THROW(CSafeSaveFile::SaveBytesIn(fd, "fifo", "x"), CFileException);
+    ::close(fd);
 }
 
 TEST(CSafeSaveFile, WriteFaultLeavesTheOldFileIntact) {
