@@ -1,12 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 
 #include "platform/core/safesavefile.h"
 #include "platform/core/path.h"
@@ -59,13 +59,21 @@ void RemoveStaleTemporaries(int dirFd, const std::string& start) {
     ::closedir(d);
 }
 
+// Drawn afresh from the kernel each time, as mkostemp does: no state shared between threads,
+// nor copied into a forked child.
 std::string RandomPart() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    unsigned char bytes[kRandomPart] = {};
+    for (std::size_t got = 0; got < sizeof bytes;) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            break;  // left as they are: O_EXCL still keeps every name to one save
+    }
     std::string part;
-    for (std::size_t i = 0; i < kRandomPart; ++i)
-        part += kLetters[letter(random)];
+    for (const unsigned char b : bytes)
+        part += kLetters[b % (sizeof kLetters - 1)];
     return part;
 }
 
