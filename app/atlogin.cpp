@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "app/desktopentry.h"
-#include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/profile.h"
 
@@ -65,13 +65,8 @@ std::optional<std::string> WriteEntry(const fs::path& path, const std::string& t
     fs::create_directories(path.parent_path(), ec);
     if (ec)
         return ErrnoMessage(ec.value(), path.parent_path());
-    CSafeSaveFile file;
-    CFileException error;
-    if (!file.Open(path.string(), &error, 0666, CSafeSaveFile::Links::replace))
-        return error.GetErrorMessage();
     try {
-        file.File().Write(text.data(), text.size());
-        file.Commit();
+        CSafeSaveFile::SaveBytes(path.string(), text, 0666, CSafeSaveFile::Links::replace);
     } catch (const CFileException& e) {
         return e.GetErrorMessage();
     }

@@ -62,8 +62,7 @@ bool CEventsApp::InitInstance() {
     if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
         // The file the user asked for is the one shown, not the last one; its rows were made
         // before the settings were read.
-        if (g_pEventsView)
-            g_pEventsView->RefreshList();
+        RefreshEventsView();
     } else {
         const std::string lastFile = GetProfileString(settings::kRecentFileList, settings::kLastFileKey, "");
         CFileStatus status;

@@ -84,7 +84,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
         if (auto message = SaveEvents(*target, list)) return Fail(context, *message, err);
     }
     out << ImportSummary(read, merged) << '\n';
-    return Finish(out, err, context);
+    return FinishOutput(out, err, context);
 }
 
 int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
@@ -94,5 +94,5 @@ int RunExportICalendar(const std::optional<std::string>& file, const TerminalCon
     CEventList list;
     if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);
     out << interchange::WriteICalendar(EventRecordsOf<interchange::EventRecord>(list), ICalendarStampNow());
-    return Finish(out, err, context);
+    return FinishOutput(out, err, context);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/displayprobe.h"
 #include "app/listing.h"
 #include "app/shellsend.h"

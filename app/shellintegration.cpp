@@ -1,26 +1,24 @@
 #include "app/shellintegration.h"
 
+#include "app/desktopentry.h"
 #include "app/installedentry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
-#include "model/eventfile.h"
-#include "model/eventlist.h"
-#include "platform/core/archive.h"
 #include "platform/core/asciitext.h"
 #include "platform/core/file.h"
 #include "platform/core/ownfolder.h"
-#include "platform/core/utf8.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
@@ -31,35 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = AfxAsciiLower(c);
-    return text;
-}
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else the default.
-fs::path XdgDir(const char* name, const fs::path& fallback) {
-    const fs::path value = Env(name);
+// An XDG base folder as Qt finds it, when that is an absolute path; else the default below home
+// (the variable set to a relative path is to be ignored).
+fs::path XdgHome(QStandardPaths::StandardLocation location, const fs::path& fallback) {
+    const fs::path value = AfxPathFromQString(QStandardPaths::writableLocation(location));
     return value.is_absolute() ? value : fallback;
-}
-
-std::string XmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 // The desktop's files and ours are small; a FIFO put in place of one must not block the start.
@@ -112,31 +86,6 @@ bool RemoveIfOurs(const fs::path& base, const std::string& folder, const std::st
     return bytes && ours(*bytes) && dir->Remove(name);
 }
 
-// An entry this program wrote: its own text around the Exec program of whichever path.
-bool IsOwnDesktopEntry(const ShellDocType& type, const std::string& text) {
-    const std::string form = DesktopEntryText(type, std::string(1, '\0'));
-    const std::size_t at = form.find('\0');
-    const std::string_view head = std::string_view(form).substr(0, at);
-    const std::string_view tail = std::string_view(form).substr(at + 1);
-    if (text.size() <= head.size() + tail.size() || !std::string_view(text).starts_with(head) ||
-        !std::string_view(text).ends_with(tail))
-        return false;
-    const std::string_view program = std::string_view(text).substr(head.size(), text.size() - head.size() - tail.size());
-    return program.find('\n') == std::string_view::npos;
-}
-
-// An event file without events. A file of length 0 would do for the program, but file
-// managers that sniff content (GIO's) call every empty file plain text, which would open the
-// new document in a text editor; the header gives it our type by its magic as well.
-std::string EmptyEventFileBytes() {
-    std::vector<std::uint8_t> bytes;
-    CEventList list;
-    CArchive ar(bytes);
-    SerializeEventFile(ar, list);
-    ar.Close();
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The program's icon at size x size pixels; null when there is none.
 QImage ShellIconImage(int size) {
     ProgramResources();  // registers the compiled-in pictures
@@ -177,17 +126,18 @@ std::optional<std::string> ShellIconPng(int size) {
 }
 
 ShellPlaces ShellPlacesFromEnvironment() {
-    const fs::path home = Env("HOME");
+    const fs::path home = AfxPathFromQString(QDir::homePath());
     ShellPlaces places;
-    places.dataHome = XdgDir("XDG_DATA_HOME", home / ".local/share");
-    std::stringstream dirs(Env("XDG_DATA_DIRS"));
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (fs::path(dir).is_absolute())
-            places.dataDirs.emplace_back(dir);
-    }
+    places.dataHome = XdgHome(QStandardPaths::GenericDataLocation, home / ".local/share");
+    // The data home comes first, then $XDG_DATA_DIRS without its relative entries.
+    const QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (qsizetype i = 1; i < dataDirs.size(); ++i)
+        places.dataDirs.emplace_back(AfxPathFromQString(dataDirs[i]));
     if (places.dataDirs.empty())
         places.dataDirs = {"/usr/local/share", "/usr/share"};
-    const fs::path configHome = XdgDir("XDG_CONFIG_HOME", home / ".config");
+    // Not Qt's templates folder: it takes ~/Templates where user-dirs.dirs names none, a
+    // relative value as it stands and an escaped quote with its backslash.
+    const fs::path configHome = XdgHome(QStandardPaths::GenericConfigLocation, home / ".config");
     if (auto text = ReadWholeFile(configHome / "user-dirs.dirs"))
         places.templatesDir = TemplatesDirFromUserDirs(*text, home);
     return places;
@@ -232,54 +182,10 @@ std::optional<fs::path> TemplatesDirFromUserDirs(const std::string& text, const 
     return found;
 }
 
-std::string ShellMimeType(const ShellDocType& type) {
-    std::string name = Lower(type.regFileTypeId);
-    std::replace(name.begin(), name.end(), '.', '-');
-    return "application/x-" + name;
-}
-
-std::string ShellFileId(const ShellDocType& type) {
-    return Lower(type.regFileTypeId.substr(0, type.regFileTypeId.find('.')));
-}
-
-std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram) {
-    const std::string& name = type.appName.empty() ? type.regFileTypeId : type.appName;
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + DesktopStringEscaped(name) + "\n"
-           "GenericName=Reminder\n"
-           "Comment=Birthdays, anniversaries, alarms and annual events\n"
-           "Icon=" + ShellFileId(type) + "\n"
-           "Exec=" + execProgram + " -- %f\n"
-           "Terminal=false\n"
-           "MimeType=" + ShellMimeType(type) + ";\n"
-           "Categories=Office;Calendar;\n";
-}
-
-std::string MimePackageText(const ShellDocType& type, bool withGlob) {
-    const std::string& comment = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
-    // The event file opens with its header as an archive string (length 21, the text) and the
-    // marker byte 26.
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + XmlEscaped(ShellMimeType(type)) + "\">\n"
-        "    <comment>" + XmlEscaped(comment) + "</comment>\n"
-        "    <icon name=\"" + XmlEscaped(ShellFileId(type)) + "\"/>\n"
-        "    <magic priority=\"60\">\n"
-        "      <match type=\"string\" offset=\"0\" value=\"\\x15Yorvel for Win95 v2.0\\x1a\"/>\n"
-        "    </magic>\n";
-    if (withGlob)
-        text += "    <glob pattern=\"*" + XmlEscaped(Lower(type.filterExt)) + "\"/>\n";
-    text += "  </mime-type>\n</mime-info>\n";
-    return text;
-}
-
 bool GlobClaimedByOtherType(const std::vector<fs::path>& mimeDirs, const std::string& pattern,
                             const std::string& mimeType) {
     // Read at every start, so whole files and views rather than a stream per line: the
     // installed globs2 holds over a thousand lines.
-    const std::string wanted = Lower(pattern);
     for (const fs::path& dir : mimeDirs) {
         // globs2 lines are weight:type:pattern[:flags], globs lines type:pattern.
         for (const bool weighted : {true, false}) {
@@ -303,7 +209,7 @@ bool GlobClaimedByOtherType(const std::vector<fs::path>& mimeDirs, const std::st
                     continue;
                 const std::string_view type = line.substr(0, typeEnd);
                 const std::string_view glob = line.substr(typeEnd + 1, line.find(':', typeEnd + 1) - typeEnd - 1);
-                if (type != mimeType && AfxEqualNoCase(glob, wanted))
+                if (type != mimeType && AfxEqualNoCase(glob, pattern))
                     return true;
             }
         }
@@ -339,7 +245,7 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     };
 
     const std::string fileId = ShellFileId(type);
-    const std::string pattern = "*" + Lower(type.filterExt);
+    const std::string pattern = ShellGlobPattern(type);
     std::vector<fs::path> mimeDirs{places.dataHome / "mime"};
     for (const fs::path& dir : places.dataDirs)
         mimeDirs.push_back(dir / "mime");
@@ -396,8 +302,7 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     // empty document. A file of that name already there is the user's and stays as it is,
     // unless it is the empty file earlier starts wrote.
     if (globIsOurs && places.templatesDir) {
-        const std::string name = type.regFileTypeName.empty() ? type.regFileTypeId : type.regFileTypeName;
-        const std::string templ = name + Lower(type.filterExt);
+        const std::string templ = ShellTemplateName(type);
         if (const std::optional<COwnFolder> dir = COwnFolder::Open(places.templatesDir->string(), "", false)) {
             if (!dir->Has(templ) || dir->Read(templ, 0))
                 dir->Write(templ, EmptyEventFileBytes());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktopentry.h"
+#include "app/shelltexts.h"
 
 class CSingleDocTemplate;
 
@@ -16,14 +16,6 @@ class CSingleDocTemplate;
 // written only when its content changes, and only then are the desktop's databases refreshed.
 // Nothing is written through a link or into a folder of another user's. An executable that
 // the installed entry starts already keeps no copies there at all.
-
-// The fields of the template's document string that the desktop sees, and the program's title.
-struct ShellDocType {
-    std::string appName;          // "Yorvel": the desktop entry's name
-    std::string regFileTypeId;    // "Yorvel32.Document"; empty registers nothing
-    std::string regFileTypeName;  // "Events Document"; the id stands in when empty
-    std::string filterExt;        // ".EVT"
-};
 
 // Where this user's desktop keeps its files.
 struct ShellPlaces {
@@ -38,16 +30,6 @@ ShellPlaces ShellPlacesFromEnvironment();
 // key is missing or names the home folder itself (the way the user turns a folder off).
 std::optional<std::filesystem::path> TemplatesDirFromUserDirs(const std::string& text,
                                                              const std::filesystem::path& home);
-
-// Names derived from the type id "Yorvel32.Document": the MIME type
-// "application/x-yorvel32-document" and the file id "yorvel32" shared by the MIME package,
-// the desktop entry and the icons, the same as the installed ones.
-std::string ShellMimeType(const ShellDocType& type);
-std::string ShellFileId(const ShellDocType& type);
-
-// The texts of the two files; execProgram is the Exec value's first word as it stands.
-std::string DesktopEntryText(const ShellDocType& type, const std::string& execProgram);
-std::string MimePackageText(const ShellDocType& type, bool withGlob);
 
 // True when a MIME type other than mimeType claims the glob pattern (compared without regard
 // to case) in the globs2 or globs file of any of the MIME folders.

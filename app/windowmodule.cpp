@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/listing.h"
+#include "app/arguments.h"
 #include "app/module.h"
 
 std::vector<std::string> WindowModuleCandidates(const std::string& exePath) {

@@ -15,11 +15,6 @@
 namespace {
 constexpr const char* kDeleteQuestion = "About to delete selected event!";
 
-void RefreshView() {
-    if (g_pEventsView)
-        g_pEventsView->RefreshList();
-}
-
 // The date fields in the order the user tabs through them.
 void AddDateFields(CFieldDialog& dialog, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
     dialog.AddIntField(IDC_MONTH, &month);
@@ -44,12 +39,12 @@ void CEventsDoc::OnAddEvent() {
 
     // A past alarm is turned away by the list; the user still made a change.
     m_pEventList->AddEvent(type, MakeDateCode(year, month, day), message);
-    RefreshView();
+    RefreshEventsView();
     SetModifiedFlag(true);
 }
 
 void CEventsDoc::OnEditEvent() {
-    EventEntry* record = g_pEventsView ? g_pEventsView->GetSelectedEvent() : nullptr;
+    EventEntry* record = SelectedEvent();
     const CEventList::POSITION pos = m_pEventList->Find(record);
     if (!pos)
         return;
@@ -69,19 +64,19 @@ void CEventsDoc::OnEditEvent() {
     // the record it hands back, so read them from there.
     const std::unique_ptr<EventEntry> old = m_pEventList->RemoveAt(pos);
     m_pEventList->AddEvent(old->m_nType, MakeDateCode(year, month, day), old->m_strMessage);
-    RefreshView();
+    RefreshEventsView();
     SetModifiedFlag(true);
 }
 
 void CEventsDoc::OnDeleteEvent() {
-    const EventEntry* selected = g_pEventsView ? g_pEventsView->GetSelectedEvent() : nullptr;
+    const EventEntry* selected = SelectedEvent();
     const CEventList::POSITION pos = m_pEventList->Find(selected);
     if (!pos)
         return;
     if (AfxMessageBox(kDeleteQuestion, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
     m_pEventList->RemoveAt(pos);
-    RefreshView();
+    RefreshEventsView();
     SetModifiedFlag(true);
 }
 
@@ -94,14 +89,14 @@ void CEventsDoc::OnSetWarningDays() {
     if (dialog.DoModal() != IDOK)
         return;
     g_pEventSettings->m_nWarningDays = days;
-    RefreshView();
+    RefreshEventsView();
 }
 
 void CEventsDoc::OnShowAll() {
     if (!g_pEventSettings)
         return;
     g_pEventSettings->m_bShowAll = g_pEventSettings->m_bShowAll == 0 ? 1 : 0;
-    RefreshView();
+    RefreshEventsView();
 }
 
 void CEventsDoc::OnUpdateShowAll(CCmdUI* pCmdUI) {

@@ -30,8 +30,7 @@ bool CEventsDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 void CEventsDoc::DeleteContents() {
     m_pEventList->RemoveAll();
-    if (g_pEventsView)
-        g_pEventsView->RefreshList();
+    RefreshEventsView();
 }
 
 void CEventsDoc::Serialize(CArchive& ar) {
@@ -40,6 +39,6 @@ void CEventsDoc::Serialize(CArchive& ar) {
             AfxMessageBox(kFormatNotSupported, MB_OK | MB_ICONEXCLAMATION);
         throw CUserException();  // the open fails; the user has been told why
     }
-    if (ar.IsLoading() && g_pEventsView)
-        g_pEventsView->RefreshList();
+    if (ar.IsLoading())
+        RefreshEventsView();
 }

@@ -19,3 +19,8 @@ protected:
 
 // The one events view, or null while there is none.
 extern CEventsViewLink* g_pEventsView;
+
+// The view's rows rebuilt, when there is a view.
+void RefreshEventsView();
+// The view's selected record; null without a view or a selection.
+EventEntry* SelectedEvent();

@@ -12,7 +12,8 @@
 #   ui              document, model, resources, platform/core, platform/qt
 #   app             all of the above
 #
-# model/ and platform/core include no Qt header either. Our headers are named from the top
+# model/ and platform/core build on the C++ standard library and POSIX (files, flock, sockets,
+# memory mappings) and include no Qt header. Our headers are named from the top
 # ("model/datecode.h"); an include of another of our folders (tests/, bench/, ...) or one
 # climbing out with "../" fails too, so no include slips past the table.
 # Usage: scripts/check_layers.sh [SOURCE_ROOT]
@@ -72,7 +73,7 @@ for layer in "${layers[@]}"; do
         continue
       fi
       if [[ -n ${noQt[$layer]:-} && $name =~ ^Q ]]; then
-        report "$where" "<$name>: $layer builds without Qt"
+        report "$where" "<$name>: $layer builds on the standard library and POSIX, without Qt"
         continue
       fi
       target=$(layer_of "$name")

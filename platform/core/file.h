@@ -55,6 +55,9 @@ public:
 
     // False with *error filled (when given) if the file cannot be opened or locked.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+    // The same for name in the folder dirFd; errors name shownName.
+    bool OpenAt(int dirFd, const std::string& name, const std::string& shownName, unsigned flags,
+                CFileException* error = nullptr, bool followLinks = true);
 
     // Up to n bytes; 0 at the end. Throws CFileException on a read error.
     std::size_t Read(void* buffer, std::size_t n);
@@ -82,27 +85,13 @@ public:
     static void SetWriteFaultForTesting(WriteFault fault);
 
 private:
+    bool OpenWith(const std::function<int(int oflags)>& open, const std::string& full, unsigned flags,
+                  CFileException* error);
+
     friend class CSafeSaveFile;  // adopts the descriptor of its temporary
     int m_fd = -1;
     std::string m_strFileName;
 };
-
-// A name made a full path: surrounding double quotes removed, a relative name taken from the
-// current folder, "." parts and repeated slashes dropped. ".." and symbolic links are kept as
-// they are, so the name leads where the system would take it. Empty for an empty name.
-std::string AfxFullPath(const std::string& name);
-// The same, with the cause when there is no full path: ENOENT for an empty name, or why the
-// current folder is unknown. 0 on success.
-int AfxFullPathOrError(const std::string& name, std::string& full);
-
-// The file that opening the full path for writing would reach: the folder resolved by the
-// file system, then links of the last part followed, a dangling one to where it points.
-// 0 with target set, or the errno that open would meet.
-int AfxResolveSaveTarget(const std::string& fullPath, std::string& target);
-
-// True when both names denote the same file as this file system sees it (device and inode),
-// or, when either does not exist, when the full paths are the same text.
-bool AfxComparePath(const std::string& a, const std::string& b);
 
 // The whole of a regular file of at most maxBytes, into data. False for anything else: a FIFO or
 // device (opened without blocking, so one put in place of a file never hangs the caller), a
@@ -118,50 +107,3 @@ bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t 
 
 // flock(2), tried again when a signal interrupts it.
 int AfxFlock(int fd, int op);
-
-// The file name without its folder.
-std::string AfxGetFileName(const std::string& path);
-
-// The folder and the folders above it made where missing, each private to the user (0700):
-// they hold settings and recovered events. True when dir is a folder afterwards.
-bool AfxMakePrivateFolders(const std::string& dir);
-
-// Writing a file so that a failure never damages what was there. The data goes to a temporary
-// beside the real target (".<name>.yorvel-save-XXXXXX"), locked while it is written; Commit()
-// flushes it, gives it the target's permissions and renames it over the target. When no
-// temporary can be made there, the save is refused with the cause and the target is left as it
-// is: the file is never written in place. Opening also removes the temporaries that earlier
-// saves of the same target left behind when they were killed (those nobody holds locked).
-class CSafeSaveFile {
-public:
-    // A link at the target's name: written through to where it points (as a document save
-    // keeps the user's link), or replaced by the new file, its target left alone (for files
-    // the program owns, which must never write somewhere else).
-    enum class Links { follow, replace };
-
-    CSafeSaveFile() = default;
-    ~CSafeSaveFile();  // abandons unless committed
-
-    // A new target gets newFileMode less the umask; an existing one keeps its own mode.
-    bool Open(const std::string& targetPath, CFileException* error = nullptr, unsigned newFileMode = 0666,
-              Links links = Links::follow);
-    CFile& File() { return m_file; }
-    void Commit();   // throws CFileException; on failure the old target is untouched
-    void Abort();    // removes the temporary
-    // After a Commit: the file now under the target's name, exactly as written here.
-    const std::optional<FileIdentity>& Written() const { return m_written; }
-    bool UsesTemporary() const { return !m_strTempName.empty(); }
-    // The real target's folder and the name every temporary for it begins with.
-    static std::string TemporaryPrefix(const std::string& realTarget);
-
-private:
-    int CreateTemporary(const std::string& prefix);
-
-    CFile m_file;
-    CFile m_targetLock;  // holds the exclusive lock on an existing target while we write
-    std::string m_strTarget;       // the real file, symbolic links resolved
-    std::string m_strShownName;    // the full path as asked for; named in every error
-    std::string m_strTempName;
-    std::optional<FileIdentity> m_written;
-    bool m_bDone = false;
-};

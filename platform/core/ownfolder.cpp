@@ -8,10 +8,10 @@
 #include <climits>
 #include <deque>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
 
 namespace fs = std::filesystem;
 
@@ -38,28 +38,6 @@ int OpenPart(int parent, const std::string& name, bool create) {
     }
     ::close(parent);
     return KeepIfOwn(fd);
-}
-
-std::string TemporaryName(const std::string& name) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::string out = "." + name.substr(0, 200) + ".yorvel-reg-";
-    for (int i = 0; i < 6; ++i)
-        out += kLetters[random() % (sizeof kLetters - 1)];
-    return out;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::deque<std::string> PartsOf(const std::string& path) {
@@ -180,32 +158,11 @@ bool COwnFolder::Has(const std::string& name) const {
 bool COwnFolder::Write(const std::string& name, const std::string& bytes) const {
     if (!IsPlainName(name))
         return false;
-    struct stat st {};
-    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            return false;
-    } else if (errno != ENOENT) {
+    try {
+        CSafeSaveFile::SaveBytesIn(m_fd, name, bytes);
+    } catch (const CFileException&) {
         return false;
     }
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temp = TemporaryName(name);
-        fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    // renameat replaces the name itself: a link there goes, its target stays as it was.
-    ok = ok && ::renameat(m_fd, temp.c_str(), m_fd, name.c_str()) == 0;
-    if (!ok) {
-        ::unlinkat(m_fd, temp.c_str(), 0);
-        return false;
-    }
-    ::fsync(m_fd);  // some file systems refuse this; the rename has happened either way
     return true;
 }
 

@@ -26,9 +26,9 @@ public:
     std::optional<std::string> Read(const std::string& name, std::size_t maxBytes) const;
     // Whether anything is there under name, a dangling link included.
     bool Has(const std::string& name) const;
-    // The bytes under name, through a temporary renamed over it, so a link there is replaced
-    // and never followed, and a crash leaves the old file or the new one. Only a regular file
-    // or a link is replaced; anything else under the name fails the write.
+    // The bytes under name through the safe save, so a link there is replaced and never
+    // followed, and a crash leaves the old file or the new one. Only a regular file or a link
+    // is replaced; anything else under the name fails the write.
     bool Write(const std::string& name, const std::string& bytes) const;
     // The name itself, a link as a link.
     bool Remove(const std::string& name) const;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "platform/core/asciitext.h"
-#include "platform/core/file.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/profiletext.h"
 

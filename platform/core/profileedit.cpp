@@ -10,7 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/safesavefile.h"
 #include "platform/core/profiletext.h"
 
 namespace {
@@ -105,11 +106,7 @@ bool CProfileEdit::Apply(const std::string& path, std::chrono::milliseconds lock
     if (updated == original)
         return true;  // nothing changed; a delete never creates the file
     try {
-        CSafeSaveFile out;
-        if (!out.Open(full))
-            return false;
-        out.File().Write(updated.data(), updated.size());
-        out.Commit();
+        CSafeSaveFile::SaveBytes(full, updated);
     } catch (const CFileException&) {
         return false;
     }

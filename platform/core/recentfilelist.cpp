@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 

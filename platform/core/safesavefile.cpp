@@ -1,13 +1,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
+#include "platform/core/path.h"
 
 namespace {
 
@@ -22,45 +24,57 @@ std::string DirName(const std::string& fullPath) {
     return fullPath.substr(0, slash);
 }
 
-// The descriptor still is the file under that name (nobody removed or replaced it).
-bool StillNamed(int fd, const std::string& name) {
+// The descriptor still is the file under that name in the folder (nobody removed or replaced it).
+bool StillNamed(int fd, int dirFd, const std::string& name) {
     struct stat byFd {}, byName {};
-    return ::fstat(fd, &byFd) == 0 && ::lstat(name.c_str(), &byName) == 0 &&
+    return ::fstat(fd, &byFd) == 0 && ::fstatat(dirFd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
            byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
 }
 
 // A temporary whose lock can be taken belongs to no living save: its writer was killed or
 // crashed. The lock is held while the name goes, so a writer that has just made the file and
 // not yet locked it finds its name gone and makes another.
-void RemoveStaleTemporaries(const std::string& prefix) {
-    const std::string dir = DirName(prefix);
-    const std::string start = prefix.substr(prefix.rfind('/') + 1);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
+void RemoveStaleTemporaries(int dirFd, const std::string& start) {
+    const int listFd = ::dup(dirFd);
+    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0)
+            ::close(listFd);
         return;
+    }
+    ::rewinddir(d);
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (name.size() != start.size() + kRandomPart || name.compare(0, start.size(), start) != 0)
             continue;
-        const std::string path = dir + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            AfxFlock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
-            ::unlink(path.c_str());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && AfxFlock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            StillNamed(fd, dirFd, name))
+            ::unlinkat(dirFd, name.c_str(), 0);
         ::close(fd);
     }
     ::closedir(d);
 }
 
-void FsyncFolder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // some file systems refuse this; the rename has happened either way
-        ::close(fd);
+// Drawn afresh from the kernel each time, as mkostemp does: no state shared between threads,
+// nor copied into a forked child.
+std::string RandomPart() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kRandomPart] = {};
+    for (std::size_t got = 0; got < sizeof bytes;) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            break;  // left as they are: O_EXCL still keeps every name to one save
     }
+    std::string part;
+    for (const unsigned char b : bytes)
+        part += kLetters[b % (sizeof kLetters - 1)];
+    return part;
 }
 
 // The name in its folder as the kernel reaches that folder; a link of the name itself is kept.
@@ -90,19 +104,25 @@ CSafeSaveFile::~CSafeSaveFile() {
 }
 
 std::string CSafeSaveFile::TemporaryPrefix(const std::string& realTarget) {
-    return DirName(realTarget) + "/." + AfxGetFileName(realTarget).substr(0, kStemLimit) +
-           kTemporaryMark;
+    return DirName(realTarget) + "/" + TemporaryStart(AfxGetFileName(realTarget));
 }
 
-int CSafeSaveFile::CreateTemporary(const std::string& prefix) {
+std::string CSafeSaveFile::TemporaryStart(const std::string& name) {
+    return "." + name.substr(0, kStemLimit) + kTemporaryMark;
+}
+
+int CSafeSaveFile::CreateTemporary() {
+    const std::string start = TemporaryStart(m_strName);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string name = prefix + std::string(kRandomPart, 'X');
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        std::string name = start + RandomPart();
+        const int fd = ::openat(m_dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
         if (fd < 0)
             return errno;
         // Locked before a byte is written; another save clearing leftovers may have taken the
         // file in the moment before, and then its name is gone.
-        if (AfxFlock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) {
+        if (AfxFlock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, m_dirFd, name)) {
             m_file.Abort();
             m_file.m_fd = fd;
             m_strTempName = name;
@@ -113,31 +133,69 @@ int CSafeSaveFile::CreateTemporary(const std::string& prefix) {
     return EEXIST;
 }
 
-bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, unsigned newFileMode,
-                         Links links) {
+void CSafeSaveFile::Reset() {
     Abort();
     m_bDone = false;
     m_strTempName.clear();
+    m_strShownName.clear();
     m_written.reset();
-    const auto failWith = [&](FileErrorCause cause, int err) {
+}
+
+bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, unsigned newFileMode,
+                         Links links) {
+    Reset();
+    const auto fail = [&](int err) {
         if (error)
-            *error = CFileException(cause, err, m_strShownName.empty() ? targetPath : m_strShownName);
-        m_targetLock.Abort();
+            *error = CFileException(FileErrorCauseFromErrno(err), err, m_strShownName.empty() ? targetPath : m_strShownName);
         m_bDone = true;
         return false;
     };
-    const auto fail = [&](int err) { return failWith(FileErrorCauseFromErrno(err), err); };
     if (const int err = AfxFullPathOrError(targetPath, m_strShownName))
         return fail(err);
+    std::string target;
     if (links == Links::follow) {
-        if (const int err = AfxResolveSaveTarget(m_strShownName, m_strTarget))
+        if (const int err = AfxResolveSaveTarget(m_strShownName, target))
             return fail(err);
-    } else if (const int err = BesideResolvedFolder(m_strShownName, m_strTarget)) {
+    } else if (const int err = BesideResolvedFolder(m_strShownName, target)) {
         return fail(err);
     }
+    // Held open, so every step below meets the same folder. One the user may write to but not
+    // list is still reached, only its leftovers are not cleared.
+    const std::string folder = DirName(target);
+    m_dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0 && errno == EACCES)
+        m_dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0)
+        return fail(errno);
+    m_strName = AfxGetFileName(target);
+    return OpenInFolder(error, newFileMode, links);
+}
 
+bool CSafeSaveFile::OpenIn(int folderFd, const std::string& name, CFileException* error, unsigned newFileMode) {
+    Reset();
+    m_strShownName = name;
+    m_strName = name;
+    m_dirFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (m_dirFd < 0) {
+        if (error)
+            *error = CFileException::FromErrno(errno, name);
+        m_bDone = true;
+        return false;
+    }
+    return OpenInFolder(error, newFileMode, Links::replace);
+}
+
+bool CSafeSaveFile::OpenInFolder(CFileException* error, unsigned newFileMode, Links links) {
+    const auto failWith = [&](FileErrorCause cause, int err) {
+        if (error)
+            *error = CFileException(cause, err, m_strShownName);
+        Abort();
+        return false;
+    };
+    const auto fail = [&](int err) { return failWith(FileErrorCauseFromErrno(err), err); };
+    const char* name = m_strName.c_str();
     struct stat st {};
-    const int found = links == Links::follow ? ::stat(m_strTarget.c_str(), &st) : ::lstat(m_strTarget.c_str(), &st);
+    const int found = ::fstatat(m_dirFd, name, &st, links == Links::follow ? 0 : AT_SYMLINK_NOFOLLOW);
     if (found != 0 && errno != ENOENT)
         return fail(errno);
     // A link about to be replaced is no file to take permissions or a lock from.
@@ -146,20 +204,20 @@ bool CSafeSaveFile::Open(const std::string& targetPath, CFileException* error, u
         if (S_ISDIR(st.st_mode))
             return fail(EISDIR);
         // Replacing by rename needs no write permission on the file; honour it all the same.
-        if (::access(m_strTarget.c_str(), W_OK) != 0)
+        if (::faccessat(m_dirFd, name, W_OK, 0) != 0)
             return fail(errno);
         // The exclusive lock keeps readers and other writers out until the new data is in place.
         CFileException lockError;
-        if (!m_targetLock.Open(m_strTarget, CFile::modeRead | CFile::shareExclusive, &lockError)) {
+        if (!m_targetLock.OpenAt(m_dirFd, m_strName, m_strShownName, CFile::modeRead | CFile::shareExclusive,
+                                 &lockError, links == Links::follow)) {
             if (lockError.m_cause != FileErrorCause::accessDenied)
                 return failWith(lockError.m_cause, lockError.m_lOsError);  // a FIFO or device too
         }
     }
 
-    const std::string prefix = TemporaryPrefix(m_strTarget);
-    RemoveStaleTemporaries(prefix);
+    RemoveStaleTemporaries(m_dirFd, TemporaryStart(m_strName));
     // No temporary, no save: writing the target in place would put its only copy at risk.
-    if (const int err = CreateTemporary(prefix))
+    if (const int err = CreateTemporary())
         return fail(err);
     const int fd = m_file.m_fd;
     if (exists) {
@@ -184,26 +242,64 @@ void CSafeSaveFile::Commit() {
         m_written = FileIdentity::OfHandle(m_file.GetHandle());
         // Renamed while still open, so the lock on the temporary lasts as long as its name
         // does. The data is on the medium already: nothing the close could say changes that.
-        if (::rename(m_strTempName.c_str(), m_strTarget.c_str()) != 0)
+        if (::renameat(m_dirFd, m_strTempName.c_str(), m_dirFd, m_strName.c_str()) != 0)
             throw CFileException::FromErrno(errno, m_strShownName);
         m_strTempName.clear();
         m_file.Abort();
-        FsyncFolder(DirName(m_strTarget));
+        ::fsync(m_dirFd);  // some file systems refuse this; the rename has happened either way
     } catch (...) {
         m_written.reset();
         Abort();
         throw;
     }
-    m_targetLock.Abort();
-    m_bDone = true;
+    Abort();  // nothing left to remove: releases the lock and the folder
 }
 
 void CSafeSaveFile::Abort() {
     // The name goes while the lock is still held, so no other save mistakes it for a leftover.
-    if (!m_bDone && !m_strTempName.empty())
-        ::unlink(m_strTempName.c_str());
+    if (!m_bDone && !m_strTempName.empty() && m_dirFd >= 0)
+        ::unlinkat(m_dirFd, m_strTempName.c_str(), 0);
     m_file.Abort();
     m_strTempName.clear();
     m_targetLock.Abort();
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+    m_dirFd = -1;
     m_bDone = true;
+}
+
+std::optional<FileIdentity> CSafeSaveFile::SaveOpened(CSafeSaveFile& file, bool opened,
+                                                     const CFileException& openError,
+                                                     const std::function<void(CFile&)>& write) {
+    if (!opened)
+        throw openError;
+    try {
+        write(file.File());
+        file.Commit();
+    } catch (...) {
+        file.Abort();  // the old file stays as it was
+        throw;
+    }
+    return file.Written();
+}
+
+std::optional<FileIdentity> CSafeSaveFile::Save(const std::string& targetPath, const std::function<void(CFile&)>& write,
+                                               unsigned newFileMode, Links links) {
+    CSafeSaveFile file;
+    CFileException openError;
+    const bool opened = file.Open(targetPath, &openError, newFileMode, links);
+    return SaveOpened(file, opened, openError, write);
+}
+
+std::optional<FileIdentity> CSafeSaveFile::SaveBytes(const std::string& targetPath, std::string_view bytes,
+                                                    unsigned newFileMode, Links links) {
+    return Save(targetPath, [bytes](CFile& out) { out.Write(bytes.data(), bytes.size()); }, newFileMode, links);
+}
+
+std::optional<FileIdentity> CSafeSaveFile::SaveBytesIn(int folderFd, const std::string& name, std::string_view bytes,
+                                                      unsigned newFileMode) {
+    CSafeSaveFile file;
+    CFileException openError;
+    const bool opened = file.OpenIn(folderFd, name, &openError, newFileMode);
+    return SaveOpened(file, opened, openError, [bytes](CFile& out) { out.Write(bytes.data(), bytes.size()); });
 }

@@ -1,7 +1,7 @@
 #include "platform/core/shellcommand.h"
 
 #include "platform/core/commandline.h"
-#include "platform/core/file.h"
+#include "platform/core/path.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QTreeView>
 
+#include "platform/core/asciitext.h"
 #include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/wndcontrol.h"
@@ -31,17 +32,6 @@ const FontStandIn kFontStandIns[] = {
     {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif},
     {"Times New Roman", {"Liberation Serif", "DejaVu Serif"}, QFont::Serif},
 };
-
-bool SameClass(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // a * b / c rounded to the nearest integer, halves away from zero: the old framework's
 // conversion of dialog units.
@@ -169,7 +159,7 @@ QFont CDlgTemplate::MapFont(const char* faceName, int pointSize) {
     QFont font(QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())));
     font.setPointSize(pointSize > 0 ? pointSize : 8);
     for (const FontStandIn& standIn : kFontStandIns) {
-        if (!SameClass(standIn.faceName, face))
+        if (!AfxEqualNoCase(standIn.faceName, face))
             continue;
         font.setStyleHint(standIn.hint);
         for (const char* family : standIn.families) {
@@ -198,15 +188,15 @@ QWidget* CDlgTemplate::CreateControl(const DialogItem& item, QWidget* pParent) c
     const std::string_view cls = item.className ? item.className : "";
     const QString text = AfxToQString(item.text ? item.text : "");
     QWidget* w = nullptr;
-    if (SameClass(cls, kClassEdit))
+    if (AfxEqualNoCase(cls, kClassEdit))
         w = CreateEdit(item, text, pParent);
-    else if (SameClass(cls, kClassComboBox))
+    else if (AfxEqualNoCase(cls, kClassComboBox))
         w = CreateComboBox(item, pParent);
-    else if (SameClass(cls, kClassButton))
+    else if (AfxEqualNoCase(cls, kClassButton))
         w = CreateButton(item, text, pParent);
-    else if (SameClass(cls, kClassStatic))
+    else if (AfxEqualNoCase(cls, kClassStatic))
         w = CreateStatic(item, text, pParent);
-    else if (SameClass(cls, kClassListView))
+    else if (AfxEqualNoCase(cls, kClassListView))
         w = CreateListView(item, pParent);
     else
         w = new QWidget(pParent);

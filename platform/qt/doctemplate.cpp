@@ -1,6 +1,6 @@
 #include "platform/qt/doctemplate.h"
 
-#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/document.h"

@@ -7,7 +7,8 @@
 #include <QApplication>
 
 #include "platform/core/archive.h"
-#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/safesavefile.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/afxstring.h"
@@ -130,26 +131,20 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
 }
 
 bool CDocument::OnSaveDocument(const std::string& pathName) {
-    CSafeSaveFile file;
-    CFileException openError;
-    if (!file.Open(pathName, &openError)) {
-        ReportSaveLoadException(pathName, std::make_exception_ptr(openError), fwstr::kFailedToSaveDoc);
-        return false;
-    }
+    std::optional<FileIdentity> written;
     try {
         CWaitCursor wait;
-        CArchive ar(file.File(), CArchive::store);
-        Serialize(ar);
-        ar.Close();
-        file.Commit();
+        written = CSafeSaveFile::Save(pathName, [this](CFile& file) {
+            CArchive ar(file, CArchive::store);
+            Serialize(ar);
+            ar.Close();
+        });
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        file.Abort();  // the old file stays as it was
-        ReportSaveLoadException(pathName, error, fwstr::kFailedToSaveDoc);
+        ReportSaveLoadException(pathName, std::current_exception(), fwstr::kFailedToSaveDoc);
         return false;
     }
-    if (file.Written())
-        m_diskStamp = DiskStamp{AfxFullPath(pathName), *file.Written()};
+    if (written)
+        m_diskStamp = DiskStamp{AfxFullPath(pathName), *written};
     SetModifiedFlag(false);
     return true;
 }

@@ -2,20 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
-#include "platform/core/commandline.h"
-#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
 #include "platform/core/settingskeys.h"
-#include "platform/core/shellchannel.h"
-#include "platform/core/shellcommand.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
@@ -27,7 +23,6 @@
 
 namespace {
 CWinApp* g_pApp = nullptr;
-AfxShellRegistrar g_shellRegistrar = nullptr;
 
 constexpr int kMaxDisplayLength = 30;
 // How often work that waits for a dialog or message box to close looks again.
@@ -234,173 +229,6 @@ bool CWinApp::DoPromptFileName(std::string& fileName, bool bOpenFileDialog, CSin
     if (dialog.DoModal() != IDOK)
         return false;
     fileName = dialog.GetPathName();
-    return true;
-}
-
-void AfxSetShellRegistrar(AfxShellRegistrar registrar) { g_shellRegistrar = registrar; }
-
-void CWinApp::RegisterShellFileTypes(bool bCompat) {
-    if (m_pDocTemplate && g_shellRegistrar)
-        g_shellRegistrar(*m_pDocTemplate, m_pszAppName, bCompat);
-}
-
-void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
-    std::vector<std::string> args;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        args.push_back(AfxPathFromQString(arguments[i]));
-    ::ParseCommandLine(info, args);
-}
-
-bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
-    if (HandOverToRunningInstance(info))
-        return false;
-    switch (info.m_nShellCommand) {
-    case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(info.m_strFileName) != nullptr;
-    case CCommandLineInfo::FilePrint:
-    case CCommandLineInfo::FilePrintTo:
-        // Nothing is ever printed: the file is opened hidden, joins the recent files, and the
-        // start ends. A file that cannot be opened has been reported; the start ends as well.
-        if (m_pDocTemplate && m_pDocTemplate->OpenDocumentFile(AfxFullPath(info.m_strFileName), false)) {
-            if (m_pMainWnd)
-                m_pMainWnd->ExecuteCommand(ID_FILE_PRINT_DIRECT);
-        }
-        return false;
-    case CCommandLineInfo::FileDDE:
-        // The shell that sends requests by conversation is not this desktop's: start as
-        // without arguments, so the window is there to answer open requests.
-    case CCommandLineInfo::FileNew:
-    default:
-        OnFileNew();
-        return m_pMainWnd != nullptr;
-    }
-}
-
-
-void CWinApp::EnableShellOpen() {
-    if (m_pShellServer)
-        return;
-    const std::optional<std::string> path = ShellChannelPath(m_pszExeName);
-    if (!path)
-        return;
-    auto server = std::make_unique<CShellServer>(m_pszExeName, *path,
-                                                 [this](const std::string& command) { return OnShellCommand(command); });
-    if (server->Listen())
-        m_pShellServer = std::move(server);
-    else
-        m_bShellChannelTaken = server->IsTaken();
-}
-
-void CWinApp::DisableShellOpen() { m_pShellServer.reset(); }
-
-bool CWinApp::HandOverToRunningInstance(const CCommandLineInfo& info) {
-    if (!m_bShellChannelTaken)
-        return false;
-    // Print requests run in a process of their own: handed over, they would end the window.
-    const std::optional<std::string> request = ShellRequestForCommandLine(info);
-    const std::optional<std::string> path = ShellChannelPath(m_pszExeName);
-    if (!request || !path)
-        return false;
-    switch (ShellSendCommandToWinner(*path, m_pszExeName, *request)) {
-    case ShellSendResult::kAcknowledged:
-        m_bHandedOver = true;
-        return true;
-    case ShellSendResult::kRefused:
-        std::cerr << ShellSendFailureText(ShellSendResult::kRefused, m_pszExeName, *path) << '\n';
-        m_bHandedOver = true;
-        m_nExitCode = 1;
-        return true;
-    case ShellSendResult::kNoServer:
-    case ShellSendResult::kNoAnswer:
-        break;
-    }
-    // Nobody takes it: this instance runs on its own, without the channel.
-    return false;
-}
-
-bool CWinApp::OnShellCommand(const std::string& command) {
-    // Nothing is taken once the program is ending (a print request or the session's end): a
-    // queued open would make the window again, or ask its save prompt with nobody to answer.
-    if (m_bEndingSession || (m_pMainWnd && m_pMainWnd->IsDestroying()))
-        return false;
-    std::string text = command.substr(0, kShellCommandLimit);
-    // A text nobody understands is acknowledged and dropped; it takes no place in the queue.
-    if (!ParseShellCommand(text))
-        return true;
-    if (m_shellRequests.size() >= kMaxShellRequests)
-        return false;
-    m_shellRequests.push_back(std::move(text));
-    ScheduleShellRequests();
-    return true;
-}
-
-void CWinApp::ScheduleShellRequests() {
-    if (m_bShellRequestsScheduled)
-        return;
-    if (!m_pShellRequestContext)
-        m_pShellRequestContext = new QObject(QCoreApplication::instance());
-    m_bShellRequestsScheduled = true;
-    AfxRunWhenNoModal(m_pShellRequestContext, [this] { RunShellRequests(); });
-}
-
-void CWinApp::RunShellRequests() {
-    // A request's save prompt runs the event loop: what arrives meanwhile joins the queue and
-    // is carried out by this same pass, in turn.
-    while (!m_shellRequests.empty() && !QApplication::activeModalWidget()) {
-        if (m_bEndingSession || !m_pMainWnd || m_pMainWnd->IsDestroying()) {
-            m_shellRequests.clear();  // a print ended the window, or the session ends
-            break;
-        }
-        const std::string text = std::move(m_shellRequests.front());
-        m_shellRequests.pop_front();
-        try {
-            OnDDECommand(text);
-        } catch (...) {
-            // The open reports its own failures; nothing may reach Qt's event loop.
-        }
-    }
-    m_bShellRequestsScheduled = false;
-    if (!m_shellRequests.empty())
-        ScheduleShellRequests();
-}
-
-void CWinApp::BringMainWindowToFront() {
-    if (!m_pMainWnd)
-        return;
-    m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
-    m_pMainWnd->ActivateFrame();
-}
-
-bool CWinApp::OnDDECommand(const std::string& command) {
-    const std::optional<ShellCommand> request = ParseShellCommand(command);
-    if (!request)
-        return false;
-    if (request->kind == ShellCommand::kActivate) {
-        BringMainWindowToFront();
-        return true;
-    }
-    if (request->kind == ShellCommand::kOpen) {
-        BringMainWindowToFront();
-        OpenDocumentFile(request->fileName);
-        return true;
-    }
-    // Print and print-to: nothing is printed. The file is opened (after the save prompt),
-    // the window hidden, and closing the document ends the program. An open that fails or
-    // is cancelled has been reported (or chosen) already; the window then stays as it was
-    // and the program goes on.
-    CDocument* doc = OpenDocumentFile(request->fileName);
-    if (!doc)
-        return true;
-    // The file already open is not read again and so asks nothing: its unsaved changes get
-    // their question here, before closing would drop them.
-    if (!doc->SaveModified())
-        return true;
-    if (m_pMainWnd) {
-        m_pMainWnd->hide();
-        m_pMainWnd->ExecuteCommand(ID_FILE_PRINT_DIRECT);
-    }
-    doc->OnCloseDocument();
     return true;
 }
 

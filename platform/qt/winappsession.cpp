@@ -17,7 +17,8 @@
 #include <QSessionManager>
 
 #include "platform/core/archive.h"
-#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/safesavefile.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/fwids.h"
 #include "platform/core/fwstrings.h"
@@ -120,17 +121,13 @@ bool WriteRecoveryFile(CDocument& doc, const RecoveryFolder& place, const std::s
 
     // Straight through the safe save, not the document's save: that would take the new name,
     // put it in the recent-file list and, on failure, open a message box nobody can answer.
-    CSafeSaveFile file;
-    CFileException openError;
     try {
-        if (!file.Open(path, &openError, 0600))
-            throw openError;
-        CArchive ar(file.File(), CArchive::store);
-        doc.Serialize(ar);
-        ar.Close();
-        file.Commit();
+        CSafeSaveFile::Save(path, [&doc](CFile& file) {
+            CArchive ar(file, CArchive::store);
+            doc.Serialize(ar);
+            ar.Close();
+        }, 0600);
     } catch (...) {
-        file.Abort();
         const auto reason = DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
         errors.push_back(reason.value_or(path));
         return false;

@@ -1,5 +1,6 @@
 #include "app/shellintegration.h"
 
+#include "app/desktopentry.h"
 #include "app/installedentry.h"
 
 #include <filesystem>
@@ -405,6 +406,27 @@ TEST(ShellPlaces, FromEnvironment) {
     places = ShellPlacesFromEnvironment();
     EXPECT_EQ(places.dataHome, fs::path(user.home()) / ".local/share");
     EXPECT_EQ(places.dataDirs, (std::vector<fs::path>{"/usr/local/share", "/usr/share"}));
+}
+
+// A relative base folder is to be ignored, and XDG_DATA_DIRS of relative entries alone is none.
+TEST(ShellPlaces, RelativeFoldersAreIgnored) {
+    ScopedUserHome user;
+    WriteFileText(user.home() + "/.config/user-dirs.dirs", "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n");
+    ScopedEnv data("XDG_DATA_HOME", "share");
+    ScopedEnv config("XDG_CONFIG_HOME", "config");
+    ScopedEnv dirs("XDG_DATA_DIRS", "relative:also/relative");
+    const ShellPlaces places = ShellPlacesFromEnvironment();
+    EXPECT_EQ(places.dataHome, fs::path(user.home()) / ".local/share");
+    EXPECT_EQ(places.dataDirs, (std::vector<fs::path>{"/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(places.templatesDir, fs::path(user.home() + "/Vorlagen")) << "user-dirs.dirs of ~/.config";
+}
+
+// What the type's names bring into the package stays text of the XML, not markup.
+TEST(ShellTexts, PackageEscapesTheTypeNames) {
+    const ShellDocType odd{"Yorvel", "Yorvel32.Document", "Tom & <Jerry> \"Events\"", ".EVT"};
+    const std::string xml = MimePackageText(odd, true);
+    EXPECT_NE(xml.find("<comment>Tom &amp; &lt;Jerry&gt; &quot;Events&quot;</comment>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<glob pattern=\"*.evt\"/>"), std::string::npos);
 }
 
 TEST_F(ShellFixture, FailuresEndSilentlyButWhatWasWrittenIsRefreshed) {

@@ -12,6 +12,7 @@
 
 #include "document/eventsdoc.h"
 #include "model/eventlist.h"
+#include "ui/eventsview.h"
 #include "platform/qt/toolbar.h"
 #include "resources/resource.h"
 #include "tests/commands/programwindow.h"
@@ -44,68 +45,119 @@ std::vector<Way> EditAndDeleteWays() {
     };
 }
 
-TEST_F(CommandSurface, EditAndDeleteDoNothingWithoutASelectedRow) {
+// Edit and Delete follow the selection at once, with no update pass in between: how the row is
+// chosen (or not), then every way of giving each command. Without a row every way does nothing
+// and opens nothing; with one each way runs, and a double-click on a row edits that row.
+TEST_F(CommandSurface, EditAndDeleteFollowTheSelection) {
+    struct Case {
+        const char* name;
+        std::function<void(CommandSurface&)> choose;  // from a list just refreshed
+        const char* selected;                          // null: no row is selected after it
+        bool opensEdit = false;                        // the choosing itself edits the row
+    };
+    const Case kCases[] = {
+        {"nothing chosen", [](CommandSurface&) {}, nullptr},
+        {"a click on a row", [](CommandSurface& t) { t.ClickRow(1); }, "Dentist"},
+        {"the Down key", [](CommandSurface& t) { t.Press(Qt::Key_Down); }, "Mum"},
+        {"a refresh after a click",
+         [](CommandSurface& t) {
+             t.ClickRow(0);
+             t.View()->RefreshList();
+         },
+         nullptr},
+        {"a click on a list with no rows",
+         [](CommandSurface& t) {
+             t.App()->m_nWarningDays = 1;  // before every next occurrence
+             t.View()->RefreshList();
+             ASSERT_EQ(t.Rows(), QStringList());
+             QTest::mouseClick(t.List()->viewport(), Qt::LeftButton, {}, t.List()->viewport()->rect().center());
+         },
+         nullptr},
+        {"a double-click below the rows",
+         [](CommandSurface& t) {
+             t.ClickRow(0);
+             t.DoubleClickBelowRows();
+         },
+         nullptr},
+        {"a double-click on a row",
+         [](CommandSurface& t) {
+             t.ClickRow(0);
+             t.DoubleClickRow(2);
+         },
+         "Wedding", true},
+    };
+    const std::vector<Way> ways = EditAndDeleteWays();
     PrepareFile("family.evt", kEvents);
-    ModalDriver driver;  // any window that comes up fails the test
+    ModalDriver driver;  // a window nobody expects fails the test
+    QStringList edited;  // the message each Edit Event dialog showed
+    for (const Case& c : kCases) {
+        // Each way runs on a row chosen again, and a double-click opens its own Edit each time.
+        const int perChoice = c.opensEdit ? 1 : 0;
+        const int windows = c.selected ? perChoice + static_cast<int>(ways.size()) * (1 + perChoice) : 0;
+        for (int i = 0; i < windows; ++i) {
+            driver.Then([&](QWidget* w) {
+                if (w->windowTitle() == "Edit Event")
+                    edited << dialog::ReadEntry(w).message;
+                PressKey(w, Qt::Key_Escape);
+            });
+        }
+    }
     RunProgram([&] {
-        ASSERT_EQ(SelectedRows(), 0);
-        for (const Way& way : EditAndDeleteWays()) {
-            SCOPED_TRACE(way.name);
-            EXPECT_FALSE(Command(way.nID)->isEnabled());
-            EXPECT_EQ(ToolButtonStyle(way.nID), TBBS_DISABLED);
-            way.give(*this);
-            EXPECT_EQ(Rows(), kRows);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            const auto chooseAfresh = [&] {
+                CloseMenus();  // a disabled item chosen leaves its menu open
+                App()->m_nWarningDays = 30;
+                View()->RefreshList();
+                ASSERT_EQ(SelectedRows(), 0);
+                c.choose(*this);
+            };
+            const std::size_t before = driver.seen().size();
+            edited.clear();
+            chooseAfresh();
+            if (c.opensEdit) {
+                ASSERT_EQ(driver.seen().size(), before + 1);
+                EXPECT_EQ(driver.seen().back().title, "Edit Event");
+                EXPECT_EQ(edited, QStringList{c.selected});
+            } else {
+                EXPECT_EQ(driver.seen().size(), before) << "choosing opens nothing";
+            }
+            EXPECT_EQ(SelectedRows(), c.selected ? 1 : 0);
+            const EventEntry* selected = View()->GetSelectedEvent();
+            if (c.selected) {
+                ASSERT_NE(selected, nullptr);
+                EXPECT_EQ(selected->m_strMessage, c.selected) << "the selected record";
+            } else {
+                EXPECT_EQ(selected, nullptr);
+            }
+            for (const unsigned nID : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
+                SCOPED_TRACE(nID);
+                EXPECT_EQ(Command(nID)->isEnabled(), c.selected != nullptr);
+                EXPECT_EQ(ToolButtonStyle(nID) == TBBS_DISABLED, c.selected == nullptr);
+            }
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                chooseAfresh();
+                const std::size_t seen = driver.seen().size();
+                way.give(*this);  // with no pass of the event loop in between
+                if (!c.selected) {
+                    EXPECT_EQ(driver.seen().size(), seen) << "nothing opens without a row";
+                    EXPECT_FALSE(Doc()->IsModified());
+                    continue;
+                }
+                ASSERT_EQ(driver.seen().size(), seen + 1) << "the command did not run";
+                if (way.nID == ID_OPTIONS_EDIT)
+                    EXPECT_EQ(driver.seen().back().title, "Edit Event");
+                else
+                    EXPECT_EQ(driver.seen().back().text, "About to delete selected event!");
+            }
+            App()->m_nWarningDays = 30;
+            View()->RefreshList();
+            EXPECT_EQ(Rows(), kRows) << "nothing was changed";
             EXPECT_FALSE(Doc()->IsModified());
         }
     });
-    EXPECT_TRUE(driver.seen().empty());
-}
-
-TEST_F(CommandSurface, ARowChosenEnablesEditAndDeleteAtOnce) {
-    PrepareFile("family.evt", kEvents);
-    const std::vector<Way> ways = EditAndDeleteWays();
-    ModalDriver driver;
-    for (std::size_t i = 0; i <= ways.size(); ++i)
-        driver.Then([](QWidget* w) { PressKey(w, Qt::Key_Escape); });
-    RunProgram([&] {
-        // A row chosen with the arrow keys counts as well.
-        Press(Qt::Key_Down);
-        ASSERT_EQ(SelectedRows(), 1);
-        Press(Qt::Key_Delete);
-        ASSERT_EQ(driver.seen().size(), 1u) << "Delete did not run";
-        for (std::size_t i = 0; i < ways.size(); ++i) {
-            SCOPED_TRACE(ways[i].name);
-            ClickRow(static_cast<int>(i % 3));
-            ways[i].give(*this);  // with no pass of the event loop in between
-            ASSERT_EQ(driver.seen().size(), i + 2) << "the command did not run";
-            if (ways[i].nID == ID_OPTIONS_EDIT)
-                EXPECT_EQ(driver.seen().back().title, "Edit Event");
-            else
-                EXPECT_EQ(driver.seen().back().text, "About to delete selected event!");
-        }
-    });
-}
-
-TEST_F(CommandSurface, ADoubleClickEditsTheRowUnderIt) {
-    PrepareFile("family.evt", kEvents);
-    ModalDriver driver;
-    QString message;
-    driver.Then([&](QWidget* w) {
-        message = dialog::ReadEntry(w).message;
-        dialog::Click(w, IDCANCEL);
-    });
-    RunProgram([&] {
-        ClickRow(0);
-        DoubleClickRow(2);
-        EXPECT_EQ(message, "Wedding");
-        ASSERT_EQ(driver.seen().size(), 1u);
-        EXPECT_EQ(driver.seen()[0].title, "Edit Event");
-
-        DoubleClickBelowRows();
-        EXPECT_EQ(driver.seen().size(), 1u) << "nothing opens below the last row";
-        EXPECT_EQ(SelectedRows(), 0);
-        EXPECT_FALSE(Command(ID_OPTIONS_EDIT)->isEnabled());
-    });
+    EXPECT_TRUE(driver.finished());
 }
 
 TEST_F(CommandSurface, EveryRefreshLeavesNoRowSelected) {

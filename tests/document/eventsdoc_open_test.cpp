@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "model/eventlist.h"
-#include "platform/core/file.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/core/fwids.h"
 #include "resources/resource.h"

@@ -133,34 +133,6 @@ TEST_F(RefreshTest, RowsNearestFirstWithTheirImagesAndRecords) {
     EXPECT_EQ(Model()->GetItemImage(3), Alarm);
 }
 
-TEST_F(RefreshTest, EditAndDeleteNeedASelectedRow) {
-    for (const unsigned id : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(ActionEnabled(id));
-        EXPECT_FALSE(ButtonEnabled(id));
-    }
-    EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
-
-    ClickRow(1);
-    // No update pass in between: the selection itself brought the commands up to date.
-    for (const unsigned id : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
-        SCOPED_TRACE(id);
-        EXPECT_TRUE(frame->FindCommandAction(id)->isEnabled());
-        EXPECT_TRUE(ButtonEnabled(id));
-    }
-    ASSERT_NE(View()->GetSelectedEvent(), nullptr);
-    EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, "Bins");
-
-    // A refresh leaves no row selected.
-    View()->RefreshList();
-    EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
-    for (const unsigned id : {ID_OPTIONS_EDIT, ID_OPTIONS_DELETE}) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(ActionEnabled(id));
-        EXPECT_FALSE(ButtonEnabled(id));
-    }
-}
-
 TEST_F(RefreshTest, AfterARefreshTheFirstArrowKeySelectsFromNowhere) {
     struct Case {
         const char* name;
@@ -191,16 +163,6 @@ TEST_F(RefreshTest, AfterARefreshTheFirstArrowKeySelectsFromNowhere) {
     // Once a row is selected the keys move from it.
     PressKey(List(), Qt::Key_Up);
     EXPECT_EQ(View()->GetSelectedEvent()->m_strMessage, "Bins");
-}
-
-TEST_F(RefreshTest, AnEmptyListLeavesEditAndDeleteDisabled) {
-    app.m_nWarningDays = 2;  // before every next occurrence
-    View()->RefreshList();
-    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0);
-    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->viewport()->rect().center());
-    EXPECT_EQ(View()->GetSelectedEvent(), nullptr);
-    EXPECT_FALSE(ActionEnabled(ID_OPTIONS_EDIT));
-    EXPECT_FALSE(ActionEnabled(ID_OPTIONS_DELETE));
 }
 
 // The hint an empty list shows in its rows' area, never as a row.
@@ -259,17 +221,6 @@ TEST_F(RefreshTest, AListWithNothingDueSaysHowFarItLooks) {
     EXPECT_EQ(View()->m_listEvents.GetItemCount(), 3);
     EXPECT_EQ(ShownHint(List()), nullptr);
     EXPECT_EQ(View()->m_listEvents.GetShownEmptyText(), "");
-}
-
-TEST_F(RefreshTest, ADoubleClickEditsTheRowUnderIt) {
-    ModalDriver driver;
-    driver.Then([](QWidget* dialog) { PressKey(dialog, Qt::Key_Escape); });
-    View()->m_listEvents.FlushChanges();
-    const QRect rect = List()->visualRect(Model()->index(2, 0));
-    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_EQ(driver.seen().size(), 1u);
-    EXPECT_EQ(driver.seen()[0].title, "Edit Event");
-    EXPECT_TRUE(driver.finished());
 }
 
 }  // namespace

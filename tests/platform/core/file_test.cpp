@@ -1,6 +1,8 @@
-#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/safesavefile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -14,6 +16,7 @@
 #include <dirent.h>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/platform/core/processhelpers.h"
@@ -357,6 +360,75 @@ TEST(CSafeSaveFile, AbortLeavesTheOldFileAndNoTemporary) {
             EXPECT_TRUE(FolderEntries(dir.path()).empty());
         }
     }
+}
+
+// Save is what every caller writes through: a throw from the writer, of any type, leaves the old
+// file and no temporary and reaches the caller; a refused open arrives as its CFileException.
+TEST(CSafeSaveFile, SaveCommitsOrLeavesTheOldFile) {
+    ScopedTempDir dir;
+    const std::string path = dir.file("doc.evt");
+    WriteFileText(path, "old");
+    EXPECT_THROW(CSafeSaveFile::Save(path,
+                                     [](CFile& out) {
+                                         out.Write("partial", 7);
+                                         throw std::runtime_error("serializer failed");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileText(path), "old");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"doc.evt"});
+
+    const std::optional<FileIdentity> written = CSafeSaveFile::SaveBytes(path, "new");
+    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(written, FileIdentity::Of(path));
+
+    try {
+        CSafeSaveFile::SaveBytes(dir.file("missing/doc.evt"), "x");
+        ADD_FAILURE() << "saved into a folder that is not there";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, FileErrorCause::fileNotFound);
+        EXPECT_EQ(e.m_strFileName, dir.file("missing/doc.evt"));
+    }
+}
+
+// The registration's own files: a link at the name is replaced, never written through.
+TEST(CSafeSaveFile, SaveBytesReplacingALinkLeavesItsTarget) {
+    ScopedTempDir dir;
+    const std::string target = dir.file("elsewhere.txt");
+    WriteFileText(target, "keep");
+    const std::string path = dir.file("entry.desktop");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    CSafeSaveFile::SaveBytes(path, "entry", 0666, CSafeSaveFile::Links::replace);
+    EXPECT_EQ(ReadFileText(target), "keep");
+    EXPECT_EQ(ReadFileText(path), "entry");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// In a folder held open (the registration's): the file lands in that folder even once its
+// path leads elsewhere, a link under the name is replaced, and what is no file refuses.
+TEST(CSafeSaveFile, SaveBytesInStaysInTheHeldFolder) {
+    ScopedTempDir dir;
+    const std::string held = dir.file("held");
+    const std::string other = dir.file("other");
+    ASSERT_EQ(::mkdir(held.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rename(held.c_str(), dir.file("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), held.c_str()), 0);  // the old path now leads elsewhere
+
+    WriteFileText(other + "/target", "keep");
+    ASSERT_EQ(::symlinkat((other + "/target").c_str(), fd, "entry"), 0);
+    CSafeSaveFile::SaveBytesIn(fd, "entry", "new");
+    EXPECT_EQ(ReadFileText(dir.file("moved/entry")), "new");
+    EXPECT_EQ(ReadFileText(other + "/target"), "keep");
+    EXPECT_EQ(FolderEntries(other), std::vector<std::string>{"target"});
+    EXPECT_EQ(FolderEntries(dir.file("moved")), std::vector<std::string>{"entry"});
+
+    ASSERT_EQ(::mkfifoat(fd, "fifo", 0600), 0);
+    EXPECT_THROW(CSafeSaveFile::SaveBytesIn(fd, "fifo", "x"), CFileException);
+    ::close(fd);
 }
 
 TEST(CSafeSaveFile, WriteFaultLeavesTheOldFileIntact) {

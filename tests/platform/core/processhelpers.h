@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
 #include "tests/support/processes.h"
 
 inline int CauseCode(FileErrorCause cause) { return 10 + static_cast<int>(cause); }

@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -71,23 +74,43 @@ TEST(ProfileFaults, TwoProcessesWritingAtOnceKeepEveryWrite) {
     RecordProperty("writes_kept", kept);
 }
 
-// An edit waits while another process holds the lock, and goes ahead once it is free.
+namespace {
+// Whether this process holds a descriptor of path open: the edit's lock file is open from the
+// moment it starts to wait until it is done.
+bool HoldsOpen(const std::string& path) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError) == path)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+// An edit waits while another process holds the lock, and goes ahead once it is free. The lock
+// is given back only once the edit is seen waiting for it (its lock file open, nothing written).
 TEST(ProfileFaults, AWriterWaitsForTheOtherOne) {
     ScopedTempDir dir;
     const std::string path = dir.file("Yorvel.INI");
     WriteFileText(path + ".lock", "");
     LockHolder other(path + ".lock", LOCK_EX);
-    ASSERT_TRUE(other.locked());
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.Release();
+    ASSERT_TRUE(other.locked());  // the holder has told us through its pipe
+    std::atomic<bool> done = false;
+    bool written = false;
+    std::thread writer([&] {
+        written = WritePrivateProfileString("S", "k", "v", path);
+        done = true;
     });
-    const auto start = std::chrono::steady_clock::now();
-    const bool written = WritePrivateProfileString("S", "k", "v", path);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    release.join();
+    const std::string lockFile = std::filesystem::canonical(path + ".lock").string();  // as /proc names it
+    while (!done && !HoldsOpen(lockFile))
+        std::this_thread::yield();
+    const bool waiting = !done;
+    EXPECT_FALSE(std::filesystem::exists(path)) << "written while the other process held the lock";
+    other.Release();
+    writer.join();
+    EXPECT_TRUE(waiting) << "the edit gave up instead of waiting";
     EXPECT_TRUE(written);
-    EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_EQ(ReadFileText(path), "[S]\nk=v\n");
 }
 
@@ -113,7 +136,12 @@ TEST(ProfileFaults, AKilledEditLeavesOldOrNewSettings) {
     ASSERT_TRUE(exitEdit(0).Apply(path));
     ASSERT_EQ(ReadFileText(path), textOf(0));
 
-    std::mt19937 random(std::random_device{}());
+    // The moments of the kills differ from run to run; YORVEL_TEST_SEED replays a run's.
+    const char* given = std::getenv("YORVEL_TEST_SEED");
+    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::printf("kill moments: seed %u (YORVEL_TEST_SEED=%u replays them)\n", seed, seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(0, 3000);
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);

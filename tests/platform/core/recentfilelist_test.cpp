@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "tests/support/testenv.h"
 

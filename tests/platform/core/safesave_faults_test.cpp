@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
 #include "tests/platform/core/processhelpers.h"
 #include "tests/support/processes.h"
 #include "tests/support/testenv.h"

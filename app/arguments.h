@@ -1,0 +1,56 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's command line: its own options, which may stand anywhere ("--" ends them), and
+// the terminal commands they choose (--list, --notify, --send, --at-login, --import, --export-ics, --help, --version);
+// the rest goes to the window.
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;
+inline constexpr int kExitUsage = 2;
+
+struct TerminalContext {
+    std::string exeName;      // for messages: "yorvel32"
+    std::string profilePath;  // the settings file
+    std::string exePath = {}; // the running executable, for the autostart entry
+};
+
+// What the command line asks for once the program's own options are taken out.
+struct ProgramArguments {
+    enum class Action { window, list, notify, send, help, version, atLogin, usageError,
+                        importEvents, exportICalendar };
+    Action action = Action::window;
+    std::optional<std::string> file;       // --list, --import, --export-ics: the event file
+    std::optional<int> days;               // --days N
+    bool all = false;                      // --all
+    bool tsv = false;                      // --tsv
+    std::optional<std::string> sendText;   // --send TEXT
+    std::optional<std::string> atLogin;    // --at-login [off|notify|window]; empty: print it
+    std::optional<std::string> importSource;  // --import SOURCE
+    std::vector<std::string> windowArgs;   // everything else, in order, for the window
+    std::string usageError;                // usageError: the one line to show
+};
+
+ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
+
+// args are the arguments after the program's name. Returns the exit status when they ask for
+// a terminal command, nullopt when they are for the window program; windowArgs (when given)
+// then receives the arguments meant for the window's command line.
+std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
+                                      const TerminalContext& context, std::ostream& out,
+                                      std::ostream& err,
+                                      std::vector<std::string>* windowArgs = nullptr);
+
+std::string UsageText(const std::string& exeName);
+
+// --at-login: the choice printed (value empty) or made.
+int RunAtLoginCommand(const std::string& value, const TerminalContext& context, std::ostream& out,
+                      std::ostream& err);
+
+// The exit status once out is flushed: a failed write of the output (a full disk, a pipe whose
+// reader has gone) is an error too, told on err.
+int FinishOutput(std::ostream& out, std::ostream& err, const TerminalContext& context);
