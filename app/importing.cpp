@@ -8,6 +8,8 @@
 #include "interchange/merge.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/safesavefile.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/fwstrings.h"
 #include "platform/core/profile.h"
@@ -41,16 +43,13 @@ int Fail(const TerminalContext& context, const std::string& message, std::ostrea
 
 // The list written to path through the safe save, so a failure leaves the old file whole.
 std::optional<std::string> SaveEvents(const std::string& path, CEventList& list) {
-    CSafeSaveFile file;
-    CFileException openError;
-    if (!file.Open(path, &openError)) return openError.GetErrorMessage();
     try {
-        CArchive ar(file.File(), CArchive::store);
-        SerializeEventFile(ar, list);
-        ar.Close();
-        file.Commit();
+        CSafeSaveFile::Save(path, [&list](CFile& file) {
+            CArchive ar(file, CArchive::store);
+            SerializeEventFile(ar, list);
+            ar.Close();
+        });
     } catch (...) {
-        file.Abort();
         return DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
     }
     return std::nullopt;

@@ -7,7 +7,7 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "interchange/merge.h"
-#include "platform/core/file.h"
+#include "platform/core/safesavefile.h"
 #include "platform/core/fwstrings.h"
 #include "platform/qt/filedialog.h"
 #include "platform/qt/messagebox.h"
@@ -78,21 +78,12 @@ void CEventsDoc::OnExportICalendar() {
 
     // Through the safe save, as the document itself is saved: a failure leaves an older
     // export whole.
-    CSafeSaveFile file;
-    CFileException openError;
-    if (!file.Open(path, &openError)) {
-        ReportSaveLoadException(path, std::make_exception_ptr(openError), fwstr::kFailedToSaveDoc);
-        return;
-    }
     try {
         CWaitCursor wait;
         const std::string text = interchange::WriteICalendar(
             EventRecordsOf<interchange::EventRecord>(*m_pEventList), ICalendarStampNow());
-        file.File().Write(text.data(), text.size());
-        file.Commit();
+        CSafeSaveFile::SaveBytes(path, text);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        file.Abort();
-        ReportSaveLoadException(path, error, fwstr::kFailedToSaveDoc);
+        ReportSaveLoadException(path, std::current_exception(), fwstr::kFailedToSaveDoc);
     }
 }
