@@ -12,6 +12,7 @@
 #include "app/desktopentry.h"
 #include "app/listing.h"
 #include "tests/support/testenv.h"
+#include "tests/app/terminalrun.h"
 
 namespace fs = std::filesystem;
 
@@ -209,18 +210,8 @@ TEST_F(AtLoginTest, AFolderThatCannotBeMadeIsAClearError) {
 // The terminal's --at-login, through the same command line the program parses.
 class AtLoginTerminalTest : public AtLoginTest {
 protected:
-    struct Output {
-        std::optional<int> status;
-        std::string out, err;
-    };
-    Output Run(std::vector<std::string> args) {
-        TerminalContext context{"yorvel32", home.configDir() + "/yorvel32.INI", exe()};
-        std::ostringstream out, err;
-        Output result;
-        result.status = RunTerminalCommand(args, context, out, err);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
+    Output Run(const std::vector<std::string>& args) {
+        return RunTerminal(args, {"yorvel32", home.configDir() + "/yorvel32.INI", exe()});
     }
 };
 

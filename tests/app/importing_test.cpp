@@ -14,6 +14,7 @@
 #include "tests/support/addressbook.h"
 #include "tests/support/eventfiles.h"
 #include "tests/support/testenv.h"
+#include "tests/app/terminalrun.h"
 
 namespace {
 
@@ -31,18 +32,8 @@ protected:
     void SetUp() override { SetTodayForTesting(19960601); }
     void TearDown() override { SetTodayForTesting(std::nullopt); }
 
-    struct Output {
-        std::optional<int> status;
-        std::string out, err;
-    };
     Output Run(const std::vector<std::string>& args) {
-        const TerminalContext context{"yorvel32", home.configDir() + "/yorvel32.INI"};
-        std::ostringstream out, err;
-        Output result;
-        result.status = RunTerminalCommand(args, context, out, err);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
+        return RunTerminal(args, {"yorvel32", home.configDir() + "/yorvel32.INI"});
     }
 
     // The events of an event file, sorted, as the program reads them.

@@ -16,13 +16,10 @@
 #include "tests/support/eventfiles.h"
 #include "tests/support/processes.h"
 #include "tests/support/testenv.h"
+#include "tests/app/terminalrun.h"
 
 namespace {
 
-struct Output {
-    std::optional<int> status;
-    std::string out, err;
-};
 
 class ListingTest : public testing::Test {
 protected:
@@ -31,15 +28,7 @@ protected:
 
     std::string profile() const { return home.configDir() + "/yorvel32.INI"; }
 
-    Output Run(std::vector<std::string> args) {
-        TerminalContext context{"yorvel32", profile()};
-        std::ostringstream out, err;
-        Output result;
-        result.status = RunTerminalCommand(args, context, out, err);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
-    }
+    Output Run(const std::vector<std::string>& args) { return RunTerminal(args, {"yorvel32", profile()}); }
 
     // An event file holding these records, written the way the program writes it.
     std::string WriteEvents(const std::string& name, const std::vector<CEventList::NewEvent>& events) {
