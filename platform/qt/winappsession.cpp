@@ -3,6 +3,7 @@
 #include "platform/qt/winapp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -111,13 +113,24 @@ std::string Joined(const std::vector<std::string>& texts) {
 // user alone whatever the event file allows. False with the reason added to errors.
 bool WriteRecoveryFile(CDocument& doc, const RecoveryFolder& place, const std::string& name, std::string& path,
                        std::vector<std::string>& errors) {
+    if (place.create)
+        AfxMakePrivateFolders(place.path);  // a failure shows in the save below, with its cause
+    // The name is claimed with an empty file first: two programs ending in the same second
+    // must never save over each other's events.
     const std::string stem = place.path + "/" + name;
     path = stem + ".evt";
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(path, ec); ++n)
+    bool claimed = false;
+    for (int n = 2; n < 1000; ++n) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            claimed = true;
+            break;
+        }
+        if (errno != EEXIST)
+            break;  // the save below meets the same cause and tells it
         path = stem + "-" + std::to_string(n) + ".evt";
-    if (place.create)
-        AfxMakePrivateFolders(place.path);  // a failure shows in the open below, with its cause
+    }
 
     // Straight through the safe save, not the document's save: that would take the new name,
     // put it in the recent-file list and, on failure, open a message box nobody can answer.
@@ -128,6 +141,8 @@ bool WriteRecoveryFile(CDocument& doc, const RecoveryFolder& place, const std::s
             ar.Close();
         }, 0600);
     } catch (...) {
+        if (claimed)
+            ::unlink(path.c_str());
         const auto reason = DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
         errors.push_back(reason.value_or(path));
         return false;

@@ -2,6 +2,7 @@
 // end. Unsaved events go to a recovery file, never over the user's file, and the next start
 // says where they are.
 #include <algorithm>
+#include <ctime>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -347,6 +348,32 @@ TEST_F(SessionEndTest, AnEndDuringTheNoticesKeepsThoseNotShown) {
     CEventsApp next;
     next.InitNames();
     EXPECT_EQ(next.GetPendingRecoveryFiles(), (std::vector<std::string>{files[1], files[2]}));
+}
+
+// A name already taken, even by a link that leads nowhere, is passed over: the events are
+// never written through it, nor over what another program just saved.
+TEST_F(SessionEndTest, ALinkAtTheRecoveryNameIsNotWrittenThrough) {
+    std::vector<std::string> planted;
+    const std::time_t start = std::time(nullptr);
+    for (std::time_t t = start; t < start + 20; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        planted.push_back(dir.file("planted-" + std::to_string(t - start)));
+        fs::create_symlink(planted.back(), home.configDir() + "/app_tests-recovered-" + stamp + ".evt");
+    }
+    SessionApp app;
+    app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+    RunApp(app);
+    for (const std::string& target : planted)
+        EXPECT_FALSE(fs::exists(target)) << "written through the link to " << target;
+    std::vector<std::string> regular;
+    for (const std::string& path : RecoveryFiles())
+        if (fs::is_regular_file(fs::symlink_status(path)))
+            regular.push_back(path);
+    ASSERT_EQ(regular.size(), 1u);
+    EXPECT_EQ(Messages(regular[0]), (std::vector<std::string>{"Not saved yet", "Mum"}));
 }
 
 TEST_F(SessionEndTest, TwoEndedRunsAreBothTold) {
