@@ -136,6 +136,32 @@ std::string CArchive::ReadString() {
     return text;
 }
 
+std::unique_ptr<char[]> CArchive::ReadRest(std::size_t& size) {
+    size = static_cast<std::size_t>(BytesRemaining());
+    auto rest = std::make_unique_for_overwrite<char[]>(size);
+    const std::size_t have = static_cast<std::size_t>(m_pEnd - m_pCur);
+    if (have > 0) std::memcpy(rest.get(), m_pCur, have);
+    m_pCur = m_pEnd;
+    if (m_pFile && size > have) size = have + ReadFromFile(rest.get() + have, size - have);
+    return rest;
+}
+
+std::string_view CArchive::ReadStringView(std::string& scratch) {
+    if (m_pFile) throw CArchiveException(CArchiveException::generic);  // bytes only
+    bool wide = false;
+    std::uint32_t n;
+    if (m_pCur != m_pEnd && *m_pCur < kEscape) {
+        n = *m_pCur++;
+    } else {
+        n = ReadLengthPrefix(wide);
+        if (wide) return scratch = ReadWideText(n);
+    }
+    if (n > static_cast<std::size_t>(m_pEnd - m_pCur)) ThrowEndOfFile();
+    const std::string_view text(reinterpret_cast<const char*>(m_pCur), n);
+    m_pCur += n;
+    return text;
+}
+
 std::uint32_t CArchive::ReadLengthPrefix(bool& wide) {
     wide = false;
     for (;;) {

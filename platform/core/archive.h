@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,13 @@ public:
     // 8-bit or wide, any prefix form; wide text comes back as UTF-8, with '?' for a
     // surrogate that has no partner.
     std::string ReadString();
+
+    // Loading: what the source still holds, read at once into a buffer of its own; size is
+    // what was read (less than announced where the file shrank meanwhile).
+    std::unique_ptr<char[]> ReadRest(std::size_t& size);
+    // Loading bytes: 8-bit text as a view of them, wide text converted into scratch and
+    // viewed there. Reads the same as ReadString.
+    std::string_view ReadStringView(std::string& scratch);
 
     // Loading: bytes still to be read from the source (buffer and file).
     std::uint64_t BytesRemaining() const;
