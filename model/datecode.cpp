@@ -77,13 +77,13 @@ std::atomic<std::int64_t> g_fixedToday{kNoFixedToday};
 // A buffer of 128 characters, as the pattern expansion has always had: longer output is no text.
 constexpr std::size_t kFormatLimit = 127;
 
-void AppendNumber(std::string& out, std::int64_t value, int width, char pad) {
+void AppendNumber(std::string& out, std::int64_t value, int width) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     const auto length = static_cast<int>(result.ptr - digits);
     const int sign = value < 0;
     if (sign) out.push_back('-');
-    for (int i = length; i < width; ++i) out.push_back(pad);
+    for (int i = length; i < width; ++i) out.push_back('0');
     out.append(digits + sign, result.ptr);
 }
 
@@ -177,17 +177,10 @@ std::string FormatDateCode(DateCode code, const char* pattern) {
             case 'A': out += weekdayName; break;
             case 'a': out.append(weekdayName, 3); break;
             case 'B': out += monthName; break;
-            case 'b': case 'h': out.append(monthName, 3); break;
-            case 'd': AppendNumber(out, date.day, 2, '0'); break;
-            case 'e': AppendNumber(out, date.day, 2, ' '); break;
-            case 'm': AppendNumber(out, date.month, 2, '0'); break;
-            case 'Y': AppendNumber(out, date.year, 1, '0'); break;
-            case 'y': AppendNumber(out, (date.year % 100 + 100) % 100, 2, '0'); break;
-            case 'H': case 'M': case 'S': out += "00"; break;  // always local midnight
-            case 'w': AppendNumber(out, weekday, 1, '0'); break;
-            case 'j':
-                AppendNumber(out, days - DaysFromCivil(date.year, 1, 1) + 1, 3, '0');
-                break;
+            case 'b': out.append(monthName, 3); break;
+            case 'd': AppendNumber(out, date.day, 2); break;
+            case 'm': AppendNumber(out, date.month, 2); break;
+            case 'Y': AppendNumber(out, date.year, 1); break;
             case '%': out.push_back('%'); break;
             case '\0': --p; out.push_back('%'); break;  // a lone '%' at the end stays as it is
             default:  // a conversion the program never asks for is kept as written
@@ -201,8 +194,6 @@ std::string FormatDateCode(DateCode code, const char* pattern) {
 }
 
 std::string FormatLongDate(DateCode code) { return FormatDateCode(code, "%A - %B %d, %Y"); }
-std::string FormatWeekdayName(DateCode code) { return FormatDateCode(code, "%A"); }
-std::string FormatMonthName(DateCode code) { return FormatDateCode(code, "%B"); }
 std::string FormatDayAndYear(DateCode code) { return FormatDateCode(code, "%d, %Y"); }
 
 std::string_view WeekdayName(DateCode code) { return kWeekdays[WeekdayFromDays(NormalisedDays(code))]; }

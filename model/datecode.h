@@ -37,15 +37,12 @@ DateCode AddDaysToDateCode(DateCode code, std::int32_t days);
 DateCode NextOccurrence(DateCode code);
 DateCode NextOccurrence(DateCode code, DateCode today);
 
-// strftime-style patterns with English names whatever the locale; empty when the date
-// cannot be represented.
+// strftime-style patterns (%A %a %B %b %d %m %Y %%; any other is kept as written) with
+// English names whatever the locale; empty past 127 characters.
 std::string FormatDateCode(DateCode code, const char* pattern);
 std::string FormatLongDate(DateCode code);     // "%A - %B %d, %Y"
-std::string FormatWeekdayName(DateCode code);  // "%A"
-std::string FormatMonthName(DateCode code);    // "%B"
 std::string FormatDayAndYear(DateCode code);   // "%d, %Y"
 
-// The names FormatWeekdayName and FormatMonthName give, as views of static storage that a caller
-// may keep without copying; like them, empty when the date cannot be represented.
+// The names %A and %B give, as views of static storage that a caller may keep.
 std::string_view WeekdayName(DateCode code);
 std::string_view MonthName(DateCode code);

@@ -166,8 +166,8 @@ TEST(Upcoming, RowsFollowTheirRecords) {
             ASSERT_LT(i, rows.size());
             const UpcomingRow& row = rows[i++];
             ASSERT_EQ(row.entry, &e);
-            EXPECT_EQ(row.weekday, FormatWeekdayName(e.m_nNextCode));
-            EXPECT_EQ(row.month, FormatMonthName(e.m_nNextCode));
+            EXPECT_EQ(row.weekday, WeekdayName(e.m_nNextCode));
+            EXPECT_EQ(row.month, MonthName(e.m_nNextCode));
             EXPECT_EQ(row.dayAndYear, FormatDayAndYear(e.m_nNextCode));
             EXPECT_EQ(row.years, e.m_nType == AnnualHideYears
                                      ? std::string()
