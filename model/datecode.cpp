@@ -98,12 +98,6 @@ DateCode MakeDateCode(std::int32_t year, std::int32_t month, std::int32_t day) {
     return static_cast<DateCode>((fullYear * 100 + month) * 100 + day);
 }
 
-void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
-    year = code / 10000;
-    month = code % 10000 / 100;
-    day = code % 100;
-}
-
 DateCode TodayDateCode() {
     if (const std::int64_t fixed = g_fixedToday.load(std::memory_order_relaxed);
         fixed != kNoFixedToday)

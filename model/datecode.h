@@ -15,7 +15,11 @@ using DateCode = std::int32_t;
 // 1995); a month outside 1..12 and a day outside 1..31 become 1.
 DateCode MakeDateCode(std::int32_t year, std::int32_t month, std::int32_t day);
 // Truncating division: a negative code gives parts that are zero or negative.
-void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day);
+inline void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
+    year = code / 10000;
+    month = code % 10000 / 100;
+    day = code % 100;
+}
 
 // Today's local date, or the fixed date set for tests.
 DateCode TodayDateCode();

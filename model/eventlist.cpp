@@ -23,7 +23,8 @@ constexpr std::size_t kMinRecordSize = 4 + 4 + 1;
 }  // namespace
 
 bool CEventList::Admit(std::int32_t type, DateCode dateCode, std::string_view message, DateCode today) {
-    if (type != Alarm || dateCode >= today) return true;
+    if (type != Alarm || dateCode >= today) [[likely]]
+        return true;
     if (m_pTurnedAway) m_pTurnedAway->push_back({type, dateCode, std::string(message)});
     return false;
 }
@@ -70,14 +71,27 @@ void CEventList::Load(CArchive& ar, DateCode today) {
         cut = std::current_exception();
     }
     if (!records.empty()) {
-        // One sort of (code, file position): the position breaks ties, so equal codes keep
-        // file order, and the new records go after equal ones already in the list.
-        std::vector<std::uint64_t> keys(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i)
-            keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
-        std::sort(keys.begin(), keys.end());
         std::vector<EventEntry*> sorted(records.size());
-        for (std::size_t k = 0; k < keys.size(); ++k) sorted[k] = &records[keys[k] & 0xFFFFFFFFu];
+        const auto byCode = [](const EventEntry& a, const EventEntry& b) { return a.m_nNextCode < b.m_nNextCode; };
+        const auto split = std::is_sorted_until(records.begin(), records.end(), byCode);
+        if (std::is_sorted(split, records.end(), byCode)) {
+            // A file is saved in list order: read on that day it is one run; later, the records
+            // whose day has passed meanwhile move a year on, which makes two runs to merge.
+            const std::size_t n = records.size(), middle = static_cast<std::size_t>(split - records.begin());
+            for (std::size_t a = 0, b = middle, k = 0; k < n; ++k) {
+                const bool first = b == n || (a < middle && records[a].m_nNextCode <= records[b].m_nNextCode);
+                sorted[k] = &records[first ? a++ : b++];
+            }
+        } else {
+            // One sort of (code, file position): the position breaks ties, so equal codes keep
+            // file order.
+            std::vector<std::uint64_t> keys(records.size());
+            for (std::size_t i = 0; i < records.size(); ++i)
+                keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
+            std::sort(keys.begin(), keys.end());
+            for (std::size_t k = 0; k < keys.size(); ++k) sorted[k] = &records[keys[k] & 0xFFFFFFFFu];
+        }
+        // The new records go after equal ones already in the list.
         if (!m_order.empty()) {
             std::vector<EventEntry*> merged(m_order.size() + sorted.size());
             std::merge(m_order.begin(), m_order.end(), sorted.begin(), sorted.end(), merged.begin(), ByNextCode);

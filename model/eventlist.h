@@ -102,7 +102,7 @@ private:
     std::size_t IndexOf(POSITION pos) const;
     // Keeps text in a buffer of its own; the view of the copy.
     std::string_view Keep(std::string_view text);
-    bool Admit(std::int32_t type, DateCode dateCode, std::string_view message, DateCode today);
+    inline bool Admit(std::int32_t type, DateCode dateCode, std::string_view message, DateCode today);
 
     std::vector<EventEntry*> m_order;                  // list order
     std::vector<std::vector<EventEntry>> m_records;    // a file's records, or one added record

@@ -12,7 +12,7 @@
 
 class CFile;
 
-// A typed byte stream over a file (buffered in 4096-byte blocks) or a memory buffer, in one
+// A typed byte stream over a file (buffered in 64 KiB blocks) or a memory buffer, in one
 // direction: storing or loading. Integers are little-endian. Strings use the length-prefixed
 // string form:
 //
@@ -28,7 +28,7 @@ class CFile;
 class CArchive {
 public:
     enum Mode : unsigned { store = 0, load = 1 };
-    static constexpr std::size_t kBufferSize = 4096;
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
     // Over an open file, from its current position; the file outlives the archive.
     CArchive(CFile& file, Mode mode);
