@@ -1,7 +1,6 @@
 #include "app/listing.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cstdint>
