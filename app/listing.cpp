@@ -54,12 +54,7 @@ std::optional<std::string> LoadEvents(const std::string& path, CEventList& list)
     if (!file.Open(fullPath, CFile::modeRead | CFile::shareDenyWrite, &error))
         return namedOnce(error.GetErrorMessage());
     try {
-        // An empty file is an empty document, not a damaged one.
-        if (file.GetLength() == 0) return std::nullopt;
-        CArchive ar(file, CArchive::load);
-        if (SerializeEventFile(ar, list) == EventFileResult::formatNotSupported)
-            return namedOnce(kFormatNotSupported);
-        ar.Close();
+        if (ReadEventFile(file, list) == EventFileResult::formatNotSupported) return namedOnce(kFormatNotSupported);
     } catch (...) {
         if (auto message = DescribeFileRoadError(std::current_exception(), fullPath, fwstr::kFailedToOpenDoc))
             return namedOnce(*message);

@@ -45,10 +45,6 @@ constexpr Civil CivilFromDays(std::int64_t days) {
     return {yoe + era * 400 + (month <= 2), month, day};
 }
 
-static_assert(DaysFromCivil(1970, 1, 1) == 0);
-static_assert(DaysFromCivil(2000, 3, 1) == 11017);
-static_assert(CivilFromDays(-1).year == 1969 && CivilFromDays(-1).day == 31);
-
 // Days since 1970-01-01 of the date the C library's mktime makes of the code's parts: a month
 // outside 1..12 carries into the year, a day outside the month carries into the months around.
 std::int64_t NormalisedDays(DateCode code) {

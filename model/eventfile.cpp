@@ -5,6 +5,7 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
+#include "platform/core/file.h"
 
 EventFileResult SerializeEventFile(CArchive& ar, CEventList& list) {
     if (ar.IsStoring()) {
@@ -18,6 +19,14 @@ EventFileResult SerializeEventFile(CArchive& ar, CEventList& list) {
     if (header != kEventFileHeader || marker != kEventFileMarker) return EventFileResult::formatNotSupported;
     list.Serialize(ar);
     return EventFileResult::ok;
+}
+
+EventFileResult ReadEventFile(CFile& file, CEventList& list) {
+    if (file.GetLength() == 0) return EventFileResult::ok;
+    CArchive ar(file, CArchive::load);
+    const EventFileResult result = SerializeEventFile(ar, list);
+    ar.Close();
+    return result;
 }
 
 void CEventList::Serialize(CArchive& ar) {

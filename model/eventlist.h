@@ -100,8 +100,7 @@ public:
 private:
     // The record's index in the list, or the count when it is no longer there.
     std::size_t IndexOf(POSITION pos) const;
-    // Keeps text in a buffer of its own; the view of the copy.
-    std::string_view Keep(std::string_view text);
+    std::string_view Keep(std::string_view text);  // a copy in a buffer of its own
     inline bool Admit(std::int32_t type, DateCode dateCode, std::string_view message, DateCode today);
 
     std::vector<EventEntry*> m_order;                  // list order
@@ -121,22 +120,14 @@ public:
     const_iterator() = default;
     reference operator*() const { return **m_it; }
     pointer operator->() const { return *m_it; }
-    const_iterator& operator++() {
-        ++m_it;
-        return *this;
-    }
-    const_iterator operator++(int) {
-        const_iterator old = *this;
-        ++m_it;
-        return old;
-    }
+    const_iterator& operator++() { return ++m_it, *this; }
+    const_iterator operator++(int) { return const_iterator(m_it++); }
     friend bool operator==(const const_iterator&, const const_iterator&) = default;
 
 private:
     friend class CEventList;
-    using Base = std::vector<EventEntry*>::const_iterator;
-    explicit const_iterator(Base it) : m_it(it) {}
-    Base m_it{};
+    explicit const_iterator(std::vector<EventEntry*>::const_iterator it) : m_it(it) {}
+    std::vector<EventEntry*>::const_iterator m_it{};
 };
 
 inline CEventList::const_iterator CEventList::begin() const { return const_iterator(m_order.begin()); }
