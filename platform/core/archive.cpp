@@ -46,7 +46,8 @@ std::string Utf16LeToUtf8(const std::uint8_t* p, std::size_t units) {
 }  // namespace
 
 CArchive::CArchive(CFile& file, Mode mode)
-    : m_mode(mode), m_pFile(&file), m_buffer(kBufferSize), m_bFileStore(mode == store) {
+    : m_mode(mode), m_pFile(&file), m_buffer(mode == store ? kBufferSize : kLoadBufferSize),
+      m_bFileStore(mode == store) {
     if (mode == load) {
         m_pCur = m_pEnd = m_buffer.data();
         // The file's size bounds every length it announces. A descriptor that cannot tell its
@@ -228,7 +229,7 @@ bool CArchive::FillBuffer() {
     // The unread tail is at most a few bytes of a field split across two blocks.
     const std::size_t kept = static_cast<std::size_t>(m_pEnd - m_pCur);
     std::memmove(m_buffer.data(), m_pCur, kept);
-    const std::size_t got = ReadFromFile(m_buffer.data() + kept, kBufferSize - kept);
+    const std::size_t got = ReadFromFile(m_buffer.data() + kept, m_buffer.size() - kept);
     m_pCur = m_buffer.data();
     m_pEnd = m_pCur + kept + got;
     return got > 0;
@@ -261,7 +262,7 @@ void CArchive::ReadBytes(void* dest, std::size_t n) {
         n -= have;
     }
     if (n == 0) return;
-    if (n >= kBufferSize) {
+    if (n >= kLoadBufferSize) {
         // The buffer is empty now; a long run goes straight into place.
         if (!m_pFile || ReadFromFile(out, n) != n) ThrowEndOfFile();
         return;
