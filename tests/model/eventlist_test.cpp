@@ -197,7 +197,7 @@ std::vector<CEventList::NewEvent> RandomEvents(std::mt19937& rng, std::size_t co
 
 // Reading a file must leave exactly what one AddEvent per record would, with today taken once,
 // whether the list starts empty or not, and the records already there keep their places.
-TEST_F(EventListTest, AddEventsEqualsAddEventOneByOne) {
+TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
     struct Case {
         const char* name;
         unsigned seed;
