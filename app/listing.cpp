@@ -31,12 +31,7 @@ std::optional<std::string> LoadEvents(const std::string& path, CEventList& list)
     if (!file.Open(fullPath, CFile::modeRead | CFile::shareDenyWrite, &error))
         return namedOnce(error.GetErrorMessage());
     try {
-        // An empty file is an empty document, not a damaged one.
-        if (file.GetLength() == 0) return std::nullopt;
-        CArchive ar(file, CArchive::load);
-        if (SerializeEventFile(ar, list) == EventFileResult::formatNotSupported)
-            return namedOnce(kFormatNotSupported);
-        ar.Close();
+        if (ReadEventFile(file, list) == EventFileResult::formatNotSupported) return namedOnce(kFormatNotSupported);
     } catch (...) {
         if (auto message = DescribeFileRoadError(std::current_exception(), fullPath, fwstr::kFailedToOpenDoc))
             return namedOnce(*message);
@@ -89,24 +84,29 @@ void WriteTable(std::ostream& out, const std::vector<UpcomingRow>& rows) {
     const char* headings[kColumns] = {"Day", "Month", "Day, Year", "Years", "Event"};
     const bool rightAligned[kColumns] = {false, false, true, true, false};
 
-    std::vector<std::array<std::string, kColumns>> cells;
-    cells.reserve(rows.size() + 1);
-    cells.push_back({headings[0], headings[1], headings[2], headings[3], headings[4]});
-    for (const UpcomingRow& row : rows)
-        cells.push_back({std::string(row.weekday), std::string(row.month), row.dayAndYear, row.years,
-                         Printable(row.message)});
+    // Only the messages need new text; the other cells are views of the rows.
+    std::vector<std::string> messages;
+    messages.reserve(rows.size());
+    for (const UpcomingRow& row : rows) messages.push_back(Printable(row.message));
+    const auto cell = [&](std::size_t line, std::size_t c) -> std::string_view {
+        if (line == 0) return headings[c];
+        const UpcomingRow& row = rows[line - 1];
+        const std::string_view cells[kColumns] = {row.weekday, row.month, row.dayAndYear, row.years, messages[line - 1]};
+        return cells[c];
+    };
 
     std::size_t widths[kColumns] = {};
-    for (const auto& line : cells)
-        for (std::size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+    for (std::size_t line = 0; line <= rows.size(); ++line)
+        for (std::size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], DisplayWidth(cell(line, c)));
 
-    for (const auto& line : cells) {
+    for (std::size_t line = 0; line <= rows.size(); ++line) {
         std::string text;
         for (std::size_t c = 0; c < kColumns; ++c) {
-            const std::size_t pad = widths[c] - DisplayWidth(line[c]);
+            const std::string_view value = cell(line, c);
+            const std::size_t pad = widths[c] - DisplayWidth(value);
             if (c > 0) text += "  ";
             if (rightAligned[c]) text.append(pad, ' ');
-            text += line[c];
+            text += value;
             if (!rightAligned[c] && c + 1 < kColumns) text.append(pad, ' ');
         }
         out << text << '\n';

@@ -38,15 +38,13 @@ int Send(const NotifySetup& setup, const NotificationText& text, std::string& er
     auto entry = reinterpret_cast<NotifyEntry>(
         LoadModuleEntry(setup.exePath, kNotifyModuleName, "notification module", kNotifyModuleEntry, error));
     if (!entry) return kNotifyFailed;
-    NotifyRequest request;
-    request.appName = "Yorvel";
-    request.icon = "yorvel32";
-    request.summary = text.summary;
-    request.body = text.Body();
-    request.markupBody = text.MarkupBody();
-    request.actionLabel = "Open";
-    request.waitMilliseconds = setup.waitMilliseconds;
-    return entry(request, error);
+    const std::string body = text.Body(), markupBody = text.MarkupBody();
+    const NotifyRequest request{"Yorvel", "yorvel32", text.summary.c_str(), body.c_str(),
+                                markupBody.c_str(), "Open", setup.waitMilliseconds};
+    char message[kNotifyErrorSize] = "";
+    const int outcome = entry(&request, message, kNotifyErrorSize);
+    error = message;
+    return outcome;
 }
 
 // The window on the file, in a session of its own so that it outlives this process.

@@ -1,5 +1,8 @@
 // The notification module: one Notify call on the session bus, then a wait for its end.
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -52,10 +55,7 @@ bool Failed(const QDBusMessage& reply, const char* what, std::string& error) {
     return true;
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int YorvelNotifyMain(const NotifyRequest& request,
-                                                                       std::string& error) {
+int Notify(const NotifyRequest& request, std::string& error) {
     std::unique_ptr<QCoreApplication> app;
     static int argc = 1;
     static char name[] = "yorvel32";
@@ -85,11 +85,11 @@ extern "C" __attribute__((visibility("default"))) int YorvelNotifyMain(const Not
 
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QStringList actions;
-    if (!request.actionLabel.empty())
-        actions << kDefaultAction << QString::fromStdString(request.actionLabel);
-    notify << QString::fromStdString(request.appName) << uint(0) << QString::fromStdString(request.icon)
-           << QString::fromStdString(request.summary)
-           << QString::fromStdString(markup ? request.markupBody : request.body) << actions
+    if (*request.actionLabel)
+        actions << kDefaultAction << QString::fromUtf8(request.actionLabel);
+    notify << QString::fromUtf8(request.appName) << uint(0) << QString::fromUtf8(request.icon)
+           << QString::fromUtf8(request.summary)
+           << QString::fromUtf8(markup ? request.markupBody : request.body) << actions
            << QVariantMap() << int(-1);
     const QDBusMessage reply = bus.call(notify, QDBus::Block, kCallTimeoutMs);
     if (Failed(reply, "the notification service refused", error)) return kNotifyFailed;
@@ -98,6 +98,23 @@ extern "C" __attribute__((visibility("default"))) int YorvelNotifyMain(const Not
     QTimer::singleShot(request.waitMilliseconds, &loop, &QEventLoop::quit);
     loop.exec();
     return watch.outcome;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int YorvelNotifyMain(const NotifyRequest* request, char* error,
+                                                                       int errorSize) {
+    std::string message;
+    int outcome = kNotifyFailed;
+    try {
+        outcome = Notify(*request, message);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "the notification failed";
+    }
+    if (errorSize > 0) std::snprintf(error, static_cast<std::size_t>(errorSize), "%s", message.c_str());
+    return outcome;
 }
 
 #include "notifymain.moc"

@@ -1,22 +1,24 @@
 #pragma once
 
-#include <string>
-
 // The desktop notification goes out through the session bus from a module of its own (Qt Core
 // and Qt D-Bus, no Qt Gui), loaded only by --notify:
 //
-//   extern "C" int YorvelNotifyMain(const NotifyRequest& request, std::string& error);
+//   extern "C" int YorvelNotifyMain(const NotifyRequest* request, char* error, int errorSize);
+//
+// The executable carries its own C++ runtime and the module uses the shared one, so only plain
+// C crosses: texts as UTF-8 pointers, the error written into the caller's buffer (cut to fit,
+// always terminated), and no exception.
 inline constexpr const char* kNotifyModuleName = "yorvel32-notify.so";
 inline constexpr const char* kNotifyModuleEntry = "YorvelNotifyMain";
 
 struct NotifyRequest {
-    std::string appName;     // "Yorvel"
-    std::string icon;        // "yorvel32"
-    std::string summary;
-    std::string body;        // plain text, for a server that shows the body as it stands
-    std::string markupBody;  // the same escaped, for a server that reads markup in the body
-    std::string actionLabel; // the default action's label; empty for none
-    int waitMilliseconds = 0;  // the longest wait for the notification to end
+    const char* appName;      // "Yorvel"
+    const char* icon;         // "yorvel32"
+    const char* summary;
+    const char* body;         // plain text, for a server that shows the body as it stands
+    const char* markupBody;   // the same escaped, for a server that reads markup in the body
+    const char* actionLabel;  // the default action's label; empty for none
+    int waitMilliseconds;     // the longest wait for the notification to end
 };
 
 // What became of a notification, or why there is none.
@@ -27,4 +29,5 @@ enum NotifyOutcome : int {
     kNotifyWaitedOut = 2,  // still shown when the wait ended
 };
 
-using NotifyEntry = int (*)(const NotifyRequest& request, std::string& error);
+inline constexpr int kNotifyErrorSize = 1024;
+using NotifyEntry = int (*)(const NotifyRequest* request, char* error, int errorSize);

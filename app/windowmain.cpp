@@ -11,7 +11,12 @@ extern "C" __attribute__((visibility("default"))) int YorvelWindowMain(int argc,
     // Qt keeps a reference to argc for the whole run.
     static int s_argc;
     s_argc = argc;
-    if (const int bareWindow = TakeStartupBenchmarkOptions(s_argc, argv); bareWindow >= 0)
-        return bareWindow;
-    return AfxWinMain(s_argc, argv);
+    // The executable has a C++ runtime of its own: nothing but the exit status goes back.
+    try {
+        if (const int bareWindow = TakeStartupBenchmarkOptions(s_argc, argv); bareWindow >= 0)
+            return bareWindow;
+        return AfxWinMain(s_argc, argv);
+    } catch (...) {
+        return 1;
+    }
 }

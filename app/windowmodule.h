@@ -10,6 +10,7 @@
 //
 //   extern "C" int YorvelWindowMain(int argc, char** argv);
 //
+// The executable carries its own C++ runtime, so only argc/argv and the exit status cross.
 // It is looked for beside the executable (the build tree) and then in the installed library
 // folder relative to it (YORVEL_MODULE_RELATIVE_DIR: ../lib/<multiarch>/yorvel32 where the
 // compiler names a multiarch folder, else ../lib/yorvel32), never in the current folder or the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/eventlist.h"
+#include "tests/support/eventrecords.h"
 
 // Where the alarms fall and how far into a month the days run.
 struct BenchEventShape {
@@ -34,7 +35,7 @@ void ForEachBenchEvent(std::size_t count, const BenchEventShape& shape, Add&& ad
     }
 }
 
-// The records as separate strings, as AddEvents takes them one by one.
+// The records as separate strings.
 inline std::vector<CEventList::NewEvent> BenchEvents(std::size_t count, const BenchEventShape& shape) {
     std::vector<CEventList::NewEvent> events;
     events.reserve(count);
@@ -42,15 +43,4 @@ inline std::vector<CEventList::NewEvent> BenchEvents(std::size_t count, const Be
         events.push_back({type, date, std::move(message)});
     });
     return events;
-}
-
-// The records read as the file reader reads them: through a Batch, so the texts of
-// neighbouring records are neighbours in memory.
-inline CEventList::Batch BenchEventBatch(std::size_t count, const BenchEventShape& shape) {
-    CEventList::Batch batch;
-    batch.Reserve(count, count * 30);
-    ForEachBenchEvent(count, shape, [&](int type, DateCode date, const std::string& message) {
-        batch.Add(type, date, message);
-    });
-    return batch;
 }

@@ -17,6 +17,7 @@
 #include "model/datecode.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
+#include "tests/support/eventrecords.h"
 #include "platform/core/archive.h"
 #include "platform/core/file.h"
 
@@ -89,7 +90,7 @@ const Corpus& CorpusOf(std::size_t count) {
         slot->events = MakeEvents(count);
         {
             CEventList built;
-            built.AddEvents(std::vector<CEventList::NewEvent>(slot->events), kToday);
+            LoadEventRecords(built, slot->events, kToday);
             CArchive ar(slot->bytes);
             SerializeEventFile(ar, built);
             ar.Close();
@@ -215,15 +216,16 @@ void BM_ParseRecords(benchmark::State& state) {
     Report(state, corpus);
 }
 
-// The list's share of the read: the same records handed over in one go.
+// The list's share of the read: the same records loaded from memory.
 void BM_AddEvents(benchmark::State& state) {
     const Corpus& corpus = CorpusOf(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::uint8_t> records = EventRecordBytes(corpus.events);
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<CEventList::NewEvent> events = corpus.events;
         auto list = std::make_unique<CEventList>();
+        CArchive ar{std::span<const std::uint8_t>(records)};
         state.ResumeTiming();
-        list->AddEvents(std::move(events), kToday);
+        list->Load(ar, kToday);
         benchmark::DoNotOptimize(list->GetCount());
         state.PauseTiming();
         list.reset();

@@ -41,7 +41,7 @@ struct Window {
         app.m_bShowAll = 1;
 
         // Alarms ahead, so every event is listed; no day past the 28th.
-        List().AddEvents(BenchEventBatch(count, {[](std::size_t) { return 2027; }, 28}), kToday);
+        LoadEventRecords(List(), BenchEvents(count, {[](std::size_t) { return 2027; }, 28}), kToday);
     }
     CEventList& List() const { return *dynamic_cast<CEventsDoc*>(frame->GetActiveDocument())->m_pEventList; }
 };

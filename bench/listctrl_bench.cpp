@@ -18,17 +18,15 @@ namespace {
 
 constexpr DateCode kToday = 19960601;
 
-// The same records as the listing benchmark, read as the file reader reads them: through a
-// Batch, so the texts of neighbouring records are neighbours in memory. Copying the texts into
-// the list reads them all, which BuildUpcomingRows does not; texts scattered over the heap
-// would make that read the larger part of the fill.
+// The same records as the listing benchmark, read as the file reader reads them, so the texts
+// of neighbouring records are neighbours in memory.
 CEventList& ListOf(std::size_t count) {
     static std::size_t madeFor = 0;
     static std::unique_ptr<CEventList> list;
     if (!list || madeFor != count) {
         list = std::make_unique<CEventList>();
-        list->AddEvents(BenchEventBatch(count, {[](std::size_t i) { return 1996 + static_cast<int>(i % 2); }}),
-                        kToday);
+        LoadEventRecords(*list, BenchEvents(count, {[](std::size_t i) { return 1996 + static_cast<int>(i % 2); }}),
+                         kToday);
         madeFor = count;
     }
     return *list;

@@ -21,7 +21,7 @@ std::vector<CEventList::NewEvent> MakeEvents(std::size_t count) { return BenchEv
 
 void BM_BuildUpcomingRowsShowAll(benchmark::State& state) {
     CEventList list;
-    list.AddEvents(MakeEvents(static_cast<std::size_t>(state.range(0))), kToday);
+    LoadEventRecords(list, MakeEvents(static_cast<std::size_t>(state.range(0))), kToday);
     for (auto _ : state) {
         std::vector<UpcomingRow> rows = BuildUpcomingRows(list, kToday, 30, true);
         benchmark::DoNotOptimize(rows.data());
@@ -30,14 +30,14 @@ void BM_BuildUpcomingRowsShowAll(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildUpcomingRowsShowAll)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The bulk path of reading a file; only AddEvents is timed, not copying the input or freeing.
+// The bulk path of reading a file; only the load is timed, not making the input or freeing.
 void BM_AddEventsIntoEmpty(benchmark::State& state) {
-    const std::vector<CEventList::NewEvent> events = MakeEvents(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::uint8_t> records = EventRecordBytes(MakeEvents(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
-        std::vector<CEventList::NewEvent> batch = events;
         auto list = std::make_unique<CEventList>();
+        CArchive ar{std::span<const std::uint8_t>(records)};
         const auto start = std::chrono::steady_clock::now();
-        list->AddEvents(std::move(batch), kToday);
+        list->Load(ar, kToday);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         benchmark::DoNotOptimize(list->GetCount());

@@ -55,15 +55,15 @@ void CEventsDoc::OnEditEvent() {
     CFieldDialog dialog(IDD_EVENT_ENTRY);
     dialog.m_strCaption = "Edit Event";
     AddDateFields(dialog, year, month, day);
-    dialog.AddTextField(IDC_MESSAGE, &record->m_strMessage);
-    dialog.AddComboField(IDC_EVENT_TYPE, &record->m_nType);
+    std::string message(record->m_strMessage);
+    std::int32_t type = record->m_nType;
+    dialog.AddTextField(IDC_MESSAGE, &message);
+    dialog.AddComboField(IDC_EVENT_TYPE, &type);
     if (dialog.DoModal() != IDOK)
         return;
 
-    // Message and type were written straight into the record. RemoveAt moves its contents to
-    // the record it hands back, so read them from there.
-    const std::unique_ptr<EventEntry> old = m_pEventList->RemoveAt(pos);
-    m_pEventList->AddEvent(old->m_nType, MakeDateCode(year, month, day), old->m_strMessage);
+    m_pEventList->RemoveAt(pos);
+    m_pEventList->AddEvent(type, MakeDateCode(year, month, day), message);
     RefreshEventsView();
     SetModifiedFlag(true);
 }

@@ -34,11 +34,17 @@ void CEventsDoc::DeleteContents() {
 }
 
 void CEventsDoc::Serialize(CArchive& ar) {
-    if (SerializeEventFile(ar, *m_pEventList) == EventFileResult::formatNotSupported) {
+    Loaded(SerializeEventFile(ar, *m_pEventList), ar.IsLoading());
+}
+
+void CEventsDoc::ReadDocumentFile(CFile& file) { Loaded(ReadEventFile(file, *m_pEventList), true); }
+
+void CEventsDoc::Loaded(EventFileResult result, bool loading) {
+    if (result == EventFileResult::formatNotSupported) {
         if (!IsReloadingFromDisk())
             AfxMessageBox(kFormatNotSupported, MB_OK | MB_ICONEXCLAMATION);
         throw CUserException();  // the open fails; the user has been told why
     }
-    if (ar.IsLoading())
+    if (loading)
         RefreshEventsView();
 }

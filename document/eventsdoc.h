@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/eventfile.h"
 #include "platform/qt/document.h"
 
 class CEventList;
@@ -19,6 +20,8 @@ public:
     // Storing: header, marker, the list. Loading: a file of another format is reported and
     // the open fails (CUserException); otherwise the records go in and the rows are rebuilt.
     void Serialize(CArchive& ar) override;
+    // Opening: the one event-file reader, with the same outcome as loading.
+    void ReadDocumentFile(CFile& file) override;
 
     // The five event commands.
     void OnAddEvent();
@@ -38,5 +41,6 @@ public:
     std::unique_ptr<CEventList> m_pEventList;  // never null
 
 private:
+    void Loaded(EventFileResult result, bool loading);
     static const CmdEntry commandEntries[];
 };

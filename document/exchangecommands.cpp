@@ -62,8 +62,7 @@ void CEventsDoc::OnImport() {
         return;
     }
     if (merged.added != 0) {
-        if (g_pEventsView)
-            g_pEventsView->RefreshList();
+        RefreshEventsView();
         SetModifiedFlag(true);
     }
     AfxMessageBox(ImportSummary(read, merged), MB_OK | MB_ICONASTERISK);

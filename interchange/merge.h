@@ -45,17 +45,16 @@ template <class Records>
 MergeResult AddNewEvents(CEventList& list, const Records& records, DateCode today) {
     MergeResult result;
     EventKeySet known(list);
-    std::vector<CEventList::NewEvent> fresh;
     for (const auto& r : records) {
-        if (r.type == Alarm && r.dateCode < today)
+        if (r.type == Alarm && r.dateCode < today) {
             ++result.passedAlarms;
-        else if (known.Insert(r.type, r.dateCode, r.message))
-            fresh.push_back({r.type, r.dateCode, r.message});
-        else
+        } else if (known.Insert(r.type, r.dateCode, r.message)) {
+            list.AddEvent(r.type, r.dateCode, r.message);
+            ++result.added;
+        } else {
             ++result.alreadyThere;
+        }
     }
-    result.added = fresh.size();
-    list.AddEvents(std::move(fresh), today);
     return result;
 }
 
@@ -89,7 +88,7 @@ template <class Record>
 std::vector<Record> EventRecordsOf(const CEventList& list) {
     std::vector<Record> records;
     records.reserve(list.GetCount());
-    for (const EventEntry& e : list) records.push_back({e.m_nType, e.m_nDateCode, e.m_strMessage});
+    for (const EventEntry& e : list) records.push_back({e.m_nType, e.m_nDateCode, std::string(e.m_strMessage)});
     return records;
 }
 

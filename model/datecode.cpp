@@ -45,10 +45,6 @@ constexpr Civil CivilFromDays(std::int64_t days) {
     return {yoe + era * 400 + (month <= 2), month, day};
 }
 
-static_assert(DaysFromCivil(1970, 1, 1) == 0);
-static_assert(DaysFromCivil(2000, 3, 1) == 11017);
-static_assert(CivilFromDays(-1).year == 1969 && CivilFromDays(-1).day == 31);
-
 // Days since 1970-01-01 of the date the C library's mktime makes of the code's parts: a month
 // outside 1..12 carries into the year, a day outside the month carries into the months around.
 std::int64_t NormalisedDays(DateCode code) {
@@ -77,13 +73,13 @@ std::atomic<std::int64_t> g_fixedToday{kNoFixedToday};
 // A buffer of 128 characters, as the pattern expansion has always had: longer output is no text.
 constexpr std::size_t kFormatLimit = 127;
 
-void AppendNumber(std::string& out, std::int64_t value, int width, char pad) {
+void AppendNumber(std::string& out, std::int64_t value, int width) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     const auto length = static_cast<int>(result.ptr - digits);
     const int sign = value < 0;
     if (sign) out.push_back('-');
-    for (int i = length; i < width; ++i) out.push_back(pad);
+    for (int i = length; i < width; ++i) out.push_back('0');
     out.append(digits + sign, result.ptr);
 }
 
@@ -96,12 +92,6 @@ DateCode MakeDateCode(std::int32_t year, std::int32_t month, std::int32_t day) {
     if (day < 1 || day > 31) day = 1;
     // Years past +-214748 do not fit; they wrap as 32-bit arithmetic would, without overflow.
     return static_cast<DateCode>((fullYear * 100 + month) * 100 + day);
-}
-
-void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
-    year = code / 10000;
-    month = code % 10000 / 100;
-    day = code % 100;
 }
 
 DateCode TodayDateCode() {
@@ -177,17 +167,10 @@ std::string FormatDateCode(DateCode code, const char* pattern) {
             case 'A': out += weekdayName; break;
             case 'a': out.append(weekdayName, 3); break;
             case 'B': out += monthName; break;
-            case 'b': case 'h': out.append(monthName, 3); break;
-            case 'd': AppendNumber(out, date.day, 2, '0'); break;
-            case 'e': AppendNumber(out, date.day, 2, ' '); break;
-            case 'm': AppendNumber(out, date.month, 2, '0'); break;
-            case 'Y': AppendNumber(out, date.year, 1, '0'); break;
-            case 'y': AppendNumber(out, (date.year % 100 + 100) % 100, 2, '0'); break;
-            case 'H': case 'M': case 'S': out += "00"; break;  // always local midnight
-            case 'w': AppendNumber(out, weekday, 1, '0'); break;
-            case 'j':
-                AppendNumber(out, days - DaysFromCivil(date.year, 1, 1) + 1, 3, '0');
-                break;
+            case 'b': out.append(monthName, 3); break;
+            case 'd': AppendNumber(out, date.day, 2); break;
+            case 'm': AppendNumber(out, date.month, 2); break;
+            case 'Y': AppendNumber(out, date.year, 1); break;
             case '%': out.push_back('%'); break;
             case '\0': --p; out.push_back('%'); break;  // a lone '%' at the end stays as it is
             default:  // a conversion the program never asks for is kept as written
@@ -201,8 +184,6 @@ std::string FormatDateCode(DateCode code, const char* pattern) {
 }
 
 std::string FormatLongDate(DateCode code) { return FormatDateCode(code, "%A - %B %d, %Y"); }
-std::string FormatWeekdayName(DateCode code) { return FormatDateCode(code, "%A"); }
-std::string FormatMonthName(DateCode code) { return FormatDateCode(code, "%B"); }
 std::string FormatDayAndYear(DateCode code) { return FormatDateCode(code, "%d, %Y"); }
 
 std::string_view WeekdayName(DateCode code) { return kWeekdays[WeekdayFromDays(NormalisedDays(code))]; }

@@ -15,7 +15,11 @@ using DateCode = std::int32_t;
 // 1995); a month outside 1..12 and a day outside 1..31 become 1.
 DateCode MakeDateCode(std::int32_t year, std::int32_t month, std::int32_t day);
 // Truncating division: a negative code gives parts that are zero or negative.
-void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day);
+inline void SplitDateCode(DateCode code, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
+    year = code / 10000;
+    month = code % 10000 / 100;
+    day = code % 100;
+}
 
 // Today's local date, or the fixed date set for tests.
 DateCode TodayDateCode();
@@ -37,15 +41,12 @@ DateCode AddDaysToDateCode(DateCode code, std::int32_t days);
 DateCode NextOccurrence(DateCode code);
 DateCode NextOccurrence(DateCode code, DateCode today);
 
-// strftime-style patterns with English names whatever the locale; empty when the date
-// cannot be represented.
+// strftime-style patterns (%A %a %B %b %d %m %Y %%; any other is kept as written) with
+// English names whatever the locale; empty past 127 characters.
 std::string FormatDateCode(DateCode code, const char* pattern);
 std::string FormatLongDate(DateCode code);     // "%A - %B %d, %Y"
-std::string FormatWeekdayName(DateCode code);  // "%A"
-std::string FormatMonthName(DateCode code);    // "%B"
 std::string FormatDayAndYear(DateCode code);   // "%d, %Y"
 
-// The names FormatWeekdayName and FormatMonthName give, as views of static storage that a caller
-// may keep without copying; like them, empty when the date cannot be represented.
+// The names %A and %B give, as views of static storage that a caller may keep.
 std::string_view WeekdayName(DateCode code);
 std::string_view MonthName(DateCode code);

@@ -4,6 +4,7 @@
 
 class CArchive;
 class CEventList;
+class CFile;
 
 // The event file:
 //
@@ -27,3 +28,7 @@ enum class EventFileResult {
 // is checked), then the records into the list, after those already there. Throws
 // CArchiveException(endOfFile) on a short file; records read before that stay in the list.
 EventFileResult SerializeEventFile(CArchive& ar, CEventList& list);
+
+// The whole of an event file open for reading, as the window and the terminal open one: an
+// empty file (a document not saved yet) holds no records; otherwise as SerializeEventFile loads.
+EventFileResult ReadEventFile(CFile& file, CEventList& list);

@@ -11,7 +11,7 @@ bool IsDate(DateCode code) {
 }
 
 void AddOccurrences(std::vector<EventEntry>& out, std::int32_t type, DateCode dateCode,
-                    const std::string& message, const MissedWindow& window) {
+                    std::string_view message, const MissedWindow& window) {
     if (type == Alarm) {
         if (dateCode >= window.from && dateCode <= window.to)
             out.push_back({type, dateCode, dateCode, message});

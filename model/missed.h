@@ -23,7 +23,7 @@ MissedWindow MissedDays(DateCode today, DateCode lastReminded, std::int32_t days
 
 // Every occurrence inside the window of the list's events and of the alarms the list turned
 // away (they passed before today, so reading the file dropped them), as records whose
-// m_nNextCode is the missed day: oldest first, records of one day in list order, then the
+// m_nNextCode is the missed day (their texts viewing the list's and turnedAway's): oldest first, records of one day in list order, then the
 // turned-away alarms in file order. An alarm occurs on its own date only; every other kind on
 // the anniversaries of its month and day, as the listing reckons them.
 std::vector<EventEntry> MissedOccurrences(const CEventList& list,

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "model/eventlist.h"
-#include "model/hugepages.h"
 
 namespace {
 
@@ -28,10 +27,10 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
     const DateCode limit = showAll ? kShowAllLimit : AddDaysToDateCode(today, warningDays);
 
     std::vector<UpcomingRow> rows;
-    if (showAll) {
-        rows.reserve(list.GetCount());
-        AdviseHugePages(rows.data(), rows.capacity() * sizeof(UpcomingRow));
-    }
+    // Sized once: growing would hold the old rows and the new at the same time.
+    std::size_t due = 0;
+    for (auto it = list.begin(); it != list.end() && it->m_nNextCode <= limit; ++it) ++due;
+    rows.reserve(due);
 
     // The list is sorted by next code, so records sharing a date are neighbours and the three
     // date texts need the calendar once per distinct code, not once per row.

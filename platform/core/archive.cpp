@@ -46,7 +46,8 @@ std::string Utf16LeToUtf8(const std::uint8_t* p, std::size_t units) {
 }  // namespace
 
 CArchive::CArchive(CFile& file, Mode mode)
-    : m_mode(mode), m_pFile(&file), m_buffer(kBufferSize), m_bFileStore(mode == store) {
+    : m_mode(mode), m_pFile(&file), m_buffer(mode == store ? kBufferSize : kLoadBufferSize),
+      m_bFileStore(mode == store) {
     if (mode == load) {
         m_pCur = m_pEnd = m_buffer.data();
         // The file's size bounds every length it announces. A descriptor that cannot tell its
@@ -136,6 +137,32 @@ std::string CArchive::ReadString() {
     return text;
 }
 
+std::unique_ptr<char[]> CArchive::ReadRest(std::size_t& size) {
+    size = static_cast<std::size_t>(BytesRemaining());
+    auto rest = std::make_unique_for_overwrite<char[]>(size);
+    const std::size_t have = static_cast<std::size_t>(m_pEnd - m_pCur);
+    if (have > 0) std::memcpy(rest.get(), m_pCur, have);
+    m_pCur = m_pEnd;
+    if (m_pFile && size > have) size = have + ReadFromFile(rest.get() + have, size - have);
+    return rest;
+}
+
+std::string_view CArchive::ReadStringView(std::string& scratch) {
+    if (m_pFile) throw CArchiveException(CArchiveException::generic);  // bytes only
+    bool wide = false;
+    std::uint32_t n;
+    if (m_pCur != m_pEnd && *m_pCur < kEscape) {
+        n = *m_pCur++;
+    } else {
+        n = ReadLengthPrefix(wide);
+        if (wide) return scratch = ReadWideText(n);
+    }
+    if (n > static_cast<std::size_t>(m_pEnd - m_pCur)) ThrowEndOfFile();
+    const std::string_view text(reinterpret_cast<const char*>(m_pCur), n);
+    m_pCur += n;
+    return text;
+}
+
 std::uint32_t CArchive::ReadLengthPrefix(bool& wide) {
     wide = false;
     for (;;) {
@@ -202,7 +229,7 @@ bool CArchive::FillBuffer() {
     // The unread tail is at most a few bytes of a field split across two blocks.
     const std::size_t kept = static_cast<std::size_t>(m_pEnd - m_pCur);
     std::memmove(m_buffer.data(), m_pCur, kept);
-    const std::size_t got = ReadFromFile(m_buffer.data() + kept, kBufferSize - kept);
+    const std::size_t got = ReadFromFile(m_buffer.data() + kept, m_buffer.size() - kept);
     m_pCur = m_buffer.data();
     m_pEnd = m_pCur + kept + got;
     return got > 0;
@@ -235,7 +262,7 @@ void CArchive::ReadBytes(void* dest, std::size_t n) {
         n -= have;
     }
     if (n == 0) return;
-    if (n >= kBufferSize) {
+    if (n >= kLoadBufferSize) {
         // The buffer is empty now; a long run goes straight into place.
         if (!m_pFile || ReadFromFile(out, n) != n) ThrowEndOfFile();
         return;

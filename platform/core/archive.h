@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +12,8 @@
 
 class CFile;
 
-// A typed byte stream over a file (buffered in 4096-byte blocks) or a memory buffer, in one
+// A typed byte stream over a file (buffered in blocks: 4 KiB loading, 64 KiB storing, where
+// each write is a system call worth saving) or a memory buffer, in one
 // direction: storing or loading. Integers are little-endian. Strings use the length-prefixed
 // string form:
 //
@@ -27,7 +29,8 @@ class CFile;
 class CArchive {
 public:
     enum Mode : unsigned { store = 0, load = 1 };
-    static constexpr std::size_t kBufferSize = 4096;
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 16;  // storing
+    static constexpr std::size_t kLoadBufferSize = 4096;
 
     // Over an open file, from its current position; the file outlives the archive.
     CArchive(CFile& file, Mode mode);
@@ -77,6 +80,13 @@ public:
     // surrogate that has no partner.
     std::string ReadString();
 
+    // Loading: what the source still holds, read at once into a buffer of its own; size is
+    // what was read (less than announced where the file shrank meanwhile).
+    std::unique_ptr<char[]> ReadRest(std::size_t& size);
+    // Loading bytes: 8-bit text as a view of them, wide text converted into scratch and
+    // viewed there. Reads the same as ReadString.
+    std::string_view ReadStringView(std::string& scratch);
+
     // Loading: bytes still to be read from the source (buffer and file).
     std::uint64_t BytesRemaining() const;
 
@@ -89,7 +99,7 @@ private:
     std::uint8_t ReadByteSlow();
     std::uint32_t ReadUInt32Slow();
     void WriteUInt32Slow(std::uint32_t value);
-    // Makes at least n (<= kBufferSize) bytes readable at m_pCur, or throws endOfFile.
+    // Makes at least n (<= kLoadBufferSize) bytes readable at m_pCur, or throws endOfFile.
     void Require(std::size_t n);
     // Copies n bytes out, reading large runs straight from the file past the buffer.
     void ReadBytes(void* dest, std::size_t n);
@@ -106,7 +116,7 @@ private:
     Mode m_mode;
     CFile* m_pFile = nullptr;                    // file form; null for memory or once closed
     std::vector<std::uint8_t>* m_pOut = nullptr;  // memory storing
-    std::vector<std::uint8_t> m_buffer;           // file form: kBufferSize bytes
+    std::vector<std::uint8_t> m_buffer;           // file form: the block of its direction
 
     // Loading: [m_pCur, m_pEnd) is still unread (in the buffer or the caller's bytes).
     const std::uint8_t* m_pCur = nullptr;

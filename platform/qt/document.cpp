@@ -108,11 +108,7 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
     SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
     try {
         CWaitCursor wait;
-        if (file.GetLength() != 0) {
-            CArchive ar(file, CArchive::load);
-            Serialize(ar);
-            ar.Close();
-        }
+        ReadDocumentFile(file);
         file.Close();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -174,6 +170,13 @@ void CDocument::OnCloseDocument() {
 void CDocument::DeleteContents() {}
 
 void CDocument::Serialize(CArchive&) {}
+
+void CDocument::ReadDocumentFile(CFile& file) {
+    if (file.GetLength() == 0) return;
+    CArchive ar(file, CArchive::load);
+    Serialize(ar);
+    ar.Close();
+}
 
 bool CDocument::DoSave(const std::optional<std::string>& pathName, bool bReplace) {
     std::string newName = pathName.value_or(std::string());

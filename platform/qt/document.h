@@ -52,6 +52,9 @@ public:
     virtual void OnCloseDocument();
     virtual void DeleteContents();
     virtual void Serialize(CArchive& ar);
+    // The opened file into the document; by default an empty file is an empty document and
+    // anything else goes through Serialize.
+    virtual void ReadDocumentFile(CFile& file);
 
     // Save to pathName, or (none) ask for a name first. With bReplace the document takes the
     // new name. False when cancelled or failed.

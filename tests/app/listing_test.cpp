@@ -395,7 +395,7 @@ TEST_F(ListingTest, ProgramListsTheOneEventFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const DateCode today = TodayDateCode();
     const std::string next = FormatDayAndYear(NextOccurrence(19600315, today));
-    EXPECT_EQ(out, FormatLongDate(today) + "\n" + FormatWeekdayName(NextOccurrence(19600315, today)) +
+    EXPECT_EQ(out, FormatLongDate(today) + "\n" + std::string(WeekdayName(NextOccurrence(19600315, today))) +
                        "\tMarch\t" + next + "\t" +
                        std::to_string((NextOccurrence(19600315, today) - 19600315) / 10000) + "\tMum\n");
 }

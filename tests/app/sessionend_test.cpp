@@ -76,7 +76,7 @@ std::vector<std::string> Messages(const std::string& path) {
     SerializeEventFile(ar, list);
     std::vector<std::string> messages;
     for (CEventList::POSITION pos = list.GetHeadPosition(); pos;)
-        messages.push_back(list.GetNext(pos)->m_strMessage);
+        messages.emplace_back(list.GetNext(pos)->m_strMessage);
     return messages;
 }
 

@@ -126,14 +126,14 @@ int ProgramWindowTest::SelectedRows() const { return static_cast<int>(List()->se
 std::vector<std::string> ProgramWindowTest::Events() const {
     std::vector<std::string> out;
     for (const EventEntry& entry : *Doc()->m_pEventList)
-        out.push_back(entry.m_strMessage);
+        out.emplace_back(entry.m_strMessage);
     return out;
 }
 
 std::vector<StoredEvent> ProgramWindowTest::Records() const {
     std::vector<StoredEvent> out;
     for (const EventEntry& entry : *Doc()->m_pEventList)
-        out.push_back({entry.m_nType, entry.m_nDateCode, entry.m_strMessage});
+        out.push_back({entry.m_nType, entry.m_nDateCode, std::string(entry.m_strMessage)});
     return out;
 }
 

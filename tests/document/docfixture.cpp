@@ -27,7 +27,7 @@ void RecordingEventsView::RefreshList() {
         return;
     m_bModifiedAtRefresh = doc->IsModified();
     for (const EventEntry& entry : *doc->m_pEventList)
-        m_rows.push_back(entry.m_strMessage);
+        m_rows.emplace_back(entry.m_strMessage);
 }
 
 void DocumentTest::SetUp() {
@@ -59,7 +59,7 @@ RecordingEventsView* DocumentTest::View() const {
 std::vector<std::string> DocumentTest::Events() const {
     std::vector<std::string> out;
     for (const EventEntry& entry : *Doc()->m_pEventList)
-        out.push_back(entry.m_strMessage);
+        out.emplace_back(entry.m_strMessage);
     return out;
 }
 

@@ -284,7 +284,7 @@ TEST_F(Open, SavePromptAnswers) {
             ASSERT_TRUE(probe.OnOpenDocument(own));
             std::vector<std::string> messages;
             for (const EventEntry& e : *probe.m_pEventList)
-                messages.push_back(e.m_strMessage);
+                messages.emplace_back(e.m_strMessage);
             EXPECT_EQ(messages, c.written ? (std::vector<std::string>{"Saved", "Unsaved"})
                                           : std::vector<std::string>{"Saved"});
         }

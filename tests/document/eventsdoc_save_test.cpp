@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include "model/eventlist.h"
+#include "platform/core/archive.h"
 #include "platform/core/file.h"
 #include "platform/core/fwids.h"
 #include "tests/document/docfixture.h"
@@ -140,7 +141,8 @@ TEST_F(Save, AFailedSaveLeavesTheOldFileAsItWas) {
         Reset();  // the file was written anew: read it, rather than keep the version shown
         ASSERT_TRUE(app.OpenDocumentFile(path));
         for (int i = 0; i < 400; ++i)  // more than one archive buffer
-            AddEvent("A message long enough to need several writes " + std::to_string(i));
+            AddEvent("A message long enough to need several writes " + std::to_string(i) +
+                     std::string(2 * CArchive::kBufferSize / 400, '.'));
         const auto before = ReadFileBytes(path);
 
         std::uint64_t start = 0;

@@ -9,6 +9,13 @@ namespace {
 
 constexpr DateCode kToday = 20240601;
 
+// The list turns away alarms before its own today, which must be the merge's.
+class MergeTest : public testing::Test {
+protected:
+    void SetUp() override { SetTodayForTesting(kToday); }
+    void TearDown() override { SetTodayForTesting(std::nullopt); }
+};
+
 struct Record {
     std::int32_t type;
     DateCode dateCode;
@@ -16,7 +23,7 @@ struct Record {
 };
 
 
-TEST(AddNewEvents, AddsOnlyWhatIsNeitherThereNorEarlierInTheBatch) {
+TEST_F(MergeTest, AddsOnlyWhatIsNeitherThereNorEarlierInTheBatch) {
     struct Case {
         const char* name;
         std::vector<Record> there;
@@ -37,9 +44,7 @@ TEST(AddNewEvents, AddsOnlyWhatIsNeitherThereNorEarlierInTheBatch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CEventList list;
-        std::vector<CEventList::NewEvent> there;
-        for (const Record& r : c.there) there.push_back({r.type, r.dateCode, r.message});
-        list.AddEvents(std::move(there), kToday);
+        for (const Record& r : c.there) list.AddEvent(r.type, r.dateCode, r.message);
         const MergeResult merged = AddNewEvents(list, c.incoming, kToday);
         EXPECT_EQ(merged.added, c.added);
         EXPECT_EQ(merged.alreadyThere, c.alreadyThere);
@@ -48,7 +53,7 @@ TEST(AddNewEvents, AddsOnlyWhatIsNeitherThereNorEarlierInTheBatch) {
     }
 }
 
-TEST(AddNewEvents, ASecondImportOfManyContactsAddsNothing) {
+TEST_F(MergeTest, ASecondImportOfManyContactsAddsNothing) {
     std::vector<Record> book;
     for (int i = 0; i < 10000; ++i)
         book.push_back({i % 2 ? Birthday : AnnualHideYears, 19500101 + (i % 12) * 100 + i % 28,

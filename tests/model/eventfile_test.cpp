@@ -1,5 +1,6 @@
 #include "model/eventfile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -377,6 +378,67 @@ TEST_F(EventFileTest, BytesAfterTheLastRecordAreIgnored) {
     CEventList list;
     EXPECT_EQ(Load(Source::memory, bytes, list), EventFileResult::ok);
     EXPECT_EQ(Records(list), AddedOneByOne({{Birthday, 19600315, "Mum"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The records' texts stay in the bytes read from the file, one after the other as the file
+// holds them (each behind its record's 9 bytes of type, date and length), not a copy each.
+TEST_F(EventFileTest, TextsStayInTheFilesOwnBuffer) {
+    const std::vector<CEventList::NewEvent> events = {
+        {Birthday, 19600315, "Mum"}, {Birthday, 19600316, std::string(40, 'x')}, {Anniversary, 19700317, "Wedding"}};
+    for (const Source source : kSources) {
+        SCOPED_TRACE(source == Source::file ? "file" : "memory");
+        CEventList list;
+        ASSERT_EQ(Load(source, FileOf(events, 3), list), EventFileResult::ok);
+        std::vector<std::string_view> texts;
+        for (const EventEntry& e : list) texts.push_back(e.m_strMessage);
+        ASSERT_EQ(texts.size(), 3u);
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i].data(), texts[i - 1].data() + texts[i - 1].size() + 9) << i;
+    }
+}
+
+// The one reader of an opened event file, as the window and the terminal use it.
+TEST_F(EventFileTest, ReadEventFileTakesAWholeFile) {
+    const std::vector<CEventList::NewEvent> events = {{Birthday, 19600315, "Mum"}, {Anniversary, 19700317, "Wedding"}};
+    Bytes wrongHeader = FileOf(events, 2);
+    wrongHeader[1] = 'y';
+    Bytes cut = FileOf(events, 2);
+    cut.resize(cut.size() - 3);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        EventFileResult result;
+        bool throws;
+        std::vector<Record> records;  // after the one record already there
+    };
+    const Record kept{Birthday, 19600101, 19970101, "Already there"};
+    const std::vector<Record> all = AddedOneByOne(events);
+    const Case cases[] = {
+        {"whole", FileOf(events, 2), EventFileResult::ok, false, all},
+        {"empty", {}, EventFileResult::ok, false, {}},
+        {"another format", wrongHeader, EventFileResult::formatNotSupported, false, {}},
+        {"cut short", cut, EventFileResult::ok, true, {all[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.file("read.evt");
+        WriteFileBytes(path, c.bytes);
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeRead | CFile::shareDenyWrite));
+        CEventList list;
+        list.AddEvent(Birthday, 19600101, "Already there");
+        EventFileResult result = EventFileResult::ok;
+        EXPECT_EQ(ArchiveFailure([&] { result = ReadEventFile(file, list); }) != CArchiveException::none, c.throws);
+        EXPECT_EQ(result, c.result);
+        std::vector<Record> expected{kept};
+        expected.insert(expected.end(), c.records.begin(), c.records.end());
+        std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return std::get<2>(a) < std::get<2>(b); });
+        EXPECT_EQ(Records(list), expected);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "model/eventlist.h"
+#include "tests/support/eventrecords.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ std::vector<Record> Contents(const CEventList& list) {
 
 std::vector<std::string> Messages(const CEventList& list) {
     std::vector<std::string> out;
-    for (const EventEntry& e : list) out.push_back(e.m_strMessage);
+    for (const EventEntry& e : list) out.emplace_back(e.m_strMessage);
     return out;
 }
 
@@ -194,24 +195,9 @@ std::vector<CEventList::NewEvent> RandomEvents(std::mt19937& rng, std::size_t co
     return out;
 }
 
-// The two forms of AddEvents, which must behave alike.
-enum class Form { vector, batch };
-const Form kForms[] = {Form::vector, Form::batch};
-
-void AddInForm(CEventList& list, const std::vector<CEventList::NewEvent>& events, DateCode today, Form form) {
-    if (form == Form::vector) {
-        list.AddEvents(std::vector<CEventList::NewEvent>(events), today);
-        return;
-    }
-    CEventList::Batch batch;
-    batch.Reserve(events.size() / 2, 16);  // too small on purpose: growing must keep the texts
-    for (const auto& e : events) batch.Add(e.type, e.dateCode, e.message);
-    list.AddEvents(std::move(batch), today);
-}
-
 // Reading a file must leave exactly what one AddEvent per record would, with today taken once,
-// whether the list starts empty or not and whichever sort the batch takes.
-TEST_F(EventListTest, AddEventsEqualsAddEventOneByOne) {
+// whether the list starts empty or not, and the records already there keep their places.
+TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
     struct Case {
         const char* name;
         unsigned seed;
@@ -241,23 +227,16 @@ TEST_F(EventListTest, AddEventsEqualsAddEventOneByOne) {
 
         SetTodayForTesting(19961231);  // the file is read on another day
         for (const auto& e : second) oneByOne.AddEvent(e.type, e.dateCode, e.message);
-        SetTodayForTesting(19600101);  // AddEvents must use the day it is given
-        bulk.AddEvents(std::vector<CEventList::NewEvent>(second), 19961231);
+        SetTodayForTesting(19600101);  // the load must use the day it is given
+        LoadEventRecords(bulk, second, 19961231);
 
         EXPECT_EQ(Contents(bulk), Contents(oneByOne));
         for (const EventEntry* e : earlier) EXPECT_TRUE(bulk.Find(e));
-
-        CEventList batched;
-        SetTodayForTesting(19960601);
-        for (const auto& e : first) batched.AddEvent(e.type, e.dateCode, e.message);
-        SetTodayForTesting(19600101);
-        AddInForm(batched, second, 19961231, Form::batch);
-        EXPECT_EQ(Contents(batched), Contents(oneByOne));
     }
 }
 
 // Texts of any length and content, including empty ones and NULs, keep their bytes through a
-// batch, and each record keeps its own.
+// load, and each record keeps its own.
 TEST_F(EventListTest, ABatchKeepsEachText) {
     const std::vector<CEventList::NewEvent> events = {
         {Birthday, 19600315, ""},
@@ -267,7 +246,7 @@ TEST_F(EventListTest, ABatchKeepsEachText) {
         {Birthday, 19600315, "last"},
     };
     CEventList list;
-    AddInForm(list, events, 19960601, Form::batch);
+    LoadEventRecords(list, events, 19960601);
     std::vector<std::string> expected;
     for (const auto& e : events) expected.push_back(e.message);
     EXPECT_EQ(Messages(list), expected);
@@ -296,12 +275,12 @@ TEST_F(EventListTest, RecountFromTodayIsTheListOfThatDayWithItsPastAlarms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CEventList list;
-        list.AddEvents(std::vector<CEventList::NewEvent>(events), 19960601);
+        LoadEventRecords(list, events, 19960601);
         const EventEntry* first = &*list.begin();
         list.RecountFromToday(c.newToday);
 
         CEventList made;
-        made.AddEvents(std::vector<CEventList::NewEvent>(events), c.newToday);
+        LoadEventRecords(made, events, c.newToday);
         std::vector<Record> expected;
         for (const std::string& alarm : c.pastAlarms) {
             for (const auto& e : events) {
@@ -315,23 +294,19 @@ TEST_F(EventListTest, RecountFromTodayIsTheListOfThatDayWithItsPastAlarms) {
     }
 }
 
-// Batches too large and too spread for the counting sort take the radix sort, which must order
-// exactly as the comparison sort of smaller batches does (merged one batch after another, as the
-// test above shows equal to AddEvent one by one).
-TEST_F(EventListTest, LargeSpreadBatchesSortAsSmallOnes) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(form == Form::batch ? "batch" : "vector");
-        std::mt19937 rng(8);
-        const std::vector<CEventList::NewEvent> events = RandomEvents(rng, 40000, true);
-        CEventList whole, inParts;
-        AddInForm(whole, events, 19961231, form);
-        for (std::size_t at = 0; at < events.size(); at += 4000)
-            AddInForm(inParts,
-                      std::vector<CEventList::NewEvent>(events.begin() + static_cast<std::ptrdiff_t>(at),
-                                                        events.begin() + static_cast<std::ptrdiff_t>(at + 4000)),
-                      19961231, form);
-        EXPECT_EQ(Contents(whole), Contents(inParts));
-    }
+// A large file of widely spread codes orders exactly as the same records read in parts, each
+// part merged after the last (the test above shows that equal to AddEvent one by one).
+TEST_F(EventListTest, LargeSpreadFilesSortAsTheirParts) {
+    std::mt19937 rng(8);
+    const std::vector<CEventList::NewEvent> events = RandomEvents(rng, 40000, true);
+    CEventList whole, inParts;
+    LoadEventRecords(whole, events, 19961231);
+    for (std::size_t at = 0; at < events.size(); at += 4000)
+        LoadEventRecords(inParts,
+                         std::vector<CEventList::NewEvent>(events.begin() + static_cast<std::ptrdiff_t>(at),
+                                                           events.begin() + static_cast<std::ptrdiff_t>(at + 4000)),
+                         19961231);
+    EXPECT_EQ(Contents(whole), Contents(inParts));
 }
 
 }  // namespace

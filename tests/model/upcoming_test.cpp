@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/eventlist.h"
+#include "tests/support/eventrecords.h"
 #include "tests/support/testenv.h"
 
 // Found by argument lookup from the global namespace, where the row type lives.
@@ -153,7 +154,7 @@ TEST(Upcoming, RowsFollowTheirRecords) {
         events.push_back({type(rng), year(rng) * 10000 + month(rng) * 100 + day(rng),
                           "event " + std::to_string(i) + std::string(i % 40, '.')});
     CEventList list;
-    list.AddEvents(std::move(events), 19960601);
+    LoadEventRecords(list, events, 19960601);
 
     for (const std::int32_t days : {0, 30, 200, 365}) {
         SCOPED_TRACE(days);
@@ -165,8 +166,8 @@ TEST(Upcoming, RowsFollowTheirRecords) {
             ASSERT_LT(i, rows.size());
             const UpcomingRow& row = rows[i++];
             ASSERT_EQ(row.entry, &e);
-            EXPECT_EQ(row.weekday, FormatWeekdayName(e.m_nNextCode));
-            EXPECT_EQ(row.month, FormatMonthName(e.m_nNextCode));
+            EXPECT_EQ(row.weekday, WeekdayName(e.m_nNextCode));
+            EXPECT_EQ(row.month, MonthName(e.m_nNextCode));
             EXPECT_EQ(row.dayAndYear, FormatDayAndYear(e.m_nNextCode));
             EXPECT_EQ(row.years, e.m_nType == AnnualHideYears
                                      ? std::string()

@@ -280,7 +280,8 @@ TEST_F(ArchiveFile, CutsAreEndOfFile) {
     std::vector<std::size_t> cuts;
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         const bool nearStart = cut < 340;
-        const bool nearBlock = cut % CArchive::kBufferSize < 8 || cut % CArchive::kBufferSize > CArchive::kBufferSize - 8;
+        const bool nearBlock =
+            cut % CArchive::kLoadBufferSize < 8 || cut % CArchive::kLoadBufferSize > CArchive::kLoadBufferSize - 8;
         const bool nearEnd = cut + 16 > whole.size();
         if (nearStart || nearBlock || nearEnd || cut % 97 == 0) cuts.push_back(cut);
     }
