@@ -80,7 +80,7 @@ void CArchive::WriteString(std::string_view text) {
         // The usual message: length byte and text straight into the buffer.
         std::uint8_t* p = m_buffer.data() + m_nStored;
         *p = static_cast<std::uint8_t>(n);
-        std::memcpy(p + 1, text.data(), n);
+        if (n > 0) std::memcpy(p + 1, text.data(), n);  // an empty view may have no data at all
         m_nStored += n + 1;
         return;
     }
