@@ -127,14 +127,19 @@ void CEventsView::RefreshList() {
                                 g_pEventSettings && g_pEventSettings->m_bShowAll != 0)
             : std::vector<UpcomingRow>();
     m_listEvents.DeleteAllItems();
+    // The rows refer to the records' texts and the calendar's names, and keep the list's
+    // storage alive: an edit writes its text elsewhere and emptying the list frees nothing
+    // that a row still shows, so until the next refresh every row shows what it showed.
+    if (!rows.empty())
+        m_listEvents.HoldTexts(doc->m_pEventList->Share());
     int n = 0;
     for (const UpcomingRow& row : rows) {
-        n = m_listEvents.InsertItem(n, row.weekday, row.image, reinterpret_cast<LPARAM>(row.entry));
-        m_listEvents.SetItemText(n, 1, row.month);
+        n = m_listEvents.InsertItem(n, CSharedText{row.weekday}, row.image, reinterpret_cast<LPARAM>(row.entry));
+        m_listEvents.SetItemText(n, 1, CSharedText{row.month});
         m_listEvents.SetItemText(n, 2, row.dayAndYear);
         if (!row.years.empty())
             m_listEvents.SetItemText(n, 3, row.years);
-        m_listEvents.SetItemText(n, 4, row.message);
+        m_listEvents.SetItemText(n, 4, CSharedText{row.message});
         ++n;
     }
     m_listEvents.SetEmptyText(rows.empty() ? EmptyListHint(doc, nWarningDays) : std::string());

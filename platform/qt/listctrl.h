@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,17 @@ public:
                  LPARAM lParam = 0);
     bool SetItemText(int nItem, int nSubItem, std::string_view text) {
         return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
+    }
+    // Texts the rows refer to rather than copy, and what keeps them (until DeleteAllItems).
+    int InsertItem(int nItem, CSharedText text, int nImage = -1, LPARAM lParam = 0) {
+        return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
+    }
+    bool SetItemText(int nItem, int nSubItem, CSharedText text) {
+        return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
+    }
+    void HoldTexts(std::shared_ptr<const void> hold) {
+        if (m_pModel)
+            m_pModel->HoldTexts(std::move(hold));
     }
     std::string GetItemText(int nItem, int nSubItem) const;
     LPARAM GetItemData(int nItem) const;

@@ -20,10 +20,6 @@ int CListCtrlModel::InsertColumn(int nCol, std::string_view title, int nFormat) 
     return nCol;
 }
 
-std::string_view CListCtrlModel::Text(const TextRef& ref) const {
-    return std::string_view(m_pool).substr(ref.offset, ref.length);
-}
-
 int CListCtrlModel::InsertItemAt(int nItem, std::string_view text, int nImage, LPARAM lParam) {
     if (nItem < 0)
         return -1;
@@ -31,7 +27,7 @@ int CListCtrlModel::InsertItemAt(int nItem, std::string_view text, int nImage, L
     Row row;
     row.data = lParam;
     row.image = nImage;
-    if (!Store(text, row.texts[0]))
+    if (!Store(text, row, 0))
         return -1;
     if (m_bResetPending) {
         m_rows.insert(m_rows.begin() + nItem, row);
@@ -67,7 +63,7 @@ bool CListCtrlModel::SetItemData(int nItem, LPARAM lParam) {
 std::string CListCtrlModel::GetItemText(int nItem, int nSubItem) const {
     if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
         return {};
-    return std::string(Text(m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]));
+    return std::string(Text(m_rows[static_cast<std::size_t>(nItem)], nSubItem));
 }
 
 int CListCtrlModel::GetItemImage(int nItem) const {
@@ -85,7 +81,8 @@ void CListCtrlModel::DeleteAllItems() {
         QMetaObject::invokeMethod(this, &CListCtrlModel::EndBatch, Qt::QueuedConnection);
     }
     m_rows.clear();
-    m_pool.clear();
+    m_pool.Clear();
+    m_holds.clear();
 }
 
 void CListCtrlModel::EndBatch() {
@@ -136,7 +133,7 @@ QVariant CListCtrlModel::data(const QModelIndex& index, int role) const {
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return AfxToQString(Text(row.texts[static_cast<std::size_t>(index.column())]));
+        return AfxToQString(Text(row, index.column()));
     case Qt::DecorationRole:
         if (index.column() == 0 && m_pImageList && row.image >= 0 && row.image < m_pImageList->GetImageCount())
             return m_pImageList->GetImage(row.image);
