@@ -13,5 +13,5 @@ extern "C" __attribute__((visibility("default"))) int YorvelWindowMain(int argc,
     s_argc = argc;
     if (const int bareWindow = TakeStartupBenchmarkOptions(s_argc, argv); bareWindow >= 0)
         return bareWindow;
-    return AfxWinMain(s_argc, argv);
+    return AfxWinMain(s_argc, argv, true);
 }

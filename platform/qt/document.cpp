@@ -150,6 +150,8 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
 }
 
 void CDocument::OnCloseDocument() {
+    if (CWinApp* app = AfxGetApp())
+        app->RetireFileWatch(std::move(m_pFileWatch));
     m_pFileWatch.reset();
     // Emptied while the views still show it, so no row outlives its record.
     DeleteContents();

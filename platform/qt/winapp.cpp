@@ -1,13 +1,16 @@
 #include "platform/qt/winapp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
 #include "platform/core/path.h"
+#include "platform/core/processend.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
@@ -16,6 +19,7 @@
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"
+#include "platform/qt/filewatch.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
@@ -266,6 +270,16 @@ void CWinApp::OnMainWindowDestroyed(CFrameWnd* pFrame) {
         QCoreApplication::quit();
 }
 
+void CWinApp::RetireFileWatch(std::unique_ptr<CFileWatch> pWatch) {
+    if (!pWatch)
+        return;
+    pWatch->Stop();
+    // Closing it would wait for the kernel (see AfxLeaveDescriptorsToChild); the process's
+    // end closes it without that wait.
+    if (m_bEndProcess)
+        m_retiredWatches.push_back(std::move(pWatch));
+}
+
 void CWinApp::OnFileNew() {
     if (m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(std::nullopt);
@@ -320,7 +334,7 @@ void CWinApp::OnAppExit() {
         m_pMainWnd->close();
 }
 
-int AfxWinMain(int& argc, char** argv) {
+int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
@@ -329,6 +343,7 @@ int AfxWinMain(int& argc, char** argv) {
         qtApp = std::make_unique<QApplication>(argc, argv);
     app->InstallSessionHandlers();
 
+    app->m_bEndProcess = bEndProcess;
     int exitCode = 0;
     try {
         app->InitNames();
@@ -348,5 +363,12 @@ int AfxWinMain(int& argc, char** argv) {
     app->DisableShellOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app->RemoveSessionHandlers();
+    if (bEndProcess) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        AfxLeaveDescriptorsToChild();
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
