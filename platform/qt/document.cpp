@@ -104,11 +104,21 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
     }
     // Taken from the file being read, so a version put in place meanwhile is not mistaken for it.
     const std::optional<FileIdentity> opened = FileIdentity::OfHandle(file.GetHandle());
+    // The same version read ahead during the start spares the read.
+    CWinApp* app = AfxGetApp();
+    const std::optional<std::vector<std::uint8_t>> ahead =
+        app && opened ? app->TakeReadAhead(AfxFullPath(pathName), *opened) : std::nullopt;
     DeleteContents();
     SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
     try {
         CWaitCursor wait;
-        if (file.GetLength() != 0) {
+        if (ahead) {
+            if (!ahead->empty()) {
+                CArchive ar{std::span<const std::uint8_t>(*ahead)};
+                Serialize(ar);
+                ar.Close();
+            }
+        } else if (file.GetLength() != 0) {
             CArchive ar(file, CArchive::load);
             Serialize(ar);
             ar.Close();

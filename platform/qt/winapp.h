@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,7 +18,9 @@ class CDocument;
 class CFrameWnd;
 class CProfileEdit;
 class CRecentFileList;
+class CFilePreRead;
 class CFileWatch;
+struct FileIdentity;
 class CShellServer;
 class CSingleDocTemplate;
 class QObject;
@@ -41,6 +44,11 @@ public:
     // Needs the QCoreApplication; AfxWinMain calls it before InitInstance.
     void InitNames();
 
+    // Before the QApplication is made: work a thread may do while Qt and the window are
+    // built. Nothing by default.
+    virtual void StartReadingAhead();
+    // The bytes read ahead of the file at fullPath, when opened is the version read; once.
+    std::optional<std::vector<std::uint8_t>> TakeReadAhead(const std::string& fullPath, const FileIdentity& opened);
     virtual bool InitInstance();
     // The settings of the framework (the recent-file list, the preview pages), then the
     // exit code of the event loop.
@@ -168,6 +176,7 @@ public:
 
 protected:
     int m_nExitCode = 0;  // of the event loop
+    std::unique_ptr<CFilePreRead> m_pReadAhead;
 
 private:
     static const CmdEntry commandEntries[];
