@@ -3,13 +3,13 @@
 the rows of a 1,000-event last file are painted) to the end of the process, as the parent sees
 it. Both ends read CLOCK_MONOTONIC.
 
-   bench/window_close.py YORVEL32 EVENTFILE [RUNS]
+   bench/window_close.py YORVEL32 [RUNS]
 
-Run it with a private HOME and XDG folders whose settings name EVENTFILE as the last file
-(bench/window_startup.sh does), offscreen or with DISPLAY set."""
+Run it with a private HOME and XDG folders whose settings name a 1,000-event file as the last
+one (bench/window_startup.sh does), offscreen or with DISPLAY set."""
 import os, statistics, subprocess, sys, time
 
-program, runs = sys.argv[1], int(sys.argv[3]) if len(sys.argv) > 3 else 40
+program, runs = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 40
 times = []
 for _ in range(runs):
     proc = subprocess.Popen([program, "--bench-close"], stderr=subprocess.PIPE, text=True)
@@ -20,7 +20,8 @@ for _ in range(runs):
             break
     os.waitpid(proc.pid, 0)
     end = time.clock_gettime(time.CLOCK_MONOTONIC)
-    proc.returncode = 0
+    proc.returncode = 0  # reaped above
+    proc.stderr.close()
     if request is None:
         sys.exit("no close request was printed")
     times.append((end - request) * 1000)
