@@ -1,11 +1,16 @@
 #include "app/eventsapp.h"
 
+#include <filesystem>
+
 #include "app/shellintegration.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
 #include "document/fielddialog.h"
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
+#include "platform/core/filepreread.h"
+#include "platform/core/profile.h"
+#include "platform/core/profiletext.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
@@ -41,6 +46,18 @@ CEventsApp::~CEventsApp() {
         g_pEventsApp = nullptr;
     if (g_pEventSettings == this)
         g_pEventSettings = nullptr;
+}
+
+void CEventsApp::StartReadingAhead() {
+    // Named as InitNames will name it, without Qt, which is not there yet.
+    std::error_code ec;
+    const std::string exePath = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::string profile = AfxProfilePathForExe(AfxExeBaseName(exePath));
+    m_pReadAhead = std::make_unique<CFilePreRead>([profile] {
+        std::string data;
+        CProfileText::ReadFile(profile, data);
+        return CProfileText(data).LookUp(settings::kRecentFileList, settings::kLastFileKey).value_or("");
+    });
 }
 
 bool CEventsApp::InitInstance() {

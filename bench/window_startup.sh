@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Times the window's start with hyperfine (Debian package "hyperfine"): from process start
 # until the rows of a 1,000-event last file are painted (--bench-startup), beside the same
-# build's plain main window of the same size shown and painted (--bench-bare-window). Both
-# options end the process at once after that paint. Runs offscreen, then under Xvfb when it
-# is installed. The goal: the start at most 1.25 times the bare window.
+# build's plain main window of the same size shown and painted (--bench-bare-window) and the
+# same window showing one line of text (--bench-label-window). These options end the process
+# at once after that paint. --list and --notify (with no notification service: its listing)
+# are timed beside them, and then the close, from the close request to the process's end
+# (bench/window_close.py). Runs offscreen, then under Xvfb when it is installed. The goals: the
+# start at most the one-label window, beyond that 1.25 times the bare window; the close
+# within 20 ms.
 #
 #   bench/window_startup.sh [YORVEL32]      (default build/app/yorvel32; use a Release build)
 set -euo pipefail
@@ -38,12 +42,16 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Recent File List]\nFile1=%s\n' "$work/thousand.evt" >"$XDG_CONFIG_HOME/yorvel32.INI"
-unset WAYLAND_DISPLAY SESSION_MANAGER
+unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 run() {
   hyperfine -N --warmup 5 --runs "${RUNS:-40}" \
     -n "rows painted ($1)" "$program --bench-startup" \
-    -n "bare window ($1)" "$program --bench-bare-window"
+    -n "one-label window ($1)" "$program --bench-label-window" \
+    -n "bare window ($1)" "$program --bench-bare-window" \
+    -n "--list ($1)" "$program --list" \
+    -n "--notify ($1)" "$program --notify"
+  python3 "$here/window_close.py" "$program" "${RUNS:-40}"
 }
 
 echo "== offscreen"

@@ -1,13 +1,17 @@
 #include "platform/qt/winapp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
+#include "platform/core/filepreread.h"
 #include "platform/core/path.h"
+#include "platform/core/processend.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
@@ -16,6 +20,7 @@
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"
+#include "platform/qt/filewatch.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
@@ -116,6 +121,15 @@ void CWinApp::InitNames() {
     else if (!AfxLoadString(AFX_IDS_APP_TITLE, m_pszAppName) || m_pszAppName.empty())
         m_pszAppName = m_pszExeName;
     m_pszProfileName = AfxProfilePathForExe(m_pszExeName);
+}
+
+void CWinApp::StartReadingAhead() {}
+
+std::optional<std::vector<std::uint8_t>> CWinApp::TakeReadAhead(const std::string& fullPath,
+                                                                const FileIdentity& opened) {
+    if (!m_pReadAhead)
+        return std::nullopt;
+    return m_pReadAhead->Take(fullPath, opened);
 }
 
 bool CWinApp::InitInstance() { return true; }
@@ -266,6 +280,16 @@ void CWinApp::OnMainWindowDestroyed(CFrameWnd* pFrame) {
         QCoreApplication::quit();
 }
 
+void CWinApp::RetireFileWatch(std::unique_ptr<CFileWatch> pWatch) {
+    if (!pWatch)
+        return;
+    pWatch->Stop();
+    // Closing it would wait for the kernel (see AfxLeaveDescriptorsToChild); the process's
+    // end closes it without that wait.
+    if (m_bEndProcess)
+        m_retiredWatches.push_back(std::move(pWatch));
+}
+
 void CWinApp::OnFileNew() {
     if (m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(std::nullopt);
@@ -320,15 +344,17 @@ void CWinApp::OnAppExit() {
         m_pMainWnd->close();
 }
 
-int AfxWinMain(int& argc, char** argv) {
+int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
+    app->StartReadingAhead();
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
     app->InstallSessionHandlers();
 
+    app->m_bEndProcess = bEndProcess;
     int exitCode = 0;
     try {
         app->InitNames();
@@ -348,5 +374,13 @@ int AfxWinMain(int& argc, char** argv) {
     app->DisableShellOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app->RemoveSessionHandlers();
+    app->m_pReadAhead.reset();
+    if (bEndProcess) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        AfxLeaveDescriptorsToChild();
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
