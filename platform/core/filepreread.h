@@ -31,8 +31,9 @@ public:
 private:
     void Read(const std::function<std::string()>& nameOf);
 
-    std::thread m_worker;
     std::string m_strPath;
     std::optional<FileIdentity> m_identity;
     std::vector<std::uint8_t> m_bytes;
+    // Last: the worker starts in the constructor and writes the members above.
+    std::thread m_worker;
 };
