@@ -65,7 +65,8 @@ bool CEventsApp::InitInstance() {
     LoadStdProfileSettings(settings::kRecentFileCount);
     AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CMainFrame, CEventsView>(IDR_MAINFRAME));
     EnableShellOpen();
-    RegisterShellFileTypes(true);
+    // Compares (and at the first start writes) the desktop's files: nothing the window needs.
+    RunAfterFirstPaint([this] { RegisterShellFileTypes(true); });
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);

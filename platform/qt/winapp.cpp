@@ -63,6 +63,34 @@ std::string CurrentDir() {
     std::string dir = std::filesystem::current_path(ec).string();
     return ec ? std::string() : dir;
 }
+// Calls back once, after the first paint of a widget of the application's main window has
+// been done (the flush to the screen belongs to that same pass). The main window may not
+// exist yet when the watch begins.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(std::function<void()> then)
+        : QObject(QCoreApplication::instance()), m_then(std::move(then)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_bSeen || !watched->isWidgetType())
+            return false;
+        const CWinApp* app = AfxGetApp();
+        if (!app || !app->m_pMainWnd || static_cast<QWidget*>(watched)->window() != app->m_pMainWnd)
+            return false;
+        m_bSeen = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { m_then(); });
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    bool m_bSeen = false;
+};
+
 }  // namespace
 
 const CmdEntry CWinApp::commandEntries[] = {
@@ -133,6 +161,28 @@ std::optional<std::vector<std::uint8_t>> CWinApp::TakeReadAhead(const std::strin
 }
 
 bool CWinApp::InitInstance() { return true; }
+
+void CWinApp::RunAfterFirstPaint(std::function<void()> work) {
+    if (m_bFirstPaintDone) {
+        work();
+        return;
+    }
+    m_afterFirstPaint.push_back(std::move(work));
+    if (!m_pFirstPaintWatch && QCoreApplication::instance())
+        m_pFirstPaintWatch = new FirstPaintWatch([this] { RunWorkAfterFirstPaint(); });
+}
+
+void CWinApp::RunWorkAfterFirstPaint() {
+    m_bFirstPaintDone = true;
+    if (m_pFirstPaintWatch)
+        m_pFirstPaintWatch->deleteLater();
+    // Work may ask for more; that runs in the same pass.
+    while (!m_afterFirstPaint.empty()) {
+        std::function<void()> work = std::move(m_afterFirstPaint.front());
+        m_afterFirstPaint.erase(m_afterFirstPaint.begin());
+        work();
+    }
+}
 
 int CWinApp::ExitInstance() {
     // A start that handed its command line over did nothing that the settings should keep.
@@ -368,6 +418,10 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
         }
     } catch (...) {
         exitCode = -1;
+    }
+    try {
+        app->RunWorkAfterFirstPaint();  // the window never painted
+    } catch (...) {
     }
     // Everything of Qt the application still holds goes before the QApplication does.
     app->CloseAllDocuments();

@@ -50,6 +50,10 @@ public:
     // The bytes read ahead of the file at fullPath, when opened is the version read; once.
     std::optional<std::vector<std::uint8_t>> TakeReadAhead(const std::string& fullPath, const FileIdentity& opened);
     virtual bool InitInstance();
+    // Work nobody waits for, such as the desktop registration: run once the main window has
+    // painted for the first time, so it is no part of the start the user sees, or at the end
+    // of the run when the window never painted (a hand-over, a print, a failed start).
+    void RunAfterFirstPaint(std::function<void()> work);
     // The settings of the framework (the recent-file list, the preview pages), then the
     // exit code of the event loop.
     virtual int ExitInstance();
@@ -186,6 +190,7 @@ private:
     // Carries the queued requests out in turn, once no dialog or message box is open.
     void RunShellRequests();
     void ScheduleShellRequests();
+    void RunWorkAfterFirstPaint();
     // The channel belongs to a running instance: the open (or the bare start) is handed to it.
     bool HandOverToRunningInstance(const CCommandLineInfo& info);
 
@@ -200,6 +205,9 @@ private:
     bool m_bShellRequestsScheduled = false;
     QPointer<QObject> m_pShellRequestContext;  // the queue's timers die with the application
     bool m_bInEventLoop = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
+    QPointer<QObject> m_pFirstPaintWatch;
+    bool m_bFirstPaintDone = false;
     // The recent-file menu texts, formed when the list's change stamp moves: forming them
     // looks at the folders, which must not happen on every update pass.
     std::vector<std::string> m_recentMenuTexts;
