@@ -49,8 +49,8 @@ run() {
     -n "rows painted ($1)" "$program --bench-startup" \
     -n "one-label window ($1)" "$program --bench-label-window" \
     -n "bare window ($1)" "$program --bench-bare-window" \
-    -n "--list ($1)" "$program --list" \
-    -n "--notify ($1)" "$program --notify"
+    -n "terminal listing ($1)" "$program --list" \
+    -n "notification, no service ($1)" "$program --notify"
   python3 "$here/window_close.py" "$program" "${RUNS:-40}"
 }
 

@@ -63,6 +63,8 @@ std::string CurrentDir() {
     std::string dir = std::filesystem::current_path(ec).string();
     return ec ? std::string() : dir;
 }
+constexpr int kAfterFirstPaintMsec = 200;
+
 // Calls back once, after the first paint of a widget of the application's main window has
 // been done (the flush to the screen belongs to that same pass). The main window may not
 // exist yet when the watch begins.
@@ -82,7 +84,9 @@ protected:
             return false;
         m_bSeen = true;
         QCoreApplication::instance()->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] { m_then(); });
+        // A moment later, so the rest of the first pass (further paints, the input the
+        // window gets as it shows) goes first.
+        QTimer::singleShot(kAfterFirstPaintMsec, this, [this] { m_then(); });
         return false;
     }
 
@@ -423,6 +427,7 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
         app->RunWorkAfterFirstPaint();  // the window never painted
     } catch (...) {
     }
+
     // Everything of Qt the application still holds goes before the QApplication does.
     app->CloseAllDocuments();
     app->DisableShellOpen();
