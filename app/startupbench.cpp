@@ -7,7 +7,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QLabel>
 #include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
@@ -71,15 +70,13 @@ private:
 }  // namespace
 
 int TakeStartupBenchmarkOptions(int& argc, char** argv) {
-    bool startup = false, bare = false, label = false, close = false;
+    bool startup = false, bare = false, close = false;
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--bench-startup") == 0)
             startup = true;
         else if (i > 0 && std::strcmp(argv[i], "--bench-bare-window") == 0)
             bare = true;
-        else if (i > 0 && std::strcmp(argv[i], "--bench-label-window") == 0)
-            bare = label = true;
         else if (i > 0 && std::strcmp(argv[i], "--bench-close") == 0)
             close = true;
         else
@@ -95,8 +92,6 @@ int TakeStartupBenchmarkOptions(int& argc, char** argv) {
     if (bare) {
         auto* window = new QMainWindow;
         window->setFixedSize(CMainFrame::kWidth, CMainFrame::kHeight);
-        if (label)
-            window->setCentralWidget(new QLabel(QStringLiteral("Mum's birthday is in 5 days")));
         s_app->installEventFilter(new FirstPaintExit(window));
         window->show();
         return QApplication::exec();

@@ -1,13 +1,11 @@
 #pragma once
 
-// Hidden options for the start-up benchmark (bench/window_startup.sh). The first three end the process
+// Hidden options for the start-up benchmark (bench/window_startup.sh). The first two end the process
 // at once after a first paint, so a timing of the whole process is the time from its start
 // to that paint:
 //   --bench-startup      the program as usual, ended once the event list paints rows;
 //   --bench-bare-window  a plain main window of the program's size instead, ended after its
 //                        first paint: the floor that Qt itself sets;
-//   --bench-label-window the same window showing one line of text in a label: the floor with
-//                        text drawn (fonts found and loaded);
 //   --bench-close        the program as usual, its window closed once the rows are painted,
 //                        the moment of that request printed to standard error as
 //                        "close-request SECONDS" (CLOCK_MONOTONIC); the end is the program's own.
