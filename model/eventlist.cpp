@@ -96,7 +96,13 @@ void CEventList::Load(CArchive& ar, DateCode today) {
             for (std::size_t i = 0; i < records.size(); ++i)
                 keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
             std::sort(keys.begin(), keys.end());
-            for (std::size_t k = 0; k < keys.size(); ++k) sorted[k] = &records[keys[k] & 0xFFFFFFFFu];
+            // The records themselves are put in list order: every pass over the list (each
+            // refresh, each listing) then reads them in sequence instead of all over memory.
+            std::vector<EventEntry> ordered;
+            ordered.reserve(records.size());
+            for (const std::uint64_t key : keys) ordered.push_back(records[key & 0xFFFFFFFFu]);
+            records = std::move(ordered);
+            for (std::size_t k = 0; k < records.size(); ++k) sorted[k] = &records[k];
         }
         // The new records go after equal ones already in the list.
         if (!m_order.empty()) {

@@ -63,17 +63,9 @@ public:
     bool SetItemText(int nItem, int nSubItem, std::string_view text) {
         return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
     }
-    // Texts the rows refer to rather than copy, and what keeps them (until DeleteAllItems).
-    int InsertItem(int nItem, CSharedText text, int nImage = -1, LPARAM lParam = 0) {
-        return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
-    }
-    bool SetItemText(int nItem, int nSubItem, CSharedText text) {
-        return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
-    }
-    void HoldTexts(std::shared_ptr<const void> hold) {
-        if (m_pModel)
-            m_pModel->HoldTexts(std::move(hold));
-    }
+    // The rows from now on are source's (a virtual list), as DeleteAllItems and then one
+    // insert of every row; see CListItemSource.
+    void SetItemSource(std::shared_ptr<const CListItemSource> source);
     std::string GetItemText(int nItem, int nSubItem) const;
     LPARAM GetItemData(int nItem) const;
     int GetItemCount() const;

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,22 +28,28 @@ inline constexpr unsigned LVIF_TEXT = 0x0001;
 inline constexpr unsigned LVIF_IMAGE = 0x0002;
 inline constexpr unsigned LVIF_PARAM = 0x0004;
 
-// A text a row refers to instead of copying: it lies in static storage or in memory that a
-// hold given to HoldTexts keeps alive, and its bytes are never written while the hold lives.
-struct CSharedText {
-    std::string_view text;
+// The rows of a list that its owner keeps (a virtual list, as LVS_OWNERDATA makes one): each
+// cell is asked for when it is painted or read. The owner hands the list a source that does
+// not change, and holds whatever its texts lie in, so a row shows what it showed until the
+// next source or the next DeleteAllItems; a refresh is then one source, with nothing copied.
+class CListItemSource {
+public:
+    virtual ~CListItemSource() = default;
+    virtual int GetItemCount() const = 0;
+    virtual std::string_view GetItemText(int nItem, int nSubItem) const = 0;
+    virtual int GetItemImage(int nItem) const = 0;
+    virtual LPARAM GetItemData(int nItem) const = 0;
 };
 
 // The rows of a report list: per row up to kMaxColumns texts, an image index and a value
-// of the owner's (item data). The texts are the 8-bit bytes the program gave; they become
-// QStrings only when a row is painted. A row never shows a record that has since changed or
-// gone: a plain text is the model's own copy, and a shared one cannot change while the rows
-// hold it, so until the next refresh a row shows what it showed.
+// of the owner's (item data). The texts are the model's own copies, as the 8-bit bytes the
+// program gave, so a row never shows a record that has since changed or gone; they become
+// QStrings only when a row is painted. Or the rows of a CListItemSource (SetItemSource), which
+// take no InsertItem or Set... until the next DeleteAllItems.
 //
-// Speed (the fill of 10^6 rows is measured against building them): a shared text costs a
-// pointer, and a copied one goes into blocks of bytes that never move, so a row costs no
-// allocation of its own. A replaced text leaves its old bytes there until the rows are
-// deleted.
+// Speed (the fill of 10^6 rows is measured against building them): every text goes into one
+// byte pool, so a row costs no allocation of its own. A replaced text leaves its old bytes in
+// the pool until the rows are deleted.
 //
 // Changes made after DeleteAllItems are one model reset, ended by EndBatch: when the event
 // loop next runs, when the view is about to paint, or when the owner asks. The view thus
@@ -60,15 +64,19 @@ public:
     // The width lives in the view's header.
     int InsertColumn(int nCol, std::string_view title, int nFormat);
 
-    int GetItemCount() const { return static_cast<int>(m_rows.size()); }
+    int GetItemCount() const { return m_pSource ? m_pSource->GetItemCount() : static_cast<int>(m_rows.size()); }
+    // The rows are source's from now on, as one change (a DeleteAllItems first).
+    void SetItemSource(std::shared_ptr<const CListItemSource> source);
     int InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
+        if (m_pSource)
+            return -1;
         if (m_bResetPending && nItem == GetItemCount()) {
             // The refresh's case, built in place: a row put together on the stack and
             // copied stalls on reading back what was just written in smaller pieces.
             Row& row = m_rows.emplace_back();
             row.data = lParam;
             row.image = nImage;
-            if (!Store(text, row, 0)) {
+            if (!Store(text, row.texts[0])) {
                 m_rows.pop_back();
                 return -1;
             }
@@ -76,36 +84,15 @@ public:
         }
         return InsertItemAt(nItem, text, nImage, lParam);
     }
-    // A shared text goes in as it is; the rest as InsertItem.
-    int InsertItem(int nItem, CSharedText text, int nImage, LPARAM lParam) {
-        const int item = InsertItem(nItem, std::string_view(), nImage, lParam);
-        if (item >= 0 && !SetItemText(item, 0, text))
-            return -1;
-        return item;
-    }
     // Inline, with Store: a refresh calls it for every cell.
     bool SetItemText(int nItem, int nSubItem, std::string_view text) {
-        if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
+        if (m_pSource || !IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
             return false;
-        if (!Store(text, m_rows[static_cast<std::size_t>(nItem)], nSubItem))
-            return false;
-        if (!m_bResetPending)
-            RowChanged(nItem);
-        return true;
-    }
-    bool SetItemText(int nItem, int nSubItem, CSharedText text) {
-        if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
-            return false;
-        if (!Refer(text.text, m_rows[static_cast<std::size_t>(nItem)], nSubItem))
+        if (!Store(text, m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]))
             return false;
         if (!m_bResetPending)
             RowChanged(nItem);
         return true;
-    }
-    // Kept until DeleteAllItems, so the shared texts of the rows stay where they are.
-    void HoldTexts(std::shared_ptr<const void> hold) {
-        if (hold)
-            m_holds.push_back(std::move(hold));
     }
     bool SetItemImage(int nItem, int nImage);
     bool SetItemData(int nItem, LPARAM lParam);
@@ -130,77 +117,39 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    struct TextRef {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
     struct Row {
         LPARAM data = 0;
         int image = -1;
-        std::array<std::uint32_t, kMaxColumns> lengths{};
-        std::array<const char*, kMaxColumns> texts{};
-    };
-    // Bytes in blocks that never move, so a row refers to its copies as to a shared text.
-    // Emptied blocks are used again by the next refresh.
-    class Pool {
-    public:
-        char* Allocate(std::size_t size) {
-            if (size > kBlockSize / 4)
-                return m_large.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
-            if (size > m_left) {
-                if (m_next == m_blocks.size())
-                    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-                m_free = m_blocks[m_next++].get();
-                m_left = kBlockSize;
-            }
-            char* bytes = m_free;
-            m_free += size;
-            m_left -= size;
-            return bytes;
-        }
-        void Clear() {
-            m_large.clear();
-            m_next = 0;
-            m_free = nullptr;
-            m_left = 0;
-        }
-
-    private:
-        static constexpr std::size_t kBlockSize = 64 * 1024;
-        std::vector<std::unique_ptr<char[]>> m_blocks;
-        std::vector<std::unique_ptr<char[]>> m_large;
-        std::size_t m_next = 0;  // the block after the one being filled
-        char* m_free = nullptr;
-        std::size_t m_left = 0;
+        std::array<TextRef, kMaxColumns> texts{};
     };
     struct Column {
         QString title;
         int format = 0;
     };
 
-    bool Refer(std::string_view text, Row& row, int nSubItem) {
-        // Lengths are 32-bit to keep rows small; a text of 4 GiB or more is refused.
-        if (text.size() > std::numeric_limits<std::uint32_t>::max())
+    bool Store(std::string_view text, TextRef& ref) {
+        // Offsets are 32-bit to keep rows small; a pool past 4 GiB refuses further texts.
+        if (text.size() > std::numeric_limits<std::uint32_t>::max() - m_pool.size())
             return false;
-        row.texts[static_cast<std::size_t>(nSubItem)] = text.data();
-        row.lengths[static_cast<std::size_t>(nSubItem)] = static_cast<std::uint32_t>(text.size());
+        ref.offset = static_cast<std::uint32_t>(m_pool.size());
+        ref.length = static_cast<std::uint32_t>(text.size());
+        m_pool.append(text);
         return true;
     }
-    bool Store(std::string_view text, Row& row, int nSubItem) {
-        if (text.size() > std::numeric_limits<std::uint32_t>::max())
-            return false;
-        char* copy = text.empty() ? nullptr : m_pool.Allocate(text.size());
-        if (copy)
-            std::memcpy(copy, text.data(), text.size());
-        return Refer(std::string_view(copy, text.size()), row, nSubItem);
-    }
-    static std::string_view Text(const Row& row, int nSubItem) {
-        return {row.texts[static_cast<std::size_t>(nSubItem)], row.lengths[static_cast<std::size_t>(nSubItem)]};
-    }
+    std::string_view Text(const TextRef& ref) const;
+    std::string_view CellText(int nItem, int nSubItem) const;  // of a valid item
     int InsertItemAt(int nItem, std::string_view text, int nImage, LPARAM lParam);
     bool IsValidItem(int nItem) const { return nItem >= 0 && nItem < GetItemCount(); }
     void RowChanged(int nItem);
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
-    Pool m_pool;
-    std::vector<std::shared_ptr<const void>> m_holds;
+    std::shared_ptr<const CListItemSource> m_pSource;  // instead of m_rows
+    std::string m_pool;
     const CImageList* m_pImageList = nullptr;
     bool m_bResetPending = false;
 };
