@@ -16,13 +16,14 @@ namespace {
 
 // Qt reads the font configuration at the first text it draws, about a quarter of the start's
 // work. fontconfig is thread-safe and keeps the configuration it loaded as the current one,
-// so it is loaded here, beside the loading of the module and Qt. Only C crosses: the library
-// is the one Qt's module links.
-void LoadFontConfiguration() {
-    if (void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL)) {
-        if (auto init = reinterpret_cast<int (*)()>(::dlsym(fontconfig, "FcInit")))
-            init();
-    }
+// so it is loaded on a thread of its own, beside the loading of the module and Qt. The library
+// (the one Qt's module links) is opened here first: the loader lets one thread load at a
+// time, so a thread that opened it would wait for the whole of the module's loading. Only C
+// crosses. Null when there is no fontconfig.
+using FontInit = int (*)();
+FontInit OpenFontConfiguration() {
+    void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    return fontconfig ? reinterpret_cast<FontInit>(::dlsym(fontconfig, "FcInit")) : nullptr;
 }
 
 int RunLoadedWindowModule(const std::string& exePath, const std::string& exeName, const char* argv0,
@@ -51,8 +52,11 @@ int RunLoadedWindowModule(const std::string& exePath, const std::string& exeName
 
 int RunWindowModule(const std::string& exePath, const std::string& exeName, const char* argv0,
                     const std::vector<std::string>& windowArgs, std::ostream& err) {
-    std::thread fonts(LoadFontConfiguration);
+    std::thread fonts;
+    if (const FontInit init = OpenFontConfiguration())
+        fonts = std::thread(init);
     const int status = RunLoadedWindowModule(exePath, exeName, argv0, windowArgs, err);
-    fonts.join();
+    if (fonts.joinable())
+        fonts.join();
     return status;
 }

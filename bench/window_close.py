@@ -13,17 +13,18 @@ program, runs = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 40
 times = []
 for _ in range(runs):
     proc = subprocess.Popen([program, "--bench-close"], stderr=subprocess.PIPE, text=True)
-    request = None
+    request, said = None, []
     for line in proc.stderr:
         if line.startswith("close-request "):
             request = float(line.split()[1])
             break
-    os.waitpid(proc.pid, 0)
+        said.append(line)
+    _, status = os.waitpid(proc.pid, 0)
     end = time.clock_gettime(time.CLOCK_MONOTONIC)
     proc.returncode = 0  # reaped above
     proc.stderr.close()
     if request is None:
-        sys.exit("no close request was printed")
+        sys.exit(f"no close request was printed (wait status {status}): {''.join(said)}")
     times.append((end - request) * 1000)
 times.sort()
 print(" ".join(f"{t:.1f}" for t in times), file=sys.stderr) if os.environ.get("VERBOSE") else None
