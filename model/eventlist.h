@@ -95,10 +95,11 @@ public:
     std::unique_ptr<EventEntry> RemoveAt(POSITION pos);
     void RemoveAll();
 
-    // Keeps every record and text the list has now where it is, unchanged, for as long as
-    // the hold lives, even past RemoveAll or the list's end: a reader that shows the texts
-    // (the window's rows) refers to them instead of copying them. Texts added later go into
-    // buffers of their own, so a hold never sees its bytes change; null for an empty list.
+    // Keeps every record and text the list has now where it is for as long as the hold
+    // lives, even past RemoveAll or the list's end, and every text unchanged (a new day
+    // recounts the records' next codes): a reader that shows the texts (the window's rows)
+    // refers to them instead of copying them. Texts added later go into buffers of their
+    // own, so a hold never sees its bytes change; null for a list that never held any.
     std::shared_ptr<const void> Share() const { return m_storage; }
 
     const_iterator begin() const;
