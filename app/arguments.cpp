@@ -93,7 +93,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             if (!days) return UsageError("--days needs a whole number, not '" + value + "'");
             result.days = *days;
             if (!listOnly) listOnly = "--days";
-        } else if (arg == "--bench-startup" || arg == "--bench-bare-window") {
+        } else if (arg == "--bench-startup" || arg == "--bench-bare-window" || arg == "--bench-close") {
             // Hidden: the window module's own, for the start-up benchmark.
             positional.push_back({&arg, false});
         } else if (arg.starts_with("--")) {

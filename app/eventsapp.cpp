@@ -1,11 +1,16 @@
 #include "app/eventsapp.h"
 
+#include <filesystem>
+
 #include "app/shellintegration.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
 #include "document/fielddialog.h"
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
+#include "platform/core/filepreread.h"
+#include "platform/core/profile.h"
+#include "platform/core/profiletext.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
@@ -43,12 +48,25 @@ CEventsApp::~CEventsApp() {
         g_pEventSettings = nullptr;
 }
 
+void CEventsApp::StartReadingAhead() {
+    // Named as InitNames will name it, without Qt, which is not there yet.
+    std::error_code ec;
+    const std::string exePath = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::string profile = AfxProfilePathForExe(AfxExeBaseName(exePath));
+    m_pReadAhead = std::make_unique<CFilePreRead>([profile] {
+        std::string data;
+        CProfileText::ReadFile(profile, data);
+        return CProfileText(data).LookUp(settings::kRecentFileList, settings::kLastFileKey).value_or("");
+    });
+}
+
 bool CEventsApp::InitInstance() {
     // No 3-D control library to switch on on this platform.
     LoadStdProfileSettings(settings::kRecentFileCount);
     AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CMainFrame, CEventsView>(IDR_MAINFRAME));
     EnableShellOpen();
-    RegisterShellFileTypes(true);
+    // Compares (and at the first start writes) the desktop's files: nothing the window needs.
+    RunAfterFirstPaint([this] { RegisterShellFileTypes(true); });
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);

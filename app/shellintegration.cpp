@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -104,10 +105,15 @@ QImage ShellIconImage(int size) {
 }
 
 // The PNG encoder asks every image-format plugin installed whether it writes PNG, loading
-// them all; a start whose icon is in place already reads it back instead.
+// them all; a start whose icon is in place already reads it back instead. The reader asks
+// them as well unless it is told the format is not to be guessed: Qt's own PNG reader then
+// reads it and no plugin is loaded.
 bool IconBytesShow(const std::string& bytes, const QImage& icon) {
-    QImage existing;
-    existing.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG");
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage existing = reader.read();
     return !existing.isNull() && existing.convertToFormat(QImage::Format_ARGB32) == icon;
 }
 

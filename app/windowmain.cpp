@@ -15,7 +15,7 @@ extern "C" __attribute__((visibility("default"))) int YorvelWindowMain(int argc,
     try {
         if (const int bareWindow = TakeStartupBenchmarkOptions(s_argc, argv); bareWindow >= 0)
             return bareWindow;
-        return AfxWinMain(s_argc, argv);
+        return AfxWinMain(s_argc, argv, true);
     } catch (...) {
         return 1;
     }

@@ -1,6 +1,9 @@
 #include "app/windowmodule.h"
 
 #include <ostream>
+#include <thread>
+
+#include <dlfcn.h>
 
 #include "app/arguments.h"
 #include "app/module.h"
@@ -9,8 +12,22 @@ std::vector<std::string> WindowModuleCandidates(const std::string& exePath) {
     return ModuleCandidates(exePath, kWindowModuleName);
 }
 
-int RunWindowModule(const std::string& exePath, const std::string& exeName, const char* argv0,
-                    const std::vector<std::string>& windowArgs, std::ostream& err) {
+namespace {
+
+// Qt reads the font configuration at the first text it draws, about a quarter of the start's
+// work. fontconfig is thread-safe and keeps the configuration it loaded as the current one,
+// so it is loaded on a thread of its own, beside the loading of the module and Qt. The library
+// (the one Qt's module links) is opened here first: the loader lets one thread load at a
+// time, so a thread that opened it would wait for the whole of the module's loading. Only C
+// crosses. Null when there is no fontconfig.
+using FontInit = int (*)();
+FontInit OpenFontConfiguration() {
+    void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    return fontconfig ? reinterpret_cast<FontInit>(::dlsym(fontconfig, "FcInit")) : nullptr;
+}
+
+int RunLoadedWindowModule(const std::string& exePath, const std::string& exeName, const char* argv0,
+                          const std::vector<std::string>& windowArgs, std::ostream& err) {
     std::string error;
     using Entry = int (*)(int, char**);
     auto entry = reinterpret_cast<Entry>(
@@ -29,4 +46,17 @@ int RunWindowModule(const std::string& exePath, const std::string& exeName, cons
     argv.push_back(nullptr);
     // The module stays loaded: objects of it may still be destroyed at exit.
     return entry(static_cast<int>(storage.size()), argv.data());
+}
+
+}  // namespace
+
+int RunWindowModule(const std::string& exePath, const std::string& exeName, const char* argv0,
+                    const std::vector<std::string>& windowArgs, std::ostream& err) {
+    std::thread fonts;
+    if (const FontInit init = OpenFontConfiguration())
+        fonts = std::thread(init);
+    const int status = RunLoadedWindowModule(exePath, exeName, argv0, windowArgs, err);
+    if (fonts.joinable())
+        fonts.join();
+    return status;
 }

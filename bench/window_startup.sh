@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Times the window's start with hyperfine (Debian package "hyperfine"): from process start
-# until the rows of a 1,000-event last file are painted (--bench-startup), beside the same
-# build's plain main window of the same size shown and painted (--bench-bare-window). Both
-# options end the process at once after that paint. Runs offscreen, then under Xvfb when it
-# is installed. The goal: the start at most 1.25 times the bare window.
+# Times the window's start: from process start until the rows of a 1,000-event last file are
+# painted (--bench-startup, which ends the process right after that paint), beside the floors
+# Qt itself sets, the plainest Qt programs of the same window size (bench_reference_window:
+# one line of text in a label, and a bare main window) and this build's own bare window
+# (--bench-bare-window: the launcher and module loaded, nothing built). --list and --notify
+# (with no notification service: its listing) are timed in the same rounds, then the close,
+# from the close request to the process's end (bench/window_close.py). All are run in
+# alternation, round after round (bench/alternate.py), so the machine's drift touches each
+# alike. Runs offscreen, then under Xvfb when it is installed. The goals: the start at most
+# the one-label window, beyond that 1.25 times the bare one; the close within 20 ms.
 #
-#   bench/window_startup.sh [YORVEL32]      (default build/app/yorvel32; use a Release build)
+#   bench/window_startup.sh [YORVEL32 [REFERENCE_WINDOW]]
+#       (defaults build/app/yorvel32 and build/bench/bench_reference_window; use a Release
+#        build; ROUNDS=N sets the rounds, 40 by default)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 program="${1:-$here/../build/app/yorvel32}"
-command -v hyperfine >/dev/null || { echo "needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
+reference="${2:-$(dirname "$program")/../bench/bench_reference_window}"
+[ -x "$reference" ] || { echo "no reference window program at $reference" >&2; exit 1; }
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -38,12 +46,17 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Recent File List]\nFile1=%s\n' "$work/thousand.evt" >"$XDG_CONFIG_HOME/yorvel32.INI"
-unset WAYLAND_DISPLAY SESSION_MANAGER
+unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 run() {
-  hyperfine -N --warmup 5 --runs "${RUNS:-40}" \
-    -n "rows painted ($1)" "$program --bench-startup" \
-    -n "bare window ($1)" "$program --bench-bare-window"
+  python3 "$here/alternate.py" "${ROUNDS:-40}" \
+    "rows painted=$program --bench-startup" \
+    "Qt one-label window=$reference 500 400 --label" \
+    "Qt bare window=$reference 500 400" \
+    "our bare window=$program --bench-bare-window" \
+    "yorvel32 --list=$program --list" \
+    "yorvel32 --notify, no service=$program --notify"
+  python3 "$here/window_close.py" "$program" "${ROUNDS:-40}"
 }
 
 echo "== offscreen"

@@ -29,10 +29,16 @@ bool CEventList::Admit(std::int32_t type, DateCode dateCode, std::string_view me
     return false;
 }
 
+CEventList::Storage& CEventList::Stored() {
+    if (!m_storage) m_storage = std::make_shared<Storage>();
+    return *m_storage;
+}
+
 std::string_view CEventList::Keep(std::string_view text) {
     if (text.empty()) return {};
-    m_texts.reserve(m_texts.size() + 1);
-    auto& kept = m_texts.emplace_back(std::make_unique_for_overwrite<char[]>(text.size()));
+    auto& texts = Stored().texts;
+    texts.reserve(texts.size() + 1);
+    auto& kept = texts.emplace_back(std::make_unique_for_overwrite<char[]>(text.size()));
     std::memcpy(kept.get(), text.data(), text.size());
     return {kept.get(), text.size()};
 }
@@ -41,9 +47,10 @@ void CEventList::AddEvent(std::int32_t type, DateCode dateCode, std::string_view
     const DateCode today = TodayDateCode();
     if (!Admit(type, dateCode, message, today)) return;
     m_order.reserve(m_order.size() + 1);
-    m_records.reserve(m_records.size() + 1);
+    auto& records = Stored().records;
+    records.reserve(records.size() + 1);
     const EventEntry entry{type, dateCode, NextCodeFor(type, dateCode, today), Keep(message)};
-    EventEntry* record = &m_records.emplace_back(1, entry).front();
+    EventEntry* record = &records.emplace_back(1, entry).front();
     // Past every equal code, so equal codes keep the order they came in.
     m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), record, ByNextCode), record);
 }
@@ -89,7 +96,13 @@ void CEventList::Load(CArchive& ar, DateCode today) {
             for (std::size_t i = 0; i < records.size(); ++i)
                 keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
             std::sort(keys.begin(), keys.end());
-            for (std::size_t k = 0; k < keys.size(); ++k) sorted[k] = &records[keys[k] & 0xFFFFFFFFu];
+            // The records themselves are put in list order: every pass over the list (each
+            // refresh, each listing) then reads them in sequence instead of all over memory.
+            std::vector<EventEntry> ordered;
+            ordered.reserve(records.size());
+            for (const std::uint64_t key : keys) ordered.push_back(records[key & 0xFFFFFFFFu]);
+            records = std::move(ordered);
+            for (std::size_t k = 0; k < records.size(); ++k) sorted[k] = &records[k];
         }
         // The new records go after equal ones already in the list.
         if (!m_order.empty()) {
@@ -97,11 +110,12 @@ void CEventList::Load(CArchive& ar, DateCode today) {
             std::merge(m_order.begin(), m_order.end(), sorted.begin(), sorted.end(), merged.begin(), ByNextCode);
             sorted = std::move(merged);
         }
-        m_records.reserve(m_records.size() + 1);
-        m_texts.reserve(m_texts.size() + 1);
+        Storage& stored = Stored();
+        stored.records.reserve(stored.records.size() + 1);
+        stored.texts.reserve(stored.texts.size() + 1);
         m_order = std::move(sorted);
-        m_records.push_back(std::move(records));  // moving keeps the records where they are
-        m_texts.push_back(std::move(bytes));
+        stored.records.push_back(std::move(records));  // moving keeps the records where they are
+        stored.texts.push_back(std::move(bytes));
     }
     if (cut) std::rethrow_exception(cut);
 }
@@ -140,6 +154,5 @@ std::unique_ptr<EventEntry> CEventList::RemoveAt(POSITION pos) {
 
 void CEventList::RemoveAll() {
     m_order = std::vector<EventEntry*>();
-    m_records = std::vector<std::vector<EventEntry>>();
-    m_texts = std::vector<std::unique_ptr<char[]>>();
+    m_storage.reset();
 }

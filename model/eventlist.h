@@ -28,7 +28,8 @@ struct EventEntry {
     // The sort key, fixed when the record entered the list: NextOccurrence(m_nDateCode), except
     // that an alarm happens once, on its own date.
     DateCode m_nNextCode = 0;
-    // Lies in a text buffer of the list, valid until the list is emptied or destroyed.
+    // Lies in a text buffer of the list, valid until the list is emptied or destroyed, or for
+    // as long as a hold from Share() keeps it. Its bytes are never written again.
     std::string_view m_strMessage;
 };
 
@@ -94,6 +95,13 @@ public:
     std::unique_ptr<EventEntry> RemoveAt(POSITION pos);
     void RemoveAll();
 
+    // Keeps every record and text the list has now where it is for as long as the hold
+    // lives, even past RemoveAll or the list's end, and every text unchanged (a new day
+    // recounts the records' next codes): a reader that shows the texts (the window's rows)
+    // refers to them instead of copying them. Texts added later go into buffers of their
+    // own, so a hold never sees its bytes change; null for a list that never held any.
+    std::shared_ptr<const void> Share() const { return m_storage; }
+
     const_iterator begin() const;
     const_iterator end() const;
 
@@ -103,9 +111,15 @@ private:
     std::string_view Keep(std::string_view text);  // a copy in a buffer of its own
     inline bool Admit(std::int32_t type, DateCode dateCode, std::string_view message, DateCode today);
 
-    std::vector<EventEntry*> m_order;                  // list order
-    std::vector<std::vector<EventEntry>> m_records;    // a file's records, or one added record
-    std::vector<std::unique_ptr<char[]>> m_texts;      // a file's bytes, or one added text
+    // Only ever added to while the list has it; emptying the list lets it go to its holders.
+    struct Storage {
+        std::vector<std::vector<EventEntry>> records;  // a file's records, or one added record
+        std::vector<std::unique_ptr<char[]>> texts;    // a file's bytes, or one added text
+    };
+    Storage& Stored();
+
+    std::vector<EventEntry*> m_order;  // list order
+    std::shared_ptr<Storage> m_storage;
     std::vector<NewEvent>* m_pTurnedAway = nullptr;
 };
 

@@ -1,5 +1,9 @@
 #include "ui/eventsview.h"
 
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include <QWidget>
 
 #include "document/eventsdoc.h"
@@ -116,28 +120,55 @@ void CEventsView::OnInitialUpdate() {
     RefreshList();
 }
 
+namespace {
+
+// The rows of one refresh, which the list shows as they are, nothing copied. With them goes
+// a hold on the event list's storage: the rows' messages lie there, an edit writes its text
+// elsewhere and emptying the list frees nothing a row still shows, so until the next refresh
+// every row shows what it showed.
+class UpcomingRowSource : public CListItemSource {
+public:
+    UpcomingRowSource(std::vector<UpcomingRow> rows, std::shared_ptr<const void> hold)
+        : m_rows(std::move(rows)), m_hold(std::move(hold)) {}
+
+    int GetItemCount() const override { return static_cast<int>(m_rows.size()); }
+    std::string_view GetItemText(int nItem, int nSubItem) const override {
+        const UpcomingRow& row = m_rows[static_cast<std::size_t>(nItem)];
+        switch (nSubItem) {
+        case 0: return row.weekday;
+        case 1: return row.month;
+        case 2: return row.dayAndYear;
+        case 3: return row.years;
+        case 4: return row.message;
+        default: return {};
+        }
+    }
+    int GetItemImage(int nItem) const override { return m_rows[static_cast<std::size_t>(nItem)].image; }
+    LPARAM GetItemData(int nItem) const override {
+        return reinterpret_cast<LPARAM>(m_rows[static_cast<std::size_t>(nItem)].entry);
+    }
+
+private:
+    std::vector<UpcomingRow> m_rows;
+    std::shared_ptr<const void> m_hold;
+};
+
+}  // namespace
+
 void CEventsView::RefreshList() {
     if (!m_listEvents.IsAttached())
         return;
     CWaitCursor wait;
     const CEventsDoc* doc = GetDocument();
     const int nWarningDays = g_pEventSettings ? g_pEventSettings->m_nWarningDays : 0;
-    const std::vector<UpcomingRow> rows =
+    auto rows = std::make_shared<UpcomingRowSource>(
         doc ? BuildUpcomingRows(*doc->m_pEventList, TodayDateCode(), nWarningDays,
                                 g_pEventSettings && g_pEventSettings->m_bShowAll != 0)
-            : std::vector<UpcomingRow>();
-    m_listEvents.DeleteAllItems();
-    int n = 0;
-    for (const UpcomingRow& row : rows) {
-        n = m_listEvents.InsertItem(n, row.weekday, row.image, reinterpret_cast<LPARAM>(row.entry));
-        m_listEvents.SetItemText(n, 1, row.month);
-        m_listEvents.SetItemText(n, 2, row.dayAndYear);
-        if (!row.years.empty())
-            m_listEvents.SetItemText(n, 3, row.years);
-        m_listEvents.SetItemText(n, 4, row.message);
-        ++n;
-    }
-    m_listEvents.SetEmptyText(rows.empty() ? EmptyListHint(doc, nWarningDays) : std::string());
+            : std::vector<UpcomingRow>(),
+        doc ? doc->m_pEventList->Share() : nullptr);
+    const bool empty = rows->GetItemCount() == 0;
+    m_listEvents.SetItemSource(std::move(rows));
+    m_listEvents.SetEmptyText(empty ? EmptyListHint(doc, nWarningDays) : std::string());
 }
 
 EventEntry* CEventsView::GetSelectedEvent() {

@@ -104,11 +104,18 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
     }
     // Taken from the file being read, so a version put in place meanwhile is not mistaken for it.
     const std::optional<FileIdentity> opened = FileIdentity::OfHandle(file.GetHandle());
+    // The same version read ahead during the start spares the read.
+    CWinApp* app = AfxGetApp();
+    const std::optional<std::vector<std::uint8_t>> ahead =
+        app && opened ? app->TakeReadAhead(AfxFullPath(pathName), *opened) : std::nullopt;
     DeleteContents();
     SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
     try {
         CWaitCursor wait;
-        ReadDocumentFile(file);
+        if (ahead)
+            ReadDocumentBytes(*ahead);
+        else
+            ReadDocumentFile(file);
         file.Close();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -146,6 +153,8 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
 }
 
 void CDocument::OnCloseDocument() {
+    if (CWinApp* app = AfxGetApp())
+        app->RetireFileWatch(std::move(m_pFileWatch));
     m_pFileWatch.reset();
     // Emptied while the views still show it, so no row outlives its record.
     DeleteContents();
@@ -170,6 +179,13 @@ void CDocument::OnCloseDocument() {
 void CDocument::DeleteContents() {}
 
 void CDocument::Serialize(CArchive&) {}
+
+void CDocument::ReadDocumentBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    CArchive ar(bytes);
+    Serialize(ar);
+    ar.Close();
+}
 
 void CDocument::ReadDocumentFile(CFile& file) {
     if (file.GetLength() == 0) return;

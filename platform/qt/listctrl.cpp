@@ -229,6 +229,11 @@ bool CListCtrl::DeleteAllItems() {
     return true;
 }
 
+void CListCtrl::SetItemSource(std::shared_ptr<const CListItemSource> source) {
+    if (DeleteAllItems())
+        m_pModel->SetItemSource(std::move(source));
+}
+
 void CListCtrl::SetEmptyText(std::string_view text) {
     if (!m_pView)
         return;

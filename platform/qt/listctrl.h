@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,9 @@ public:
     bool SetItemText(int nItem, int nSubItem, std::string_view text) {
         return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
     }
+    // The rows from now on are source's (a virtual list), as DeleteAllItems and then one
+    // insert of every row; see CListItemSource.
+    void SetItemSource(std::shared_ptr<const CListItemSource> source);
     std::string GetItemText(int nItem, int nSubItem) const;
     LPARAM GetItemData(int nItem) const;
     int GetItemCount() const;

@@ -49,7 +49,7 @@ void CListCtrlModel::RowChanged(int nItem) {
 }
 
 bool CListCtrlModel::SetItemImage(int nItem, int nImage) {
-    if (!IsValidItem(nItem))
+    if (m_pSource || !IsValidItem(nItem))
         return false;
     m_rows[static_cast<std::size_t>(nItem)].image = nImage;
     if (!m_bResetPending)
@@ -58,7 +58,7 @@ bool CListCtrlModel::SetItemImage(int nItem, int nImage) {
 }
 
 bool CListCtrlModel::SetItemData(int nItem, LPARAM lParam) {
-    if (!IsValidItem(nItem))
+    if (m_pSource || !IsValidItem(nItem))
         return false;
     m_rows[static_cast<std::size_t>(nItem)].data = lParam;
     return true;
@@ -67,15 +67,25 @@ bool CListCtrlModel::SetItemData(int nItem, LPARAM lParam) {
 std::string CListCtrlModel::GetItemText(int nItem, int nSubItem) const {
     if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
         return {};
-    return std::string(Text(m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]));
+    return std::string(CellText(nItem, nSubItem));
+}
+
+std::string_view CListCtrlModel::CellText(int nItem, int nSubItem) const {
+    if (m_pSource)
+        return m_pSource->GetItemText(nItem, nSubItem);
+    return Text(m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]);
 }
 
 int CListCtrlModel::GetItemImage(int nItem) const {
-    return IsValidItem(nItem) ? m_rows[static_cast<std::size_t>(nItem)].image : -1;
+    if (!IsValidItem(nItem))
+        return -1;
+    return m_pSource ? m_pSource->GetItemImage(nItem) : m_rows[static_cast<std::size_t>(nItem)].image;
 }
 
 LPARAM CListCtrlModel::GetItemData(int nItem) const {
-    return IsValidItem(nItem) ? m_rows[static_cast<std::size_t>(nItem)].data : 0;
+    if (!IsValidItem(nItem))
+        return 0;
+    return m_pSource ? m_pSource->GetItemData(nItem) : m_rows[static_cast<std::size_t>(nItem)].data;
 }
 
 void CListCtrlModel::DeleteAllItems() {
@@ -86,6 +96,12 @@ void CListCtrlModel::DeleteAllItems() {
     }
     m_rows.clear();
     m_pool.clear();
+    m_pSource.reset();
+}
+
+void CListCtrlModel::SetItemSource(std::shared_ptr<const CListItemSource> source) {
+    DeleteAllItems();
+    m_pSource = std::move(source);
 }
 
 void CListCtrlModel::EndBatch() {
@@ -97,7 +113,7 @@ void CListCtrlModel::EndBatch() {
 
 void CListCtrlModel::SetImageList(const CImageList* pImageList) {
     m_pImageList = pImageList;
-    if (!m_rows.empty() && !m_bResetPending)
+    if (GetItemCount() > 0 && !m_bResetPending)
         emit dataChanged(index(0, 0), index(GetItemCount() - 1, 0), {Qt::DecorationRole});
 }
 
@@ -133,13 +149,15 @@ QVariant CListCtrlModel::data(const QModelIndex& index, int role) const {
     // A view may still hold indexes from before a batch began; they find nothing.
     if (!index.isValid() || !IsValidItem(index.row()) || index.column() >= columnCount())
         return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return AfxToQString(Text(row.texts[static_cast<std::size_t>(index.column())]));
+        return AfxToQString(CellText(index.row(), index.column()));
     case Qt::DecorationRole:
-        if (index.column() == 0 && m_pImageList && row.image >= 0 && row.image < m_pImageList->GetImageCount())
-            return m_pImageList->GetImage(row.image);
+        if (index.column() == 0 && m_pImageList) {
+            const int image = GetItemImage(index.row());
+            if (image >= 0 && image < m_pImageList->GetImageCount())
+                return m_pImageList->GetImage(image);
+        }
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(AlignmentOf(m_columns[static_cast<std::size_t>(index.column())].format));

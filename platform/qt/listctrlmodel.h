@@ -28,10 +28,24 @@ inline constexpr unsigned LVIF_TEXT = 0x0001;
 inline constexpr unsigned LVIF_IMAGE = 0x0002;
 inline constexpr unsigned LVIF_PARAM = 0x0004;
 
+// The rows of a list that its owner keeps (a virtual list, as LVS_OWNERDATA makes one): each
+// cell is asked for when it is painted or read. The owner hands the list a source that does
+// not change, and holds whatever its texts lie in, so a row shows what it showed until the
+// next source or the next DeleteAllItems; a refresh is then one source, with nothing copied.
+class CListItemSource {
+public:
+    virtual ~CListItemSource() = default;
+    virtual int GetItemCount() const = 0;
+    virtual std::string_view GetItemText(int nItem, int nSubItem) const = 0;
+    virtual int GetItemImage(int nItem) const = 0;
+    virtual LPARAM GetItemData(int nItem) const = 0;
+};
+
 // The rows of a report list: per row up to kMaxColumns texts, an image index and a value
 // of the owner's (item data). The texts are the model's own copies, as the 8-bit bytes the
 // program gave, so a row never shows a record that has since changed or gone; they become
-// QStrings only when a row is painted.
+// QStrings only when a row is painted. Or the rows of a CListItemSource (SetItemSource), which
+// take no InsertItem or Set... until the next DeleteAllItems.
 //
 // Speed (the fill of 10^6 rows is measured against building them): every text goes into one
 // byte pool, so a row costs no allocation of its own. A replaced text leaves its old bytes in
@@ -50,8 +64,12 @@ public:
     // The width lives in the view's header.
     int InsertColumn(int nCol, std::string_view title, int nFormat);
 
-    int GetItemCount() const { return static_cast<int>(m_rows.size()); }
+    int GetItemCount() const { return m_pSource ? m_pSource->GetItemCount() : static_cast<int>(m_rows.size()); }
+    // The rows are source's from now on, as one change (a DeleteAllItems first).
+    void SetItemSource(std::shared_ptr<const CListItemSource> source);
     int InsertItem(int nItem, std::string_view text, int nImage, LPARAM lParam) {
+        if (m_pSource)
+            return -1;
         if (m_bResetPending && nItem == GetItemCount()) {
             // The refresh's case, built in place: a row put together on the stack and
             // copied stalls on reading back what was just written in smaller pieces.
@@ -68,7 +86,7 @@ public:
     }
     // Inline, with Store: a refresh calls it for every cell.
     bool SetItemText(int nItem, int nSubItem, std::string_view text) {
-        if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
+        if (m_pSource || !IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
             return false;
         if (!Store(text, m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]))
             return false;
@@ -123,12 +141,14 @@ private:
         return true;
     }
     std::string_view Text(const TextRef& ref) const;
+    std::string_view CellText(int nItem, int nSubItem) const;  // of a valid item
     int InsertItemAt(int nItem, std::string_view text, int nImage, LPARAM lParam);
     bool IsValidItem(int nItem) const { return nItem >= 0 && nItem < GetItemCount(); }
     void RowChanged(int nItem);
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
+    std::shared_ptr<const CListItemSource> m_pSource;  // instead of m_rows
     std::string m_pool;
     const CImageList* m_pImageList = nullptr;
     bool m_bResetPending = false;

@@ -1,13 +1,17 @@
 #include "platform/qt/winapp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
+#include "platform/core/filepreread.h"
 #include "platform/core/path.h"
+#include "platform/core/processend.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
@@ -16,6 +20,7 @@
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"
+#include "platform/qt/filewatch.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
@@ -58,6 +63,38 @@ std::string CurrentDir() {
     std::string dir = std::filesystem::current_path(ec).string();
     return ec ? std::string() : dir;
 }
+constexpr int kAfterFirstPaintMsec = 200;
+
+// Calls back once, after the first paint of a widget of the application's main window has
+// been done (the flush to the screen belongs to that same pass). The main window may not
+// exist yet when the watch begins.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(std::function<void()> then)
+        : QObject(QCoreApplication::instance()), m_then(std::move(then)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_bSeen || !watched->isWidgetType())
+            return false;
+        const CWinApp* app = AfxGetApp();
+        if (!app || !app->m_pMainWnd || static_cast<QWidget*>(watched)->window() != app->m_pMainWnd)
+            return false;
+        m_bSeen = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // A moment later, so the rest of the first pass (further paints, the input the
+        // window gets as it shows) goes first.
+        QTimer::singleShot(kAfterFirstPaintMsec, this, [this] { m_then(); });
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    bool m_bSeen = false;
+};
+
 }  // namespace
 
 const CmdEntry CWinApp::commandEntries[] = {
@@ -118,7 +155,38 @@ void CWinApp::InitNames() {
     m_pszProfileName = AfxProfilePathForExe(m_pszExeName);
 }
 
+void CWinApp::StartReadingAhead() {}
+
+std::optional<std::vector<std::uint8_t>> CWinApp::TakeReadAhead(const std::string& fullPath,
+                                                                const FileIdentity& opened) {
+    if (!m_pReadAhead)
+        return std::nullopt;
+    return m_pReadAhead->Take(fullPath, opened);
+}
+
 bool CWinApp::InitInstance() { return true; }
+
+void CWinApp::RunAfterFirstPaint(std::function<void()> work) {
+    if (m_bFirstPaintDone) {
+        work();
+        return;
+    }
+    m_afterFirstPaint.push_back(std::move(work));
+    if (!m_pFirstPaintWatch && QCoreApplication::instance())
+        m_pFirstPaintWatch = new FirstPaintWatch([this] { RunWorkAfterFirstPaint(); });
+}
+
+void CWinApp::RunWorkAfterFirstPaint() {
+    m_bFirstPaintDone = true;
+    if (m_pFirstPaintWatch)
+        m_pFirstPaintWatch->deleteLater();
+    // Work may ask for more; that runs in the same pass.
+    while (!m_afterFirstPaint.empty()) {
+        std::function<void()> work = std::move(m_afterFirstPaint.front());
+        m_afterFirstPaint.erase(m_afterFirstPaint.begin());
+        work();
+    }
+}
 
 int CWinApp::ExitInstance() {
     // A start that handed its command line over did nothing that the settings should keep.
@@ -266,6 +334,16 @@ void CWinApp::OnMainWindowDestroyed(CFrameWnd* pFrame) {
         QCoreApplication::quit();
 }
 
+void CWinApp::RetireFileWatch(std::unique_ptr<CFileWatch> pWatch) {
+    if (!pWatch)
+        return;
+    pWatch->Stop();
+    // Closing it would wait for the kernel (see AfxLeaveDescriptorsToChild); the process's
+    // end closes it without that wait.
+    if (m_bEndProcess)
+        m_retiredWatches.push_back(std::move(pWatch));
+}
+
 void CWinApp::OnFileNew() {
     if (m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(std::nullopt);
@@ -320,15 +398,17 @@ void CWinApp::OnAppExit() {
         m_pMainWnd->close();
 }
 
-int AfxWinMain(int& argc, char** argv) {
+int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
+    app->StartReadingAhead();
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
     app->InstallSessionHandlers();
 
+    app->m_bEndProcess = bEndProcess;
     int exitCode = 0;
     try {
         app->InitNames();
@@ -343,10 +423,23 @@ int AfxWinMain(int& argc, char** argv) {
     } catch (...) {
         exitCode = -1;
     }
+    try {
+        app->RunWorkAfterFirstPaint();  // the window never painted
+    } catch (...) {
+    }
+
     // Everything of Qt the application still holds goes before the QApplication does.
     app->CloseAllDocuments();
     app->DisableShellOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app->RemoveSessionHandlers();
+    app->m_pReadAhead.reset();
+    if (bEndProcess) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        AfxLeaveDescriptorsToChild();
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ class CDocument;
 class CFrameWnd;
 class CProfileEdit;
 class CRecentFileList;
+class CFilePreRead;
+class CFileWatch;
+struct FileIdentity;
 class CShellServer;
 class CSingleDocTemplate;
 class QObject;
@@ -40,7 +44,16 @@ public:
     // Needs the QCoreApplication; AfxWinMain calls it before InitInstance.
     void InitNames();
 
+    // Before the QApplication is made: work a thread may do while Qt and the window are
+    // built. Nothing by default.
+    virtual void StartReadingAhead();
+    // The bytes read ahead of the file at fullPath, when opened is the version read; once.
+    std::optional<std::vector<std::uint8_t>> TakeReadAhead(const std::string& fullPath, const FileIdentity& opened);
     virtual bool InitInstance();
+    // Work nobody waits for, such as the desktop registration: run once the main window has
+    // painted for the first time, so it is no part of the start the user sees, or at the end
+    // of the run when the window never painted (a hand-over, a print, a failed start).
+    void RunAfterFirstPaint(std::function<void()> work);
     // The settings of the framework (the recent-file list, the preview pages), then the
     // exit code of the event loop.
     virtual int ExitInstance();
@@ -144,6 +157,9 @@ public:
     void ShowRecoveryNotice();
     // How long a settings edit waits for another process's: briefly once the session ends.
     std::chrono::milliseconds ProfileLockWait() const;
+    // The watch of a document being closed: silenced, and let go of (closed) unless the
+    // process is to end soon, when it stays until then.
+    void RetireFileWatch(std::unique_ptr<CFileWatch> pWatch);
 
     // Command handlers of the framework.
     void OnFileNew();
@@ -164,6 +180,7 @@ public:
 
 protected:
     int m_nExitCode = 0;  // of the event loop
+    std::unique_ptr<CFilePreRead> m_pReadAhead;
 
 private:
     static const CmdEntry commandEntries[];
@@ -173,6 +190,7 @@ private:
     // Carries the queued requests out in turn, once no dialog or message box is open.
     void RunShellRequests();
     void ScheduleShellRequests();
+    void RunWorkAfterFirstPaint();
     // The channel belongs to a running instance: the open (or the bare start) is handed to it.
     bool HandOverToRunningInstance(const CCommandLineInfo& info);
 
@@ -187,15 +205,21 @@ private:
     bool m_bShellRequestsScheduled = false;
     QPointer<QObject> m_pShellRequestContext;  // the queue's timers die with the application
     bool m_bInEventLoop = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
+    QPointer<QObject> m_pFirstPaintWatch;
+    bool m_bFirstPaintDone = false;
     // The recent-file menu texts, formed when the list's change stamp moves: forming them
     // looks at the folders, which must not happen on every update pass.
     std::vector<std::string> m_recentMenuTexts;
     unsigned long long m_nRecentMenuStamp = 0;
     bool m_bEndingSession = false;
+    // AfxWinMain ends the process itself; watches of closed documents are kept until then.
+    bool m_bEndProcess = false;
+    std::vector<std::unique_ptr<CFileWatch>> m_retiredWatches;
     // The user answered the session manager's save prompt; the end that follows asks nothing.
     bool m_bSessionCommitted = false;
 
-    friend int AfxWinMain(int& argc, char** argv);
+    friend int AfxWinMain(int& argc, char** argv, bool bEndProcess);
     // SIGTERM and SIGHUP, the session manager's requests: for the run of AfxWinMain.
     void InstallSessionHandlers();
     void RemoveSessionHandlers();
@@ -224,4 +248,8 @@ void AfxSetShellRegistrar(AfxShellRegistrar registrar);
 // The framework's main routine: makes the QApplication unless one exists, forms the names,
 // runs InitInstance and then Run; after a failed InitInstance the main window is destroyed
 // and ExitInstance's result returned. argc must outlive the call (Qt keeps a reference).
-int AfxWinMain(int& argc, char** argv);
+// With bEndProcess the process ends there with that code, once the settings are written, the
+// documents closed and the channel given up, and output flushed: Qt's teardown (its D-Bus
+// thread, the session manager's and the display's goodbyes) and the static destructors
+// leave nothing the user keeps, and any of them can hold up the end while waiting on a peer.
+int AfxWinMain(int& argc, char** argv, bool bEndProcess = false);

@@ -13,7 +13,9 @@ cp "$2" "$E2E_DIR/b.evt"
 e2e_start "$E2E_DIR/a.evt"
 win=$(e2e_wait_window Yorvel32)
 
+# The registration follows the window's first paint by a moment.
 entry="$XDG_DATA_HOME/applications/yorvel32.desktop"
+for _ in $(seq 100); do [ -f "$entry" ] && break; sleep 0.05; done
 [ -f "$entry" ] || e2e_fail "the start wrote no desktop entry"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 case "$exec_line" in *" -- %f") ;; *) e2e_fail "Exec line without -- %f: $exec_line" ;; esac

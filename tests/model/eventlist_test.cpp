@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -176,6 +177,61 @@ TEST_F(EventListTest, AddAfterRemoveKeepsOthersInPlace) {
     EXPECT_FALSE(list.GetHeadPosition());
     list.AddEvent(Birthday, 19600315, "again");
     EXPECT_EQ(Messages(list), std::vector<std::string>{"again"});
+}
+
+// A hold from Share() sees its records where they were and its texts byte for byte, whatever
+// the list does meanwhile: texts written later go elsewhere, emptying frees nothing held, and
+// once no hold is left the storage goes.
+TEST_F(EventListTest, AHoldKeepsItsRecordsAndTextsThroughEveryChange) {
+    struct Change {
+        const char* name;
+        void (*apply)(std::unique_ptr<CEventList>& list);
+    };
+    const Change changes[] = {
+        {"remove each",
+         [](std::unique_ptr<CEventList>& list) {
+             while (!list->IsEmpty()) list->RemoveAt(list->GetHeadPosition());
+         }},
+        {"edit each (remove, add with a new text)",
+         [](std::unique_ptr<CEventList>& list) {
+             for (std::size_t n = list->GetCount(); n > 0; --n) {
+                 const std::unique_ptr<EventEntry> old = list->RemoveAt(list->GetHeadPosition());
+                 list->AddEvent(old->m_nType, old->m_nDateCode, "edited " + std::string(old->m_strMessage));
+             }
+         }},
+        {"a new day", [](std::unique_ptr<CEventList>& list) { list->RecountFromToday(19970101); }},
+        {"emptied, then another file",
+         [](std::unique_ptr<CEventList>& list) {
+             list->RemoveAll();
+             std::vector<CEventList::NewEvent> other;
+             for (int i = 0; i < 50; ++i) other.push_back({Birthday, 19600701, std::string(30, 'x')});
+             LoadEventRecords(*list, other, 19960601);
+         }},
+        {"the list gone", [](std::unique_ptr<CEventList>& list) { list.reset(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto list = std::make_unique<CEventList>();
+        EXPECT_EQ(list->Share(), nullptr);
+        // Texts of both kinds: inside a file's buffer and in one of their own.
+        LoadEventRecords(*list, std::vector<CEventList::NewEvent>{{Birthday, 19600315, "Mum"}, {Anniversary, 19900201, "Wedding"}},
+                         19960601);
+        list->AddEvent(Alarm, 19961224, "Presents");
+        std::vector<std::tuple<const EventEntry*, std::string_view, std::string>> shown;
+        for (const EventEntry& e : *list) shown.emplace_back(&e, e.m_strMessage, std::string(e.m_strMessage));
+        std::shared_ptr<const void> hold = list->Share();
+        ASSERT_NE(hold, nullptr);
+        const std::weak_ptr<const void> storage = hold;
+
+        change.apply(list);
+        for (const auto& [entry, view, text] : shown) {
+            EXPECT_EQ(view, text);
+            EXPECT_EQ(entry->m_strMessage, text);  // the record itself is still readable
+        }
+        hold.reset();
+        if (list) list->RemoveAll();
+        EXPECT_TRUE(storage.expired());
+    }
 }
 
 // Events as a file may hold them: mostly plausible dates, some of every kind of damage.

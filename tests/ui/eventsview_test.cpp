@@ -1,5 +1,9 @@
 // The events view in the real window: the first layout, the columns, the rows of a refresh,
 // and the two commands that need a selected row.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -131,6 +135,26 @@ TEST_F(RefreshTest, RowsNearestFirstWithTheirImagesAndRecords) {
     ASSERT_EQ(View()->m_listEvents.GetItemCount(), 4);
     EXPECT_EQ(Row(3), (Texts{"Sunday", "March", "01, 2026", "0", "Dentist"}));
     EXPECT_EQ(Model()->GetItemImage(3), Alarm);
+}
+
+// The rows refer to the records' texts rather than copying them; until the next refresh they
+// show what they showed, whatever happens to the records meanwhile (an edit, a delete, the
+// document emptied). Under the address sanitizer a row reading a freed text fails here.
+TEST_F(RefreshTest, RowsShowWhatTheyShowedUntilTheNextRefresh) {
+    std::vector<std::vector<std::string>> shown;
+    for (int n = 0; n < 3; ++n)
+        shown.push_back(Row(n));
+    CEventList& events = *Doc()->m_pEventList;
+    const std::unique_ptr<EventEntry> mum = events.RemoveAt(events.GetHeadPosition());
+    events.AddEvent(mum->m_nType, mum->m_nDateCode, "Mother");
+    events.RemoveAll();
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Row(n), shown[static_cast<std::size_t>(n)]);
+        EXPECT_EQ(Model()->data(Model()->index(n, 4), Qt::DisplayRole).toString().toStdString(), shown[static_cast<std::size_t>(n)][4]);
+    }
+    View()->RefreshList();
+    EXPECT_EQ(View()->m_listEvents.GetItemCount(), 0);
 }
 
 TEST_F(RefreshTest, AfterARefreshTheFirstArrowKeySelectsFromNowhere) {

@@ -1,4 +1,5 @@
 // The report list on a real QTreeView, driven with real mouse clicks.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,60 @@ TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
     EXPECT_TRUE(view->visualRect(view->model()->index(0, 0)).isValid());
     QApplication::processEvents();
     EXPECT_EQ(resets.count(), 2);
+}
+
+// The program's rows kept by their owner: the list shows them as they are, one model change
+// for the lot, takes no edits of single rows meanwhile, and lets go of them at the next fill.
+TEST_F(ListCtrlTest, RowsOfASourceShowAsTheyAreUntilTheNextFill) {
+    struct Source : CListItemSource {
+        int GetItemCount() const override { return static_cast<int>(std::size(kRows)); }
+        std::string_view GetItemText(int nItem, int nSubItem) const override {
+            return nSubItem < 5 ? kRows[nItem].texts[nSubItem] : "";
+        }
+        int GetItemImage(int nItem) const override { return kRows[nItem].image; }
+        LPARAM GetItemData(int nItem) const override { return 2000 + nItem; }
+    };
+    CImageList images;
+    ASSERT_TRUE(images.Create(IDB_EVENT_TYPES, 16, 0, RGB(255, 255, 255)));
+    list.SetImageList(&images, LVSIL_SMALL);
+    FillProgramRows();
+    Click(RowPoint(2));
+    ASSERT_EQ(list.GetSelectedCount(), 1);
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+
+    auto source = std::make_shared<Source>();
+    const std::weak_ptr<Source> held = source;
+    list.SetItemSource(std::move(source));
+    EXPECT_EQ(list.GetSelectedCount(), 0);  // as after DeleteAllItems
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 1);
+    const QAbstractItemModel* model = view->model();
+    ASSERT_EQ(list.GetItemCount(), 5);
+    ASSERT_EQ(model->rowCount(), 5);
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(kRows[r].texts[4]);
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(list.GetItemText(r, c), kRows[r].texts[c]);
+            EXPECT_EQ(model->index(r, c).data().toString(), QString::fromUtf8(kRows[r].texts[c]));
+        }
+        EXPECT_EQ(list.GetItemData(r), 2000 + r);
+        EXPECT_EQ(model->index(r, 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
+                  images.GetImage(kRows[r].image).toImage());
+    }
+    EXPECT_EQ(list.GetItemText(5, 0), "");
+    EXPECT_EQ(list.GetItemData(5), 0);
+    // Its rows are the owner's: no single row changes under it.
+    EXPECT_EQ(list.InsertItem(5, "Sunday"), -1);
+    EXPECT_FALSE(list.SetItemText(0, 4, "changed"));
+    EXPECT_EQ(list.GetItemText(0, 4), "Wedding");
+    Click(RowPoint(3));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{3});
+
+    EXPECT_FALSE(held.expired());
+    FillProgramRows();
+    EXPECT_TRUE(held.expired());
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_EQ(list.GetItemData(0), 1000);
 }
 
 TEST_F(ListCtrlTest, ClicksSelectOneRowAndBelowTheRowsNone) {
