@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -105,15 +104,11 @@ QImage ShellIconImage(int size) {
 }
 
 // The PNG encoder asks every image-format plugin installed whether it writes PNG, loading
-// them all; a start whose icon is in place already reads it back instead. The reader asks
-// them as well unless it is told the format is not to be guessed: Qt's own PNG reader then
-// reads it and no plugin is loaded.
+// them all; a start whose icon is in place already reads it back instead, with the decoder
+// named, which loads none.
 bool IconBytesShow(const std::string& bytes, const QImage& icon) {
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage existing = reader.read();
+    const QImage existing =
+        AfxLoadImage(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "png");
     return !existing.isNull() && existing.convertToFormat(QImage::Format_ARGB32) == icon;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/imageload.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -8,6 +9,14 @@ QImage AfxLoadImage(const QString& path) {
     if (!info.isFile())
         return {};
     QImageReader reader(path, info.suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QImage AfxLoadImage(const QByteArray& bytes, const char* format) {
+    QByteArray data = bytes;  // shared, not copied; the buffer wants a non-const array
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }

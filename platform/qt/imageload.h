@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -8,6 +9,8 @@
 // than the decoding itself. A file whose content is not of its suffix's format is not read.
 QImage AfxLoadImage(const QString& path);
 inline QImage AfxLoadImage(const char* path) { return AfxLoadImage(QString::fromUtf8(path)); }
+// The same for a picture in memory, by the decoder format names ("png").
+QImage AfxLoadImage(const QByteArray& bytes, const char* format);
 
 // The picture in 32-bit ARGB with every pixel of the mask colour (alpha ignored) transparent.
 QImage AfxMaskedImage(const QImage& image, QRgb mask);

@@ -1,9 +1,14 @@
 #include "platform/qt/toolbar.h"
 
+#include <span>
+
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStatusTipEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -96,6 +101,42 @@ Qt::ToolBarArea CToolBar::FirstAreaOf(std::uint32_t dwStyle) {
             return area;
     }
     return Qt::TopToolBarArea;
+}
+
+namespace {
+
+// The application's style as it was, with the toolbar extension's pictures (the files and
+// sizes the common style uses) read by their named decoder.
+class ToolBarPictureStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        const bool horizontal = standardIcon == SP_ToolBarHorizontalExtensionButton;
+        if (!horizontal && standardIcon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(standardIcon, option, widget);
+        const bool rtl = horizontal && (option ? option->direction == Qt::RightToLeft
+                                               : (widget ? widget->isRightToLeft() : QGuiApplication::isRightToLeft()));
+        const QString stem = QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-") +
+                             (horizontal ? (rtl ? QStringLiteral("h-rtl-") : QStringLiteral("h-")) : QStringLiteral("v-"));
+        static constexpr int kHorizontalSizes[] = {8, 16, 32}, kVerticalSizes[] = {5, 10, 20};
+        QIcon icon;
+        for (const int size : horizontal ? std::span<const int>(kHorizontalSizes) : std::span<const int>(kVerticalSizes)) {
+            const QImage picture = AfxLoadImage(stem + QString::number(size) + QStringLiteral(".png"));
+            if (!picture.isNull())
+                icon.addPixmap(QPixmap::fromImage(picture));
+        }
+        return icon.isNull() ? QProxyStyle::standardIcon(standardIcon, option, widget) : icon;
+    }
+};
+
+}  // namespace
+
+void AfxUseToolBarPicturesWithoutPlugins() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+        dynamic_cast<ToolBarPictureStyle*>(QApplication::style()))
+        return;
+    // The proxy's base is a new instance of the style in use, which it owns.
+    QApplication::setStyle(new ToolBarPictureStyle);
 }
 
 CToolBar::CToolBar() {

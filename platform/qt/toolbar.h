@@ -17,6 +17,12 @@ inline constexpr unsigned TBBS_CHECKED = 0x0100;
 inline constexpr unsigned TBBS_DISABLED = 0x0400;
 inline constexpr unsigned TBBS_INDETERMINATE = 0x0800;
 
+// Every toolbar has an extension button, whose picture the style reads from a file of Qt's
+// own resources; left to guess its format, Qt's reader loads every image-format plugin
+// installed to ask each. This makes the application's style one that reads those pictures
+// with the decoder named instead. Once the QApplication is made, before the first toolbar.
+void AfxUseToolBarPicturesWithoutPlugins();
+
 // A toolbar whose buttons are the frame's command actions, so a button, its menu item and
 // its accelerator share one enabled and checked state. Tooltips (CBRS_TOOLTIPS) show the
 // command's tip; with CBRS_FLYBY the prompt stands in the status bar while the mouse rests

@@ -25,6 +25,7 @@
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/shellserver.h"
+#include "platform/qt/toolbar.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -406,6 +407,7 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
+    AfxUseToolBarPicturesWithoutPlugins();
     app->InstallSessionHandlers();
 
     app->m_bEndProcess = bEndProcess;

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# A start whose desktop files are in place already loads no image-format plugin: every picture
+# it reads (the toolbar's, the event types', Qt's own toolbar extension, the icons the
+# registration reads back) goes to its named decoder. Only the first start, which writes the
+# icons through the PNG encoder, may load them.
+# Usage: no_image_plugins.sh YORVEL32 SAMPLE_EVT
+set -euo pipefail
+. "$(dirname "$0")/harness.sh"
+e2e_init "$1"
+
+cp "$2" "$E2E_DIR/sample.evt"
+entry="$XDG_DATA_HOME/applications/yorvel32.desktop"
+for start in first second; do
+    e2e_start "$E2E_DIR/sample.evt"
+    win=$(e2e_wait_window Yorvel32)
+    # The registration follows the window's first paint by a moment.
+    for _ in $(seq 100); do [ -f "$entry" ] && break; sleep 0.05; done
+    [ -f "$entry" ] || e2e_fail "the $start start wrote no desktop entry"
+    sleep 0.5
+    plugins=$(grep '/imageformats/' "/proc/$E2E_PID/maps" | awk '{print $6}' | sort -u || true)
+    e2e_keys "$win" alt+f x
+    status=0
+    e2e_wait_exit || status=$?
+    [ "$status" -eq 0 ] || e2e_fail "the $start start ended with status $status"
+done
+[ -z "$plugins" ] || e2e_fail "the second start loaded image-format plugins: $plugins"
+echo "PASS"
