@@ -1,8 +1,9 @@
 // The events view's RefreshList in the program's real window, rows built, put into the list
 // and painted once, against BuildUpcomingRows alone on the same event list. The goal: the
-// refresh with its first paint at most three times building the rows.
+// refresh with its first paint at most two times building the rows.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,32 @@ void BM_RefreshListAndPaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RefreshListAndPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The two above in turn within each iteration, so a machine's drift touches both alike: the
+// counters give each one's mean and the ratio of the refresh with its paint to the build.
+void BM_RefreshOverBuild(benchmark::State& state) {
+    Window window(static_cast<std::size_t>(state.range(0)));
+    QTreeView* list = window.view->m_listEvents.GetView();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration build{}, refresh{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            std::vector<UpcomingRow> rows = BuildUpcomingRows(window.List(), kToday, 30, true);
+            benchmark::DoNotOptimize(rows.data());
+        }
+        const auto built = Clock::now();
+        window.view->RefreshList();
+        QPixmap picture = list->grab();
+        benchmark::DoNotOptimize(picture.cacheKey());
+        refresh += Clock::now() - built;
+        build += built - start;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = std::chrono::duration<double, std::milli>(build).count() / n;
+    state.counters["refresh_ms"] = std::chrono::duration<double, std::milli>(refresh).count() / n;
+    state.counters["ratio"] = static_cast<double>(refresh.count()) / static_cast<double>(build.count());
+}
+BENCHMARK(BM_RefreshOverBuild)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
