@@ -13,10 +13,11 @@ entry="$XDG_DATA_HOME/applications/yorvel32.desktop"
 for start in first second; do
     e2e_start "$E2E_DIR/sample.evt"
     win=$(e2e_wait_window Yorvel32)
-    # The registration follows the window's first paint by a moment.
+    # The registration follows the window's first paint by a moment (the second start finds
+    # its files current and writes nothing, so a second is given to it).
     for _ in $(seq 100); do [ -f "$entry" ] && break; sleep 0.05; done
     [ -f "$entry" ] || e2e_fail "the $start start wrote no desktop entry"
-    sleep 0.5
+    sleep 1
     plugins=$(grep '/imageformats/' "/proc/$E2E_PID/maps" | awk '{print $6}' | sort -u || true)
     e2e_keys "$win" alt+f x
     status=0
