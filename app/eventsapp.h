@@ -10,7 +10,7 @@ public:
     CEventsApp();
     ~CEventsApp() override;
 
-    // The last file, read on a worker while Qt and the window are built; step 11 still opens
+    // The last file, read on a worker while Qt and the window are built; the start still opens
     // it and uses the bytes only for the very version read.
     void StartReadingAhead() override;
     bool InitInstance() override;
