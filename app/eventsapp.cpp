@@ -1,7 +1,5 @@
 #include "app/eventsapp.h"
 
-#include <filesystem>
-
 #include "app/shellintegration.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
@@ -9,6 +7,7 @@
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
 #include "platform/core/filepreread.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profiletext.h"
 #include "platform/core/profileedit.h"
@@ -50,9 +49,7 @@ CEventsApp::~CEventsApp() {
 
 void CEventsApp::StartReadingAhead() {
     // Named as InitNames will name it, without Qt, which is not there yet.
-    std::error_code ec;
-    const std::string exePath = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    const std::string profile = AfxProfilePathForExe(AfxExeBaseName(exePath));
+    const std::string profile = AfxProfilePathForExe(AfxExeBaseName(AfxExecutablePath()));
     m_pReadAhead = std::make_unique<CFilePreRead>([profile] {
         std::string data;
         CProfileText::ReadFile(profile, data);

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,14 +8,10 @@
 #include "app/shellsend.h"
 #include "app/windowmodule.h"
 #include "platform/core/commandline.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 
 namespace {
-
-std::string ExecutablePath() {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
 
 // Taken from the executable itself, as the window program does, so a link under another
 // name still finds the same settings.
@@ -28,7 +23,7 @@ std::string ExecutableBaseName(const std::string& exePath, const char* argv0) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string exePath = ExecutablePath();
+    const std::string exePath = AfxExecutablePath();
     TerminalContext context;
     context.exeName = ExecutableBaseName(exePath, argc > 0 ? argv[0] : nullptr);
     context.profilePath = AfxProfilePathForExe(context.exeName);

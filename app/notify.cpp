@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "app/notifymodule.h"
 #include "app/notifytext.h"
 #include "model/missed.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
@@ -68,8 +68,7 @@ bool OpenInWindow(const std::string& program, const std::string& file, std::stri
 }  // namespace
 
 NotifySetup NotifySetup::ForThisProgram() {
-    std::error_code ec;
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::string exe = AfxExecutablePath();
     return {exe, exe};
 }
 

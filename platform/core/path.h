@@ -19,6 +19,9 @@ int AfxResolveSaveTarget(const std::string& fullPath, std::string& target);
 // or, when either does not exist, when the full paths are the same text.
 bool AfxComparePath(const std::string& a, const std::string& b);
 
+// The running executable's own path (links followed), empty when the system does not say.
+std::string AfxExecutablePath();
+
 // The file name without its folder.
 std::string AfxGetFileName(const std::string& path);
 

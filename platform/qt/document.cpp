@@ -155,7 +155,7 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
 void CDocument::OnCloseDocument() {
     if (CWinApp* app = AfxGetApp())
         app->RetireFileWatch(std::move(m_pFileWatch));
-    m_pFileWatch.reset();
+    m_pFileWatch.reset();  // without an application, closed here
     // Emptied while the views still show it, so no row outlives its record.
     DeleteContents();
 

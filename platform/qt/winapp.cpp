@@ -340,9 +340,10 @@ void CWinApp::RetireFileWatch(std::unique_ptr<CFileWatch> pWatch) {
         return;
     pWatch->Stop();
     // Closing it would wait for the kernel (see AfxLeaveDescriptorsToChild); the process's
-    // end closes it without that wait.
+    // end closes it without that wait. Only the last one is kept: each is an inotify instance,
+    // of which a user has few, so the one before is closed now, in the middle of the run.
     if (m_bEndProcess)
-        m_retiredWatches.push_back(std::move(pWatch));
+        m_pRetiredWatch = std::move(pWatch);
 }
 
 void CWinApp::OnFileNew() {
