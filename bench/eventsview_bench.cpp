@@ -9,7 +9,7 @@
 
 #include <QTreeView>
 
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 #include "bench/benchevents.h"
 #include "document/eventsdoc.h"
 #include "model/datecode.h"

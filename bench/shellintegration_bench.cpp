@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/shellintegration.h"
+#include "app/window/shellintegration.h"
 
 namespace {
 

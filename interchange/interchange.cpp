@@ -24,8 +24,14 @@ ImportResult::Kind KindOf(std::string_view bytes) {
 
 }  // namespace
 
-ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today) {
+ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today,
+                                    const ReadProgress& progress) {
     ImportResult result;
+    // FIXME: report from inside the readers, so that a long read can be stopped midway.
+    if (progress && !progress(0, bytes.size())) {
+        result.cancelled = true;
+        return result;
+    }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     result.kind = KindOf(bytes);
     if (result.kind == ImportResult::Kind::contacts) ReadVCards(bytes, result);

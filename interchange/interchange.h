@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,17 @@ struct ImportResult {
     std::size_t invalidDates = 0;          // dates no calendar has (month 13, 30 February)
     std::size_t otherRecurrences = 0;      // weekly, monthly, every second year, ...
     std::size_t pastAlarms = 0;            // one-day events before today, dropped
+    bool cancelled = false;                // the progress callback asked to stop
 };
+
+// Called now and then while a source is read, with the bytes read so far and in all; returning
+// false stops the reading (the result then has cancelled set and should be thrown away).
+using ReadProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The source's events. today decides which one-day calendar events have passed. A source that
 // is neither an address book nor a calendar has Kind::unknown and no events.
-ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today);
+ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today,
+                                    const ReadProgress& progress = {});
 
 // The events as one VCALENDAR, CRLF line ends, lines folded at 75 octets. Messages are stored
 // texts (UTF-8 where valid, else Windows-1252) and come out as UTF-8. stamp is the DTSTAMP, in

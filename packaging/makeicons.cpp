@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/shellintegration.h"
+#include "app/window/shellintegration.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -10,7 +10,9 @@
 #   platform/qt     platform/core
 #   document        model, resources, platform/core, platform/qt
 #   ui              document, model, resources, platform/core, platform/qt
-#   app             all of the above
+#   app/terminal    model, platform/core, interchange (the executable: no Qt)
+#   app/window      all of the above
+#   app/notify      app/terminal, platform/core (the notification module)
 #
 # model/ and platform/core build on the C++ standard library and POSIX (files, flock, sockets,
 # memory mappings) and include no Qt header. Our headers are named from the top
@@ -21,7 +23,7 @@ set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-layers=(platform/core model resources platform/qt document ui app)
+layers=(platform/core model resources platform/qt document ui app/terminal app/window app/notify)
 declare -A allowed=(
   [platform/core]=""
   [model]="platform/core"
@@ -29,16 +31,18 @@ declare -A allowed=(
   [platform/qt]="platform/core"
   [document]="model resources platform/core platform/qt"
   [ui]="document model resources platform/core platform/qt"
-  [app]="ui document model resources platform/core platform/qt"
+  [app/terminal]="model platform/core"
+  [app/window]="app/terminal ui document model resources platform/core platform/qt"
+  [app/notify]="app/terminal platform/core"
 )
-declare -A noQt=([platform/core]=1 [model]=1)
+declare -A noQt=([platform/core]=1 [model]=1 [app/terminal]=1)
 # Address books and calendars: above the model, below the document; no Qt either.
 layers+=(interchange)
 allowed[interchange]="model platform/core"
 noQt[interchange]=1
-for upper in document ui app; do allowed[$upper]+=" interchange"; done
+for upper in document ui app/terminal app/window; do allowed[$upper]+=" interchange"; done
 # Top folders of this tree that hold no layer a source may include.
-others="tests bench fuzz scripts platform"
+others="tests bench fuzz scripts platform app"
 
 # The layer an include names, "" when it is not one of ours, "?" for one of our folders that
 # is no layer.

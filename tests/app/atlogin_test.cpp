@@ -1,4 +1,4 @@
-#include "app/atlogin.h"
+#include "app/terminal/atlogin.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desktopentry.h"
-#include "app/listing.h"
+#include "app/terminal/desktopentry.h"
+#include "app/terminal/listing.h"
 #include "tests/support/testenv.h"
 #include "tests/app/terminalrun.h"
 

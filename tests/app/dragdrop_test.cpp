@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 #include "model/eventlist.h"
 #include "platform/core/recentfilelist.h"
 #include "platform/qt/doctemplate.h"

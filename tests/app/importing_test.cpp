@@ -1,5 +1,5 @@
 // --import and --export-ics against real files in a temporary folder.
-#include "app/importing.h"
+#include "app/terminal/importing.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 #include "model/eventlist.h"
 #include "tests/support/addressbook.h"
 #include "tests/support/eventfiles.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"

@@ -1,5 +1,5 @@
 // --notify against a notification server of our own on a private session bus.
-#include "app/notify.h"
+#include "app/terminal/notify.h"
 
 #include <csignal>
 #include <fstream>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "platform/core/profile.h"

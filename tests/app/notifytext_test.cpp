@@ -1,4 +1,4 @@
-#include "app/notifytext.h"
+#include "app/terminal/notifytext.h"
 
 #include <gtest/gtest.h>
 

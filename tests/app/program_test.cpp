@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/displayprobe.h"
-#include "app/windowmodule.h"
+#include "app/terminal/displayprobe.h"
+#include "app/terminal/windowmodule.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "tests/support/eventfiles.h"

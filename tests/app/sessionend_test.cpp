@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 #include "platform/core/settingskeys.h"
 #include "document/eventsdoc.h"
 #include "model/eventfile.h"

@@ -1,7 +1,7 @@
-#include "app/shellintegration.h"
+#include "app/window/shellintegration.h"
 
-#include "app/desktopentry.h"
-#include "app/installedentry.h"
+#include "app/terminal/desktopentry.h"
+#include "app/window/installedentry.h"
 
 #include <filesystem>
 #include <map>

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "platform/core/filepreread.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 #include "document/eventsdoc.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"

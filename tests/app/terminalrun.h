@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/arguments.h"
+#include "app/terminal/arguments.h"
 
 // What a terminal command printed and returned, run in this process.
 struct Output {

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "app/atlogin.h"
-#include "app/desktopentry.h"
+#include "app/terminal/atlogin.h"
+#include "app/terminal/desktopentry.h"
 #include "document/eventsdoc.h"
 #include "resources/resource.h"
 #include "tests/commands/programwindow.h"

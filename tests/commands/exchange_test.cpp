@@ -4,7 +4,7 @@
 
 #include <QMessageBox>
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 #include "document/eventsdoc.h"
 #include "interchange/interchange.h"
 #include "model/eventlist.h"

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 #include "model/datecode.h"
 #include "tests/support/dialoginput.h"
 #include "tests/support/modaldriver.h"

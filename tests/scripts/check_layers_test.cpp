@@ -39,9 +39,12 @@ public:
             "#include \"model/eventlist.h\"\n#include \"resources/resource.h\"\n"
             "#include \"platform/qt/document.h\"\n#include \"platform/core/archive.h\"\n");
         Add("ui/eventsview.h", "#include \"document/eventsdoc.h\"\n#include \"platform/qt/framewnd.h\"\n");
-        Add("app/eventsapp.cpp", "#include \"ui/mainframe.h\"\n#include \"document/eventsdoc.h\"\n"
-                                 "#include \"app/eventsapp.h\"\n#include <QApplication>\n");
-        Add("tests/model/datecode_test.cpp", "#include \"app/eventsapp.h\"\n");  // tests may use anything
+        Add("app/terminal/listing.cpp", "#include \"interchange/interchange.h\"\n"
+                                        "#include \"app/terminal/listing.h\"\n#include <string>\n");
+        Add("app/window/eventsapp.cpp", "#include \"ui/mainframe.h\"\n#include \"document/eventsdoc.h\"\n"
+                                        "#include \"app/terminal/atlogin.h\"\n#include <QApplication>\n");
+        Add("app/notify/notifymain.cpp", "#include \"app/terminal/notifymodule.h\"\n#include <QDBusMessage>\n");
+        Add("tests/model/datecode_test.cpp", "#include \"app/window/eventsapp.h\"\n");  // tests may use anything
     }
     void Add(const std::string& path, const std::string& text) {
         const std::filesystem::path file = std::filesystem::path(dir.path()) / path;
@@ -78,9 +81,14 @@ TEST(CheckLayers, EachWrongIncludeFailsNamingItsPlace) {
         {"platform/qt to model", "platform/qt/document.cpp", "#include \"model/eventlist.h\"\n"},
         {"platform/qt to resources", "platform/qt/framewnd.cpp", "#include \"resources/resource.h\"\n"},
         {"document to ui", "document/eventsdoc.cpp", "#include \"ui/eventsview.h\"\n"},
-        {"document to app", "document/eventsdoc.cpp", "#include \"app/eventsapp.h\"\n"},
-        {"ui to app", "ui/mainframe.cpp", "#include \"app/eventsapp.h\"\n"},
-        {"a layer to tests", "app/main.cpp", "#include \"tests/support/testenv.h\"\n"},
+        {"document to app", "document/eventsdoc.cpp", "#include \"app/window/eventsapp.h\"\n"},
+        {"ui to app", "ui/mainframe.cpp", "#include \"app/window/eventsapp.h\"\n"},
+        {"a Qt header in the terminal side", "app/terminal/main.cpp", "#include <QCoreApplication>\n"},
+        {"the terminal side to the window", "app/terminal/main.cpp", "#include \"app/window/eventsapp.h\"\n"},
+        {"the terminal side to the widgets", "app/terminal/main.cpp", "#include \"platform/qt/winapp.h\"\n"},
+        {"the notification to the window", "app/notify/notifymain.cpp", "#include \"app/window/eventsapp.h\"\n"},
+        {"app's own folder, no side", "app/terminal/main.cpp", "#include \"app/eventsapp.h\"\n"},
+        {"a layer to tests", "app/terminal/main.cpp", "#include \"tests/support/testenv.h\"\n"},
         {"climbing out with ..", "model/upcoming.cpp", "#include \"../platform/qt/winapp.h\"\n"},
         {"angle brackets", "model/upcoming.cpp", "#include <platform/qt/winapp.h>\n"},
         {"spaces in the directive", "model/upcoming.cpp", "  #  include   \"platform/qt/winapp.h\"\n"},

@@ -1,12 +1,12 @@
-#include "app/windowmodule.h"
+#include "app/terminal/windowmodule.h"
 
 #include <ostream>
 #include <thread>
 
 #include <dlfcn.h>
 
-#include "app/arguments.h"
-#include "app/module.h"
+#include "app/terminal/arguments.h"
+#include "app/terminal/module.h"
 
 std::vector<std::string> WindowModuleCandidates(const std::string& exePath) {
     return ModuleCandidates(exePath, kWindowModuleName);

@@ -1,7 +1,7 @@
 // The entry point of the window module (yorvel32-window.so), which the executable loads when
 // it opens a window. The application object lives here, with everything that needs Qt.
-#include "app/eventsapp.h"
-#include "app/startupbench.h"
+#include "app/window/eventsapp.h"
+#include "app/window/startupbench.h"
 
 // Built when the module is loaded, before the entry point runs; the QApplication is made
 // inside the run.

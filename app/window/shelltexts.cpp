@@ -1,4 +1,4 @@
-#include "app/shelltexts.h"
+#include "app/window/shelltexts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/desktopentry.h"
+#include "app/terminal/desktopentry.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"

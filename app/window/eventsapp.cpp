@@ -1,6 +1,6 @@
-#include "app/eventsapp.h"
+#include "app/window/eventsapp.h"
 
-#include "app/shellintegration.h"
+#include "app/window/shellintegration.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
 #include "document/fielddialog.h"

@@ -1,4 +1,4 @@
-#include "app/shellsend.h"
+#include "app/terminal/shellsend.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "app/module.h"
+#include "app/terminal/module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

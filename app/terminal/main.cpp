@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "app/arguments.h"
-#include "app/displayprobe.h"
-#include "app/listing.h"
-#include "app/shellsend.h"
-#include "app/windowmodule.h"
+#include "app/terminal/arguments.h"
+#include "app/terminal/displayprobe.h"
+#include "app/terminal/listing.h"
+#include "app/terminal/shellsend.h"
+#include "app/terminal/windowmodule.h"
 #include "platform/core/commandline.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"

@@ -1,6 +1,6 @@
-#include "app/notifytext.h"
+#include "app/terminal/notifytext.h"
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 
 namespace {
 

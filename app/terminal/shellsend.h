@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/arguments.h"
+#include "app/terminal/arguments.h"
 
 // yorvel32 --send TEXT: hands one command text ([open("/path/x.evt")], a print or a print-to)
 // to the running program and reports its acknowledgement. A relative file name in it is made

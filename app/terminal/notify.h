@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 
 // yorvel32 --notify [FILE] [--days N]: what --list would show, and the events missed since the
 // last reminder, told in one desktop notification. Its default action opens the file in the

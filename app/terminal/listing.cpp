@@ -1,4 +1,4 @@
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shelltexts.h"
+#include "app/window/shelltexts.h"
 
 class CSingleDocTemplate;
 

@@ -1,4 +1,4 @@
-#include "app/displayprobe.h"
+#include "app/terminal/displayprobe.h"
 
 #include <cerrno>
 #include <chrono>

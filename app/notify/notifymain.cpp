@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include "app/notifymodule.h"
+#include "app/terminal/notifymodule.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/listing.h"
+#include "app/terminal/listing.h"
 
 // The terminal's way to address books and calendars:
 //

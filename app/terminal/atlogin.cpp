@@ -1,4 +1,4 @@
-#include "app/atlogin.h"
+#include "app/terminal/atlogin.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/desktopentry.h"
+#include "app/terminal/desktopentry.h"
 #include "platform/core/safesavefile.h"
 #include "platform/core/fileerror.h"
 #include "platform/core/profile.h"

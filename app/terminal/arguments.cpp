@@ -1,4 +1,4 @@
-#include "app/arguments.h"
+#include "app/terminal/arguments.h"
 
 #include <charconv>
 #include <cerrno>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <ostream>
 
-#include "app/atlogin.h"
-#include "app/importing.h"
-#include "app/listing.h"
-#include "app/notify.h"
-#include "app/shellsend.h"
+#include "app/terminal/atlogin.h"
+#include "app/terminal/importing.h"
+#include "app/terminal/listing.h"
+#include "app/terminal/notify.h"
+#include "app/terminal/shellsend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/installedentry.h"
+#include "app/window/installedentry.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/desktopentry.h"
+#include "app/terminal/desktopentry.h"
 #include "platform/core/file.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "app/importing.h"
+#include "app/terminal/importing.h"
 
 #include <ostream>
 

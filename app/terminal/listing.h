@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/arguments.h"
+#include "app/terminal/arguments.h"
 #include "model/eventlist.h"
 #include "model/upcoming.h"
 

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 
-#include "app/atlogin.h"
-#include "app/eventsapp.h"
+#include "app/terminal/atlogin.h"
+#include "app/window/eventsapp.h"
 #include "platform/qt/messagebox.h"
 #include "platform/qt/qstringconv.h"
 #include "resources/resource.h"

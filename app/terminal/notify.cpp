@@ -1,4 +1,4 @@
-#include "app/notify.h"
+#include "app/terminal/notify.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include <spawn.h>
 #include <sys/stat.h>
 
-#include "app/module.h"
-#include "app/notifymodule.h"
-#include "app/notifytext.h"
+#include "app/terminal/module.h"
+#include "app/terminal/notifymodule.h"
+#include "app/terminal/notifytext.h"
 #include "model/missed.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"

@@ -1,4 +1,4 @@
-#include "app/desktopentry.h"
+#include "app/terminal/desktopentry.h"
 
 #include "platform/core/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "app/startupbench.h"
+#include "app/window/startupbench.h"
 
 #include <cstdio>
 #include <cstdlib>
