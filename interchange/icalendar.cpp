@@ -11,6 +11,7 @@
 #include "interchange/interchange.h"
 #include "interchange/readers.h"
 #include "interchange/textcodec.h"
+#include "platform/core/asciitext.h"
 #include "platform/core/storedtext.h"
 
 namespace interchange {
@@ -41,14 +42,14 @@ const char* XValue(icalcomponent* event, const char* name) {
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
         const char* x = icalproperty_get_x_name(p);
-        if (x && EqualsIgnoringCase(x, name)) return icalproperty_get_x(p);
+        if (x && AfxEqualNoCase(x, name)) return icalproperty_get_x(p);
     }
     return nullptr;
 }
 
 bool ParseInt(const char* text, std::int32_t low, std::int32_t high, std::int32_t& value) {
     if (!text) return false;
-    const std::string_view trimmed = TrimSpaces(text);
+    const std::string_view trimmed = AfxTrimBlanks(text);
     if (trimmed.empty() || trimmed.size() > 9) return false;
     std::int32_t v = 0;
     for (char c : trimmed) {
@@ -67,7 +68,7 @@ bool HasCategory(icalcomponent* event, std::string_view wanted) {
         std::string_view rest = value ? value : "";
         for (;;) {
             const std::size_t comma = rest.find(',');
-            if (EqualsIgnoringCase(TrimSpaces(rest.substr(0, comma)), wanted)) return true;
+            if (AfxEqualNoCase(AfxTrimBlanks(rest.substr(0, comma)), wanted)) return true;
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
@@ -144,7 +145,7 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
     }
     const char* summary = icalcomponent_get_summary(event);
     // Spaces at the ends are kept by no calendar; the message loses them here already.
-    record.message = std::string(TrimSpaces(OneLine(StoredTextToUtf8(summary ? summary : ""))));
+    record.message = std::string(AfxTrimBlanks(OneLine(StoredTextToUtf8(summary ? summary : ""))));
     result.events.push_back(std::move(record));
 }
 
@@ -270,9 +271,9 @@ std::string ParserInput(std::string_view bytes) {
         // A folded line goes on from the one before; its name is that line's.
         const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
         if (!continuation) {
-            const std::string_view name = TrimSpaces(line.substr(0, line.find_first_of(";:\r\n")));
-            if (EqualsIgnoringCase(name, "BEGIN")) ++depth;
-            else if (EqualsIgnoringCase(name, "END") && depth-- == 0) {
+            const std::string_view name = AfxTrimBlanks(line.substr(0, line.find_first_of(";:\r\n")));
+            if (AfxEqualNoCase(name, "BEGIN")) ++depth;
+            else if (AfxEqualNoCase(name, "END") && depth-- == 0) {
                 depth = 0;
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include "interchange/readers.h"
 #include "interchange/textcodec.h"
+#include "platform/core/asciitext.h"
 
 namespace interchange {
 
@@ -14,9 +15,9 @@ ImportResult::Kind KindOf(std::string_view bytes) {
     while (start < bytes.size()) {
         std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = bytes.size();
-        const std::string_view line = TrimSpaces(bytes.substr(start, end - start));
-        if (EqualsIgnoringCase(line, "BEGIN:VCARD")) return ImportResult::Kind::contacts;
-        if (EqualsIgnoringCase(line, "BEGIN:VCALENDAR")) return ImportResult::Kind::calendar;
+        const std::string_view line = AfxTrimBlanks(bytes.substr(start, end - start));
+        if (AfxEqualNoCase(line, "BEGIN:VCARD")) return ImportResult::Kind::contacts;
+        if (AfxEqualNoCase(line, "BEGIN:VCALENDAR")) return ImportResult::Kind::calendar;
         start = end + 1;
     }
     return ImportResult::Kind::unknown;

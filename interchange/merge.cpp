@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/core/asciitext.h"
 #include "platform/core/storedtext.h"
 
 namespace {
@@ -16,10 +17,6 @@ std::string Key(std::int32_t type, DateCode dateCode, std::string_view message) 
     return key;
 }
 
-// "1 contact had" / "3 contacts had": the count, the noun and the rest, singular or plural.
-std::string Counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 }  // namespace
 
 EventKeySet::EventKeySet(const CEventList& list) {
@@ -34,9 +31,9 @@ bool EventKeySet::Insert(std::int32_t type, DateCode dateCode, std::string_view 
 
 std::string ImportSummary(const ImportTally& tally) {
     const std::size_t added = tally.merged.added;
-    std::string text = added == 0 ? "Added no events." : "Added " + Counted(added, "event.", "events.");
+    std::string text = added == 0 ? "Added no events." : "Added " + AfxCounted(added, "event.", "events.");
     const auto tell = [&](std::size_t n, const char* one, const char* many) {
-        if (n != 0) text += " " + Counted(n, one, many);
+        if (n != 0) text += " " + AfxCounted(n, one, many);
     };
     tell(tally.merged.alreadyThere, "was there already.", "were there already.");
     tell(tally.withoutDate, "contact had no date that could be read.",

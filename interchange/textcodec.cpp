@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/core/asciitext.h"
 #include "platform/core/storedtext.h"
 #include "platform/core/utf8.h"
 
@@ -12,7 +13,7 @@ namespace interchange {
 namespace {
 
 bool IsUtf8Name(std::string_view name) {
-    return EqualsIgnoringCase(name, "UTF-8") || EqualsIgnoringCase(name, "UTF8");
+    return AfxEqualNoCase(name, "UTF-8") || AfxEqualNoCase(name, "UTF8");
 }
 
 bool Convert(std::string_view bytes, const std::string& charset, std::string& out) {
@@ -47,26 +48,8 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string ToUtf8(std::string_view bytes, std::string_view charset) {
-    charset = TrimSpaces(charset);
+    charset = AfxTrimBlanks(charset);
     if (!charset.empty() && !IsUtf8Name(charset) && charset.size() < 64) {
         std::string out;
         if (Convert(bytes, std::string(charset), out)) return out;

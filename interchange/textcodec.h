@@ -16,7 +16,4 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // An event's message is one line: control characters (line breaks among them) become spaces.
 std::string OneLine(std::string text);
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-std::string_view TrimSpaces(std::string_view text);
-
 }  // namespace interchange

@@ -6,6 +6,7 @@
 #include "interchange/calendardate.h"
 #include "interchange/readers.h"
 #include "interchange/textcodec.h"
+#include "platform/core/asciitext.h"
 
 namespace interchange {
 
@@ -17,7 +18,7 @@ struct CardText {
 };
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && AfxEqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
@@ -34,13 +35,13 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
 }
 
 bool IsLine(std::string_view line, std::string_view what) {
-    return EqualsIgnoringCase(TrimSpaces(line), what);
+    return AfxEqualNoCase(AfxTrimBlanks(line), what);
 }
 
 bool HeadSaysQuotedPrintable(std::string_view line) {
     const std::string_view head = line.substr(0, line.find(':'));
     for (std::size_t i = 0; i + 16 <= head.size(); ++i)
-        if (EqualsIgnoringCase(head.substr(i, 16), "QUOTED-PRINTABLE")) return true;
+        if (AfxEqualNoCase(head.substr(i, 16), "QUOTED-PRINTABLE")) return true;
     return false;
 }
 
@@ -85,7 +86,7 @@ std::vector<CardText> SplitCards(std::string_view bytes) {
             keepFoldSpace = false;
         }
         if (!inCard) continue;
-        if (StartsWithIgnoringCase(line, "VERSION:")) keepFoldSpace = TrimSpaces(line.substr(8)) == "2.1";
+        if (StartsWithIgnoringCase(line, "VERSION:")) keepFoldSpace = AfxTrimBlanks(line.substr(8)) == "2.1";
         current.push_back(line);
         if (IsLine(line, "END:VCARD")) finish(true);
     }
@@ -126,7 +127,7 @@ std::optional<Property> ParseContentLine(std::string_view line) {
             partStart = i + 1;
         }
     }
-    std::string_view name = TrimSpaces(parts[0]);
+    std::string_view name = AfxTrimBlanks(parts[0]);
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         p.group = name.substr(0, dot);
         name.remove_prefix(dot + 1);
@@ -134,10 +135,10 @@ std::optional<Property> ParseContentLine(std::string_view line) {
     if (name.empty()) return std::nullopt;
     p.name = name;
     for (std::size_t k = 1; k < parts.size(); ++k) {
-        std::string_view part = TrimSpaces(parts[k]);
+        std::string_view part = AfxTrimBlanks(parts[k]);
         const std::size_t eq = part.find('=');
-        std::string_view key = eq == std::string_view::npos ? std::string_view() : TrimSpaces(part.substr(0, eq));
-        std::string_view value = eq == std::string_view::npos ? part : TrimSpaces(part.substr(eq + 1));
+        std::string_view key = eq == std::string_view::npos ? std::string_view() : AfxTrimBlanks(part.substr(0, eq));
+        std::string_view value = eq == std::string_view::npos ? part : AfxTrimBlanks(part.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         p.parameters.emplace_back(key, value);
     }
@@ -146,7 +147,7 @@ std::optional<Property> ParseContentLine(std::string_view line) {
 
 const std::string_view* FindParameter(const Property& p, std::string_view name) {
     for (const auto& [key, value] : p.parameters)
-        if (EqualsIgnoringCase(key, name)) return &value;
+        if (AfxEqualNoCase(key, name)) return &value;
     return nullptr;
 }
 
@@ -157,7 +158,7 @@ std::string_view ParameterValue(const Property& p, std::string_view name) {
 
 bool IsQuotedPrintable(const Property& p) {
     for (const auto& [key, value] : p.parameters)
-        if ((key.empty() || EqualsIgnoringCase(key, "ENCODING")) && EqualsIgnoringCase(value, "QUOTED-PRINTABLE"))
+        if ((key.empty() || AfxEqualNoCase(key, "ENCODING")) && AfxEqualNoCase(value, "QUOTED-PRINTABLE"))
             return true;
     return false;
 }
@@ -201,12 +202,12 @@ std::string DecodedValue(const Property& p) {
     return ToUtf8(raw, ParameterValue(p, "CHARSET"));
 }
 
-std::string Text(std::string_view escaped) { return std::string(TrimSpaces(Unescape(escaped))); }
+std::string Text(std::string_view escaped) { return std::string(AfxTrimBlanks(Unescape(escaped))); }
 
 std::string CardName(const std::vector<Property>& card) {
     auto find = [&](std::string_view name) -> const Property* {
         for (const Property& p : card)
-            if (EqualsIgnoringCase(p.name, name)) return &p;
+            if (AfxEqualNoCase(p.name, name)) return &p;
         return nullptr;
     };
     if (const Property* fn = find("FN")) {
@@ -258,7 +259,7 @@ bool ReadMonthAndDay(std::string_view& text, ParsedDate& date) {
 // YYYY-MM-DD, YYYYMMDD, --MM-DD, --MMDD, each perhaps followed by a time, which is ignored:
 // the date stays as written, whatever zone the time names. nullopt: not a date at all.
 std::optional<ParsedDate> ParseDate(std::string_view text) {
-    text = TrimSpaces(text);
+    text = AfxTrimBlanks(text);
     ParsedDate date;
     if (text.substr(0, 2) == "--") {
         text.remove_prefix(2);
@@ -285,7 +286,7 @@ bool ParseCard(const std::string& text, std::vector<Property>& card) {
         start = end + 1;
         for (char c : line)
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
-        if (TrimSpaces(line).empty()) continue;
+        if (AfxTrimBlanks(line).empty()) continue;
         if (std::optional<Property> p = ParseContentLine(line)) {
             card.push_back(*p);
             continue;
@@ -313,15 +314,15 @@ public:
 private:
     void ReadProperty(const Property& p) {
         const std::string_view name = p.name;
-        if (EqualsIgnoringCase(name, "BDAY")) {
+        if (AfxEqualNoCase(name, "BDAY")) {
             AddDate(p, DecodedValue(p), Kind::birthday);
-        } else if (EqualsIgnoringCase(name, "ANNIVERSARY") || EqualsIgnoringCase(name, "X-ANNIVERSARY") ||
-                   EqualsIgnoringCase(name, "X-EVOLUTION-ANNIVERSARY") ||
-                   EqualsIgnoringCase(name, "X-MS-ANNIVERSARY")) {
+        } else if (AfxEqualNoCase(name, "ANNIVERSARY") || AfxEqualNoCase(name, "X-ANNIVERSARY") ||
+                   AfxEqualNoCase(name, "X-EVOLUTION-ANNIVERSARY") ||
+                   AfxEqualNoCase(name, "X-MS-ANNIVERSARY")) {
             AddDate(p, DecodedValue(p), Kind::anniversary);
-        } else if (EqualsIgnoringCase(name, "X-ABDATE")) {
+        } else if (AfxEqualNoCase(name, "X-ABDATE")) {
             if (IsAnniversaryLabel(p.group)) AddDate(p, DecodedValue(p), Kind::anniversary);
-        } else if (EqualsIgnoringCase(name, "X-ANDROID-CUSTOM")) {
+        } else if (AfxEqualNoCase(name, "X-ANDROID-CUSTOM")) {
             ReadAndroidEvent(p);
         }
     }
@@ -331,9 +332,9 @@ private:
     bool IsAnniversaryLabel(std::string_view group) const {
         if (group.empty()) return false;
         for (const Property& p : card_) {
-            if (!EqualsIgnoringCase(p.name, "X-ABLabel") || !EqualsIgnoringCase(p.group, group)) continue;
+            if (!AfxEqualNoCase(p.name, "X-ABLabel") || !AfxEqualNoCase(p.group, group)) continue;
             const std::string label = Text(DecodedValue(p));
-            return EqualsIgnoringCase(label, "_$!<Anniversary>!$_") || EqualsIgnoringCase(label, "Anniversary");
+            return AfxEqualNoCase(label, "_$!<Anniversary>!$_") || AfxEqualNoCase(label, "Anniversary");
         }
         return false;
     }
@@ -343,8 +344,8 @@ private:
     void ReadAndroidEvent(const Property& p) {
         const std::string value = DecodedValue(p);
         const std::vector<std::string_view> fields = SplitComponents(value);
-        if (fields.size() < 3 || TrimSpaces(fields[0]) != "vnd.android.cursor.item/contact_event") return;
-        const std::string_view kind = TrimSpaces(fields[2]);
+        if (fields.size() < 3 || AfxTrimBlanks(fields[0]) != "vnd.android.cursor.item/contact_event") return;
+        const std::string_view kind = AfxTrimBlanks(fields[2]);
         if (kind == "1") AddDate(p, fields[1], Kind::anniversary);
         else if (kind == "3") AddDate(p, fields[1], Kind::birthday);
     }

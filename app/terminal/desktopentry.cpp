@@ -1,5 +1,6 @@
 #include "app/terminal/desktopentry.h"
 
+#include "platform/core/asciitext.h"
 #include "platform/core/utf8.h"
 
 std::string DesktopStringEscaped(const std::string& text) {
@@ -37,14 +38,6 @@ std::string DesktopExecProgram(const std::string& path) {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string StringUnescaped(std::string_view value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -64,7 +57,7 @@ std::optional<std::string> DesktopEntryValue(std::string_view text, std::string_
     bool inGroup = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = TrimBlanks(text.substr(0, end));
+        const std::string_view line = AfxTrimBlanks(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == '#')
             continue;
@@ -73,8 +66,8 @@ std::optional<std::string> DesktopEntryValue(std::string_view text, std::string_
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (inGroup && eq != std::string_view::npos && TrimBlanks(line.substr(0, eq)) == key)
-            return StringUnescaped(TrimBlanks(line.substr(eq + 1)));
+        if (inGroup && eq != std::string_view::npos && AfxTrimBlanks(line.substr(0, eq)) == key)
+            return StringUnescaped(AfxTrimBlanks(line.substr(eq + 1)));
     }
     return std::nullopt;
 }

@@ -1,12 +1,9 @@
 #include "app/terminal/notifytext.h"
 
 #include "app/terminal/listing.h"
+#include "platform/core/asciitext.h"
 
 namespace {
-
-std::string Counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 std::string EventLine(DateCode day, std::string_view message, const std::string& years,
                       DateCode today) {
@@ -62,14 +59,14 @@ NotificationText BuildNotificationText(const std::vector<UpcomingRow>& rows,
         !rows[0].message.empty()) {
         text.summary = Printable(rows[0].message) + " today";
     } else if (!rows.empty()) {
-        text.summary = Counted(rows.size(), "event", "events");
+        text.summary = AfxCounted(rows.size(), "event", "events");
         if (!showAll) {
             if (warningDays <= 0) text.summary += " today";
-            else text.summary += " in the next " + Counted(static_cast<std::size_t>(warningDays), "day", "days");
+            else text.summary += " in the next " + AfxCounted(static_cast<std::size_t>(warningDays), "day", "days");
         }
         if (!missed.empty()) text.summary += ", " + std::to_string(missed.size()) + " missed";
     } else {
-        text.summary = Counted(missed.size(), "missed event", "missed events");
+        text.summary = AfxCounted(missed.size(), "missed event", "missed events");
     }
 
     std::size_t told = 0;

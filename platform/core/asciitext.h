@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Byte-wise text rules that must not follow the user's locale: the settings file's sections
@@ -18,4 +19,19 @@ inline bool AfxEqualNoCase(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
+}
+
+// Spaces and tabs off both ends, and a carriage return off the end: a line of a text format
+// written on another system.
+inline std::string_view AfxTrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// "1 event" / "3 events": the count and the noun, singular or plural (English).
+inline std::string AfxCounted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
