@@ -25,8 +25,8 @@ usr/share/doc/yorvel32/copyright
 usr/share/icons/hicolor/16x16/apps/yorvel32.png
 usr/share/icons/hicolor/32x32/apps/yorvel32.png
 usr/share/icons/hicolor/48x48/apps/yorvel32.png
-usr/share/man/man1/yorvel32.1
-usr/share/metainfo/yorvel32.metainfo.xml
+usr/share/man/man1/yorvel32.1.gz
+usr/share/metainfo/io.github.yorvel.yorvel32.metainfo.xml
 usr/share/mime/packages/yorvel32.xml"
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
 [ "$listed" = "$expected" ] || fail "the package holds other files: $(diff <(echo "$expected") <(echo "$listed") || true)"
@@ -79,14 +79,17 @@ awk '/^License: MIT$/ { n++; next } n == 2 && !/^ / { bad = 1 } END { exit bad }
   fail "copyright: the licence text is not folded"
 echo "ok copyright"
 
-# The software centre's description names the desktop entry's file id.
-metainfo=$root/usr/share/metainfo/yorvel32.metainfo.xml
-grep -q '<id>yorvel32</id>' "$metainfo" && grep -q '<launchable type="desktop-id">yorvel32.desktop</launchable>' "$metainfo" ||
-  fail "metainfo: id and launchable do not name yorvel32.desktop"
+# The software centre's description: a reverse-domain id that names the desktop entry's file id,
+# which installed and per-user registrations share, and the id it replaces.
+metainfo=$root/usr/share/metainfo/io.github.yorvel.yorvel32.metainfo.xml
+grep -q '^  <id>io.github.yorvel.yorvel32</id>' "$metainfo" &&
+  grep -q '<launchable type="desktop-id">yorvel32.desktop</launchable>' "$metainfo" &&
+  grep -q '^    <id>yorvel32</id>' "$metainfo" ||
+  fail "metainfo: id, launchable or the former id"
+grep -q '<release version="[0-9.]*" date="[0-9-]*"/>' "$metainfo" && grep -q '<url type="homepage">' "$metainfo" &&
+  grep -q '<image>https://.*screenshot.png</image>' "$metainfo" || fail "metainfo: release, homepage or screenshot"
 command -v appstreamcli >/dev/null || fail "appstreamcli is missing (scripts/deps.sh installs appstream)"
-# The id is the desktop file id that every installed and registered file shares, not a
-# reverse domain name; only that remark is taken as a note.
-appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" || fail "appstreamcli validate"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
 
 # The installed program runs, with its own settings away from the user's.
 HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config "$root/usr/bin/yorvel32" --version | grep -q '^yorvel32 ' ||
@@ -122,7 +125,7 @@ user_files=$(cd "$data" && find . -name 'yorvel32*' -not -path './mime/mime.cach
 echo "ok the installed program keeps no copies of its own"
 
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$root/usr/share/man/man1/yorvel32.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page"
+  MANWIDTH=80 man -l "$root/usr/share/man/man1/yorvel32.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page"
 fi
 
 # Install and remove with dpkg in a private root and database; the dependencies live in the
