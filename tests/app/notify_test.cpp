@@ -160,6 +160,15 @@ protected:
         return run;
     }
 
+    // Notify on a run that must end well and quietly; the calls the server has noted.
+    std::vector<Sent> NotifyQuietly(std::vector<std::string> args) {
+        const Outcome run = Notify(std::move(args));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        return ReadRecord(record());
+    }
+
     // The events of the missed-event cases, today 20261225 (a Friday).
     std::string WriteChristmasEvents() {
         SetTodayForTesting(20261201);  // so that the alarm is still admitted when written
@@ -201,11 +210,7 @@ TEST_F(NotifyTest, SendsTheListingInItsOrderAndEndsWhenTheNotificationCloses) {
                                              {Anniversary, 20001225, "Wedding"},
                                          });
     SetTodayForTesting(std::nullopt);
-    const Outcome run = Notify({path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    const std::vector<Sent> sent = ReadRecord(record());
+    const std::vector<Sent> sent = NotifyQuietly({path});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].app, "Yorvel");
     EXPECT_EQ(sent[0].replaces, "0");
@@ -386,11 +391,7 @@ TEST_F(NotifyTest, AServiceThatComesUpLateGetsTheNotificationAndOnlyThenIsTheDay
                                        FAKE_NOTIFY_SERVER + "' '" + record() + "' close body-markup"},
                  {{"DBUS_SESSION_BUS_ADDRESS", address}});
     serviceMs = 60000;
-    const Outcome run = Notify({path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    const std::vector<Sent> sent = ReadRecord(record());
+    const std::vector<Sent> sent = NotifyQuietly({path});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].summary, "1 event in the next 30 days, 1 missed");
     EXPECT_NE(ReadFileText(before).find("Last Reminded=20261223"), std::string::npos) << ReadFileText(before);
@@ -421,10 +422,7 @@ TEST_F(NotifyTest, AHugeMessageIsCutToWhatANotificationShows) {
     const std::string huge(34 * 1000 * 1000, 'x');
     const std::string path = WriteEvents(dir, "a.evt", std::vector<CEventList::NewEvent>{{AnnualHideYears, 20001225, huge}});
     SetTodayForTesting(std::nullopt);
-    const Outcome run = Notify({path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::vector<Sent> sent = ReadRecord(record());
+    const std::vector<Sent> sent = NotifyQuietly({path});
     ASSERT_EQ(sent.size(), 1u);
     const std::string cut = std::string(199, 'x') + "\u2026";
     EXPECT_EQ(sent[0].summary, cut + " today");
