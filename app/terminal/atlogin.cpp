@@ -106,13 +106,16 @@ AutostartPlaces AutostartPlacesFromEnvironment() {
     return places;
 }
 
-std::string AtLoginEntryText(AtLoginChoice choice, const std::string& execProgram) {
+std::string AtLoginEntryText(AtLoginChoice choice, const std::string& exePath) {
     const bool notify = choice == AtLoginChoice::notify;
+    const std::string execProgram = DesktopExecProgram(exePath);
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Yorvel\n";
     text += notify ? "Comment=Shows a notification of the events due within the warning days\n"
                    : "Comment=Lists the events due within the warning days\n";
+    if (choice != AtLoginChoice::off)
+        text += "TryExec=" + DesktopStringEscaped(exePath) + "\n";
     text += "Exec=" + execProgram + (notify ? std::string(" ") + kNotifyOption : std::string()) + "\n";
     text += "Icon=yorvel32\n"
             "Terminal=false\n";
@@ -173,8 +176,7 @@ std::optional<std::string> SetAtLoginChoice(const AutostartPlaces& places, const
         return std::nullopt;
     }
 
-    const std::string execProgram = DesktopExecProgram(exePath);
-    if (execProgram.empty())
+    if (DesktopExecProgram(exePath).empty())
         return exePath + " cannot be named in a desktop entry: its name is not UTF-8.";
-    return WriteEntry(entry, AtLoginEntryText(choice, execProgram));
+    return WriteEntry(entry, AtLoginEntryText(choice, exePath));
 }

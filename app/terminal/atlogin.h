@@ -27,9 +27,10 @@ struct AutostartPlaces {
 
 AutostartPlaces AutostartPlacesFromEnvironment();
 
-// The entry for a choice; execProgram is the Exec value's first word (DesktopExecProgram).
-// The entry for off is the hiding one: the same entry with Hidden=true.
-std::string AtLoginEntryText(AtLoginChoice choice, const std::string& execProgram);
+// The entry for a choice that starts exePath (a UTF-8 absolute path); TryExec names it, so
+// that the desktop passes over the entry once the program is gone. The entry for off is the
+// hiding one: Hidden=true and no TryExec, so that it hides whatever becomes of the program.
+std::string AtLoginEntryText(AtLoginChoice choice, const std::string& exePath);
 
 // What an entry says: off when it is hidden or switched off (Hidden=true,
 // X-GNOME-Autostart-enabled=false), notify when its command has --notify, else window.

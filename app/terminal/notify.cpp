@@ -7,9 +7,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/terminal/module.h"
+#include "app/terminal/notifybus.h"
 #include "app/terminal/notifymodule.h"
 #include "app/terminal/notifytext.h"
 #include "model/missed.h"
@@ -22,25 +23,42 @@ extern char** environ;
 
 namespace {
 
-// Where libdbus would find the session bus without starting one: an address given, or the
-// socket systemd and dbus-broker put in the runtime folder. Without either there is no bus to
-// use, and loading Qt to learn that would be wasted.
-bool HasSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
-    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
-           S_ISSOCK(st.st_mode);
+// Nothing before today is missed any more; a date in the future (the clock went back) is put
+// right too. A failed write leaves the old day, which at worst tells the same events again.
+void MarkTold(const std::string& profilePath, DateCode today) noexcept {
+    try {
+        CProfileEdit edit;
+        edit.WriteInt(settings::kEventCodes, settings::kLastReminded, today);
+        edit.Apply(profilePath);
+    } catch (...) {
+    }
 }
 
-int Send(const NotifySetup& setup, const NotificationText& text, std::string& error) {
+struct Told {
+    const std::string& profilePath;
+    DateCode today;
+};
+
+int Send(const NotifySetup& setup, const NotificationText& text, Told& told, std::string& error) {
+    // Loading Qt to learn that no bus answers would be wasted, and Qt's own connection to a
+    // bus that never speaks would not end.
+    const BusProbe probe = ProbeSessionBus(setup.busMilliseconds);
+    if (probe.answer == BusAnswer::absent || probe.answer == BusAnswer::silent) {
+        error = probe.why;
+        return kNotifyFailed;
+    }
     auto entry = reinterpret_cast<NotifyEntry>(
         LoadModuleEntry(setup.exePath, kNotifyModuleName, "notification module", kNotifyModuleEntry, error));
     if (!entry) return kNotifyFailed;
     const std::string body = text.Body(), markupBody = text.MarkupBody();
     const NotifyRequest request{"Yorvel", "yorvel32", text.summary.c_str(), body.c_str(),
-                                markupBody.c_str(), "Open", setup.waitMilliseconds};
+                                markupBody.c_str(), "Open", setup.waitMilliseconds,
+                                setup.serviceMilliseconds, setup.callMilliseconds,
+                                [](void* context) {
+                                    const Told& t = *static_cast<Told*>(context);
+                                    MarkTold(t.profilePath, t.today);
+                                },
+                                &told};
     char message[kNotifyErrorSize] = "";
     const int outcome = entry(&request, message, kNotifyErrorSize);
     error = message;
@@ -52,7 +70,10 @@ bool OpenInWindow(const std::string& program, const std::string& file, std::stri
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
+    // Not our streams: a caller reading our output would wait until the window closed.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::string dashes = "--", path = file, name = program;
@@ -69,7 +90,9 @@ bool OpenInWindow(const std::string& program, const std::string& file, std::stri
 
 NotifySetup NotifySetup::ForThisProgram() {
     const std::string exe = AfxExecutablePath();
-    return {exe, exe};
+    NotifySetup setup{exe, exe};
+    setup.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    return setup;
 }
 
 int RunNotify(const ProgramArguments& options, const TerminalContext& context,
@@ -92,16 +115,14 @@ int RunNotify(const ProgramArguments& options, const TerminalContext& context,
     });
     if (!read) return status;
 
-    // Whatever is told below, nothing before today is missed any more; a date in the future
-    // (the clock went back) is put right too. A failed write leaves the old day, which at worst
-    // tells the same missed events once more.
-    CProfileEdit edit;
-    edit.WriteInt(settings::kEventCodes, settings::kLastReminded, today);
-    edit.Apply(context.profilePath);
-    if (text.empty()) return kExitOk;
+    if (text.empty()) {
+        MarkTold(context.profilePath, today);  // nothing was missed
+        return kExitOk;
+    }
 
-    std::string error = "no session bus";
-    const int outcome = HasSessionBus() ? Send(setup, text, error) : kNotifyFailed;
+    std::string error;
+    Told told{context.profilePath, today};
+    const int outcome = Send(setup, text, told, error);
     if (outcome == kNotifyFailed) {
         err << context.exeName << ": cannot show a notification (" << error
             << "); listing the events instead\n";
@@ -111,7 +132,11 @@ int RunNotify(const ProgramArguments& options, const TerminalContext& context,
             for (std::size_t i = 0; i < text.missedLines; ++i) out << text.lines[i] << '\n';
         }
         out.flush();
-        return out ? kExitOk : kExitFileError;
+        if (!out) return kExitFileError;
+        // A pipe or a file may be read by nobody (at login, a journal or /dev/null): the missed
+        // events are then told again next time rather than lost.
+        if (setup.outIsTerminal) MarkTold(context.profilePath, today);
+        return kExitOk;
     }
     if (outcome == kNotifyActivated && !OpenInWindow(setup.openProgram, file, error)) {
         err << context.exeName << ": cannot start " << setup.openProgram << ": " << error << '\n';

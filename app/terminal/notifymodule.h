@@ -19,6 +19,12 @@ struct NotifyRequest {
     const char* markupBody;   // the same escaped, for a server that reads markup in the body
     const char* actionLabel;  // the default action's label; empty for none
     int waitMilliseconds;     // the longest wait for the notification to end
+    int serviceMilliseconds;  // the longest wait for the service to appear on the bus
+    int callMilliseconds;     // the longest wait for each reply of the bus or the service
+    // Called once the service has taken the notification (Notify returned its id), before
+    // the wait for its end; it must not throw.
+    void (*taken)(void* context);
+    void* takenContext;
 };
 
 // What became of a notification, or why there is none.
@@ -26,7 +32,7 @@ enum NotifyOutcome : int {
     kNotifyFailed = -1,  // no session bus, no service, or an error: error says which
     kNotifyClosed = 0,   // closed, dismissed or expired
     kNotifyActivated = 1,  // the default action was used
-    kNotifyWaitedOut = 2,  // still shown when the wait ended
+    kNotifyWaitedOut = 2,  // still shown when the wait ended, or the bus went away
 };
 
 inline constexpr int kNotifyErrorSize = 1024;

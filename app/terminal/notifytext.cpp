@@ -5,9 +5,13 @@
 
 namespace {
 
+std::string NotifiedMessage(std::string_view message) {
+    return CutToCharacters(Printable(message), kMostNotifiedCharacters);
+}
+
 std::string EventLine(DateCode day, std::string_view message, const std::string& years,
                       DateCode today) {
-    std::string line = NotifiedDay(day, today) + ": " + Printable(message);
+    std::string line = NotifiedDay(day, today) + ": " + NotifiedMessage(message);
     if (!years.empty()) line += " (" + years + (years == "1" || years == "-1" ? " year)" : " years)");
     return line;
 }
@@ -33,6 +37,17 @@ std::string NotifiedDay(DateCode day, DateCode today) {
     return text;
 }
 
+std::string CutToCharacters(std::string_view text, std::size_t most) {
+    if (most == 0) return {};
+    std::size_t characters = 0, keep = 0;  // keep: the bytes of the first most - 1 characters
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+        if (++characters == most) keep = i;
+        if (characters > most) return std::string(text.substr(0, keep)) + "\u2026";
+    }
+    return std::string(text);
+}
+
 std::string EscapeMarkup(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -41,6 +56,7 @@ std::string EscapeMarkup(std::string_view text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
             default: out += c; break;
         }
     }
@@ -57,7 +73,7 @@ NotificationText BuildNotificationText(const std::vector<UpcomingRow>& rows,
 
     if (rows.size() == 1 && missed.empty() && rows[0].entry->m_nNextCode == today &&
         !rows[0].message.empty()) {
-        text.summary = Printable(rows[0].message) + " today";
+        text.summary = NotifiedMessage(rows[0].message) + " today";
     } else if (!rows.empty()) {
         text.summary = AfxCounted(rows.size(), "event", "events");
         if (!showAll) {

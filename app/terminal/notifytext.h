@@ -23,6 +23,9 @@ struct NotificationText {
 
 // At most this many event lines; the rest are counted in one more line.
 inline constexpr std::size_t kMostNotifiedEvents = 10;
+// An event's text is cut to this many characters, the last an ellipsis: more than a
+// notification shows, and the whole message stays far below what the bus carries.
+inline constexpr std::size_t kMostNotifiedCharacters = 200;
 
 // rows are the listing's; missed and window come from MissedOccurrences and MissedDays.
 NotificationText BuildNotificationText(const std::vector<UpcomingRow>& rows,
@@ -33,5 +36,9 @@ NotificationText BuildNotificationText(const std::vector<UpcomingRow>& rows,
 // "Today", "Tomorrow", else a short date: "Sat 26 Dec".
 std::string NotifiedDay(DateCode day, DateCode today);
 
-// <, > and & as entities, so that markup in a message shows as typed.
+// text (UTF-8) cut to at most most characters, the last of them "\u2026" when anything went.
+std::string CutToCharacters(std::string_view text, std::size_t most);
+
+// <, >, & and " as entities, so that a text inside markup (a notification body, an XML
+// element or attribute) shows as typed.
 std::string EscapeMarkup(std::string_view text);

@@ -72,6 +72,7 @@ bool CEventsApp::InitInstance() {
     if (!m_pMainWnd)
         return false;
     m_pMainWnd->DragAcceptFiles();
+    WatchAtLoginMenu();
 
     LoadEventSettings();
     if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {

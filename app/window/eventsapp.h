@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "app/terminal/atlogin.h"
 #include "document/eventsettings.h"
 #include "platform/qt/winapp.h"
 
@@ -22,7 +25,7 @@ public:
 
     void OnAppAbout();
     // Options > At Login: the autostart entry written for the item's choice; the check on the
-    // choice the entry says now.
+    // choice the entry said when the submenu last opened.
     void OnAtLogin(unsigned nID);
     void OnUpdateAtLogin(CCmdUI* pCmdUI);
 
@@ -30,7 +33,13 @@ public:
     static const CmdTable commandTable;
 
 private:
+    // The entry is read as the At Login submenu is about to show (the user or another tool may
+    // have changed it), not at every idle pass, which comes with each key and click.
+    void WatchAtLoginMenu();
+    void ReadAtLogin();
+
     static const CmdEntry commandEntries[];
+    std::optional<AtLoginChoice> m_atLogin;  // none until the submenu first shows
     // Until the settings are read the members hold 0; a start that fails before that must
     // not overwrite the user's values with those zeros.
     bool m_bSettingsLoaded = false;

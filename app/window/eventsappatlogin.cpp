@@ -1,7 +1,10 @@
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 
 #include "app/terminal/atlogin.h"
 #include "app/window/eventsapp.h"
+#include "platform/qt/framewnd.h"
 #include "platform/qt/messagebox.h"
 #include "platform/qt/qstringconv.h"
 #include "resources/resource.h"
@@ -20,6 +23,25 @@ constexpr AtLoginItem kAtLoginItems[] = {
 
 }  // namespace
 
+void CEventsApp::WatchAtLoginMenu() {
+    QAction* item = m_pMainWnd ? m_pMainWnd->FindCommandAction(kAtLoginItems[0].nID) : nullptr;
+    if (!item)
+        return;
+    for (QObject* owner : item->associatedObjects()) {
+        // After the frame's own update of the menu, which showed the state read last time.
+        if (auto* menu = qobject_cast<QMenu*>(owner))
+            QObject::connect(menu, &QMenu::aboutToShow, m_pMainWnd, [this] { ReadAtLogin(); });
+    }
+}
+
+void CEventsApp::ReadAtLogin() {
+    m_atLogin = ReadAtLoginChoice(AutostartPlacesFromEnvironment());
+    if (m_pMainWnd) {
+        for (const AtLoginItem& item : kAtLoginItems)
+            m_pMainWnd->UpdateCommandAction(item.nID);
+    }
+}
+
 void CEventsApp::OnAtLogin(unsigned nID) {
     for (const AtLoginItem& item : kAtLoginItems) {
         if (item.nID != nID)
@@ -27,14 +49,15 @@ void CEventsApp::OnAtLogin(unsigned nID) {
         const std::string exePath = AfxPathFromQString(QCoreApplication::applicationFilePath());
         if (auto message = SetAtLoginChoice(AutostartPlacesFromEnvironment(), exePath, item.choice))
             AfxMessageBox(*message, MB_OK | MB_ICONEXCLAMATION);
+        ReadAtLogin();  // what the write made of it, or what stayed
     }
 }
 
 void CEventsApp::OnUpdateAtLogin(CCmdUI* pCmdUI) {
-    // Read each time: the user or another tool may have changed the entry since.
-    const AtLoginChoice now = ReadAtLoginChoice(AutostartPlacesFromEnvironment());
+    if (!m_atLogin)
+        return;  // no mark is seen before the submenu shows
     for (const AtLoginItem& item : kAtLoginItems) {
         if (item.nID == pCmdUI->m_nID)
-            pCmdUI->SetRadio(item.choice == now);
+            pCmdUI->SetRadio(item.choice == *m_atLogin);
     }
 }

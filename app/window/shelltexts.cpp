@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <QString>
-
 #include "app/terminal/desktopentry.h"
+#include "app/terminal/notifytext.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
@@ -18,10 +17,6 @@ std::string Lower(std::string text) {
     for (char& c : text)
         c = AfxAsciiLower(c);
     return text;
-}
-
-std::string XmlEscaped(const std::string& text) {
-    return QString::fromStdString(text).toHtmlEscaped().toStdString();
 }
 
 }  // namespace
@@ -57,14 +52,14 @@ std::string MimePackageText(const ShellDocType& type, bool withGlob) {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + XmlEscaped(ShellMimeType(type)) + "\">\n"
-        "    <comment>" + XmlEscaped(comment) + "</comment>\n"
-        "    <icon name=\"" + XmlEscaped(ShellFileId(type)) + "\"/>\n"
+        "  <mime-type type=\"" + EscapeMarkup(ShellMimeType(type)) + "\">\n"
+        "    <comment>" + EscapeMarkup(comment) + "</comment>\n"
+        "    <icon name=\"" + EscapeMarkup(ShellFileId(type)) + "\"/>\n"
         "    <magic priority=\"60\">\n"
         "      <match type=\"string\" offset=\"0\" value=\"\\x15Yorvel for Win95 v2.0\\x1a\"/>\n"
         "    </magic>\n";
     if (withGlob)
-        text += "    <glob pattern=\"*" + XmlEscaped(Lower(type.filterExt)) + "\"/>\n";
+        text += "    <glob pattern=\"*" + EscapeMarkup(Lower(type.filterExt)) + "\"/>\n";
     text += "  </mime-type>\n</mime-info>\n";
     return text;
 }

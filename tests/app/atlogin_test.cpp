@@ -96,6 +96,8 @@ TEST_F(AtLoginTest, EachChoiceWritesAValidEntryThatReadsBack) {
         std::vector<std::string> expected{exe()};
         expected.insert(expected.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(UserExecArguments(), expected);
+        // A program removed leaves an entry that the desktop passes over.
+        EXPECT_EQ(DesktopEntryValue(ReadFileText(userEntry().string()), "TryExec"), exe());
         EXPECT_EQ(DesktopEntryValue(ReadFileText(userEntry().string()), "Hidden"), std::nullopt);
     }
     // Nothing else but our entry would start the program: off takes the entry away.
@@ -113,6 +115,8 @@ TEST_F(AtLoginTest, OffHidesASystemWideEntry) {
     ASSERT_EQ(SetAtLoginChoice(places, exe(), AtLoginChoice::off), std::nullopt);
     ExpectValid(userEntry());
     EXPECT_EQ(DesktopEntryValue(ReadFileText(userEntry().string()), "Hidden"), "true");
+    EXPECT_EQ(DesktopEntryValue(ReadFileText(userEntry().string()), "TryExec"), std::nullopt)
+        << "it hides the system's entry whatever becomes of the program";
     EXPECT_EQ(ReadAtLoginChoice(places), AtLoginChoice::off);
 
     // The user's entry wins over the system's either way, and off hides it again.

@@ -4,12 +4,14 @@
 //   fakenotifyserver RECORD MODE [CAPABILITY ...]
 //
 // MODE: close (the notification is closed at once, after another program's), action (its
-// default action is used at once), keep (nothing happens to it). "ready" on standard output
+// default action is used at once), keep (nothing happens to it). The capability
+// --fail-capabilities makes GetCapabilities answer with an error. "ready" on standard output
 // once the name is owned.
 #include <cstdio>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusError>
 #include <QFile>
 #include <QStringList>
@@ -17,7 +19,7 @@
 #include <QVariantMap>
 
 // One record per call: the fields separated by \x1f, the record ended by \x1e.
-class FakeNotificationServer : public QObject {
+class FakeNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -26,7 +28,11 @@ public:
         : m_record(std::move(record)), m_mode(std::move(mode)), m_capabilities(std::move(capabilities)) {}
 
 public slots:
-    QStringList GetCapabilities() { return m_capabilities; }
+    QStringList GetCapabilities() {
+        if (m_capabilities.contains(QStringLiteral("--fail-capabilities")))
+            sendErrorReply(QDBusError::NotSupported, QStringLiteral("no capabilities today"));
+        return m_capabilities;
+    }
 
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap&, int timeout) {

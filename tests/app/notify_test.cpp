@@ -1,12 +1,16 @@
 // --notify against a notification server of our own on a private session bus.
 #include "app/terminal/notify.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +60,8 @@ public:
     }
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return m_pid; }
 
     // The next line of its output; empty at its end.
     std::string ReadLine() {
@@ -109,8 +115,10 @@ protected:
                     std::vector<std::pair<std::string, std::string>>{}, true);  // it warns of its fd limit
         address = bus->ReadLine();
         ASSERT_FALSE(address.empty()) << "the private bus did not start";
-        // The program that the default action starts: it notes its arguments.
-        WriteFileText(dir.file("open.sh"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("opened") + "'\n");
+        // The program that the default action starts: it notes its arguments and where its
+        // standard output and error lead.
+        WriteFileText(dir.file("open.sh"), "#!/bin/sh\nprintf '%s\\n' \"$@\" \"$(readlink /proc/$$/fd/1)\" "
+                                           "\"$(readlink /proc/$$/fd/2)\" > '" + dir.file("opened") + "'\n");
         ::chmod(dir.file("open.sh").c_str(), 0755);
     }
 
@@ -137,6 +145,9 @@ protected:
             else ::setenv("DBUS_SESSION_BUS_ADDRESS", busToUse.c_str(), 1);
             std::ofstream out(outFile), err(errFile);
             NotifySetup setup{YORVEL32_EXE, dir.file("open.sh"), waitMs};
+            setup.serviceMilliseconds = serviceMs;
+            setup.busMilliseconds = 300;
+            setup.outIsTerminal = outIsTerminal;
             args.insert(args.begin(), "--notify");
             const int status = RunNotify(ParseProgramArguments(args), TerminalContext{"yorvel32", profile()},
                                          setup, out, err);
@@ -147,6 +158,15 @@ protected:
         run.out = ReadFileText(outFile);
         run.err = ReadFileText(errFile);
         return run;
+    }
+
+    // Notify on a run that must end well and quietly; the calls the server has noted.
+    std::vector<Sent> NotifyQuietly(std::vector<std::string> args) {
+        const Outcome run = Notify(std::move(args));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        return ReadRecord(record());
     }
 
     // The events of the missed-event cases, today 20261225 (a Friday).
@@ -168,6 +188,11 @@ protected:
         return GetPrivateProfileInt(settings::kEventCodes, settings::kLastReminded, -1, profile());
     }
 
+    // What Notify gives the program: a short wait for a missing service, and whether its
+    // standard output is a terminal.
+    int serviceMs = 200;
+    bool outIsTerminal = false;
+
     ScopedUserHome home;
     ScopedTempDir dir;
     std::optional<Process> bus, server;
@@ -185,11 +210,7 @@ TEST_F(NotifyTest, SendsTheListingInItsOrderAndEndsWhenTheNotificationCloses) {
                                              {Anniversary, 20001225, "Wedding"},
                                          });
     SetTodayForTesting(std::nullopt);
-    const Outcome run = Notify({path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    const std::vector<Sent> sent = ReadRecord(record());
+    const std::vector<Sent> sent = NotifyQuietly({path});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].app, "Yorvel");
     EXPECT_EQ(sent[0].replaces, "0");
@@ -258,6 +279,8 @@ TEST_F(NotifyTest, MarkupInAMessageShowsAsTyped) {
         {{"body", "body-markup"}, "Today: Tom &amp; &lt;b&gt;Jerry&lt;/b&gt;\nTomorrow: x &gt; y"},
         // A server that reads no markup shows the body as it stands.
         {{"body"}, "Today: Tom & <b>Jerry</b>\nTomorrow: x > y"},
+        // One that cannot say might read markup.
+        {{"body", "--fail-capabilities"}, "Today: Tom &amp; &lt;b&gt;Jerry&lt;/b&gt;\nTomorrow: x &gt; y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -279,7 +302,8 @@ TEST_F(NotifyTest, TheDefaultActionOpensTheFileInTheWindow) {
     ScopedCurrentDir here(dir.path());
     const Outcome run = Notify({"a.evt"});  // a relative name: the window gets the full path
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFileText(dir.file("opened")), "--\n" + dir.file("a.evt") + "\n");
+    EXPECT_EQ(ReadFileText(dir.file("opened")), "--\n" + dir.file("a.evt") + "\n/dev/null\n/dev/null\n")
+        << "a caller reading our output is not held until the window closes";
 }
 
 TEST_F(NotifyTest, TheWaitForTheNotificationIsBounded) {
@@ -315,26 +339,94 @@ TEST_F(NotifyTest, WithoutABusOrAServiceTheListingIsPrinted) {
     RunListing(ParseProgramArguments({"--list", path}), TerminalContext{"yorvel32", profile()}, listing, ignored);
     SetTodayForTesting(std::nullopt);
 
+    // A socket that takes connections and never says a word.
+    const std::string silent = dir.file("silent");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", silent.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+
     struct Case {
         const char* name;
         std::string bus;
         const char* why;
+        bool outIsTerminal;  // the day is told only when the listing reached a terminal
+        bool stopBus = false;
     };
     const Case cases[] = {
-        {"no session bus", "", "(no session bus)"},
-        {"no notification service", address, "(no notification service: "},
+        {"no session bus", "", "(no session bus)", true},
+        {"no session bus, output to a pipe", "", "(no session bus)", false},
+        {"a socket that nobody listens on", "unix:path=" + dir.file("nobody"), "(no session bus)", false},
+        {"no notification service", address, "(no notification service: ", false},
+        {"no notification service, output to a terminal", address, "(no notification service: ", true},
+        {"a socket that never answers", "unix:path=" + silent, "(the session bus does not answer)", false},
+        {"a stopped bus", address, "(the session bus does not answer)", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WritePrivateProfileString(settings::kEventCodes, settings::kLastReminded, "20261223", profile());
+        outIsTerminal = c.outIsTerminal;
+        if (c.stopBus) ::kill(bus->pid(), SIGSTOP);
         const Outcome run = Notify({path}, c.bus);
+        if (c.stopBus) ::kill(bus->pid(), SIGCONT);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, listing.str() + "\nMissed since Thu 24 Dec:\nThu 24 Dec: Eve (36 years)\n");
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find("yorvel32: cannot show a notification " + std::string(c.why)), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("; listing the events instead\n"), std::string::npos) << run.err;
+        EXPECT_EQ(LastReminded(), c.outIsTerminal ? kToday : 20261223);
     }
+    ::close(listener);
+}
+
+TEST_F(NotifyTest, AServiceThatComesUpLateGetsTheNotificationAndOnlyThenIsTheDayTold) {
+    const std::string path = WriteChristmasEvents();
+    WritePrivateProfileString(settings::kEventCodes, settings::kLastReminded, "20261223", profile());
+    // The server comes up while --notify waits, noting the settings as they were before it.
+    const std::string before = dir.file("before");
+    Process late({"/bin/sh", "-c", "sleep 0.5; cat '" + profile() + "' > '" + before + "'; exec '" +
+                                       FAKE_NOTIFY_SERVER + "' '" + record() + "' close body-markup"},
+                 {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    serviceMs = 60000;
+    const std::vector<Sent> sent = NotifyQuietly({path});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].summary, "1 event in the next 30 days, 1 missed");
+    EXPECT_NE(ReadFileText(before).find("Last Reminded=20261223"), std::string::npos) << ReadFileText(before);
+    EXPECT_EQ(LastReminded(), kToday);
+}
+
+TEST_F(NotifyTest, WhenTheBusGoesAwayTheWaitEnds) {
+    StartServer("keep");
+    SetTodayForTesting(kToday);
+    const std::string path = WriteEvents(dir, "a.evt", std::vector<CEventList::NewEvent>{{Birthday, 19601225, "Dad"}});
+    SetTodayForTesting(std::nullopt);
+    // The bus ends once the notification is shown.
+    Process ender({"/bin/sh", "-c", "while [ ! -s '" + record() + "' ]; do sleep 0.02; done; kill " +
+                                        std::to_string(bus->pid())},
+                  {});
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome run = Notify({path}, std::nullopt, 120000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(waited, std::chrono::seconds(60)) << "the wait ended with the bus, not with its time";
+    EXPECT_EQ(ReadRecord(record()).size(), 1u);
+    EXPECT_EQ(LastReminded(), kToday);
+}
+
+TEST_F(NotifyTest, AHugeMessageIsCutToWhatANotificationShows) {
+    StartServer("close", {"body"});
+    SetTodayForTesting(kToday);
+    const std::string huge(34 * 1000 * 1000, 'x');
+    const std::string path = WriteEvents(dir, "a.evt", std::vector<CEventList::NewEvent>{{AnnualHideYears, 20001225, huge}});
+    SetTodayForTesting(std::nullopt);
+    const std::vector<Sent> sent = NotifyQuietly({path});
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string cut = std::string(199, 'x') + "\u2026";
+    EXPECT_EQ(sent[0].summary, cut + " today");
+    EXPECT_EQ(sent[0].body, "Today: " + cut);
 }
 
 TEST_F(NotifyTest, ABadFileOrOptionIsReportedAsTheListingReportsIt) {

@@ -109,11 +109,42 @@ TEST(NotificationText, DaysAndMarkup) {
     };
     for (const Case& c : days) EXPECT_EQ(NotifiedDay(c.day, kToday), c.text) << c.day;
 
-    EXPECT_EQ(EscapeMarkup("Tom & <b>Jerry</b> > \"x\""), "Tom &amp; &lt;b&gt;Jerry&lt;/b&gt; &gt; \"x\"");
+    EXPECT_EQ(EscapeMarkup("Tom & <b>Jerry</b> > \"x\""), "Tom &amp; &lt;b&gt;Jerry&lt;/b&gt; &gt; &quot;x&quot;");
     NotificationText text;
     text.lines = {"a < b", "c & d"};
     EXPECT_EQ(text.Body(), "a < b\nc & d");
     EXPECT_EQ(text.MarkupBody(), "a &lt; b\nc &amp; d");
+}
+
+TEST(NotificationText, AnEventsTextIsCutOnACharacterBoundary) {
+    const std::string e = "\u00e9", emoji = "\U0001F382", dots = "\u2026";
+    auto times = [](const std::string& piece, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        std::size_t most;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {"short", 200, "short"},
+        {times("a", 200), 200, times("a", 200)},
+        {times("a", 201), 200, times("a", 199) + dots},
+        {times(e, 200), 200, times(e, 200)},
+        {times(e, 201), 200, times(e, 199) + dots},
+        {"ab" + times(emoji, 3), 4, "ab" + emoji + dots},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CutToCharacters(c.text, c.most), c.cut) << c.text.size();
+
+    // The line and the summary that names a lone event.
+    const std::string huge(1'000'000, 'x');
+    const Texts texts = Build({{AnnualHideYears, 19901225, huge}}, 30);
+    EXPECT_EQ(texts.summary, times("x", kMostNotifiedCharacters - 1) + dots + " today");
+    ASSERT_EQ(texts.lines.size(), 1u);
+    EXPECT_EQ(texts.lines[0], "Today: " + times("x", kMostNotifiedCharacters - 1) + dots);
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "app/terminal/atlogin.h"
 #include "app/terminal/desktopentry.h"
 #include "document/eventsdoc.h"
+#include "model/eventlist.h"
 #include "resources/resource.h"
 #include "tests/commands/programwindow.h"
 
@@ -69,6 +73,58 @@ TEST_F(AtLoginMenu, TheMarkFollowsTheEntryChangedByHand) {
             step.change();
             EXPECT_EQ(Checked(), step.expected);
         }
+    });
+    EXPECT_TRUE(driver.seen().empty());
+}
+
+// Opens of files in the user's autostart folder, counted by the kernel.
+class OpenCounter {
+public:
+    explicit OpenCounter(const fs::path& dir) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(m_fd, dir.c_str(), IN_OPEN), 0) << dir;
+    }
+    ~OpenCounter() { ::close(m_fd); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    // The opens since the last call; the kernel counts an open repeated before a read as one.
+    int Take() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                opens += (event->mask & IN_OPEN) != 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(AtLoginMenu, TheEntryIsReadWhenTheMenuOpensNotAtEveryIdlePass) {
+    std::vector<StoredEvent> events;
+    for (int i = 1; i <= 25; ++i) events.push_back({Birthday, 19600600 + i, "Person " + std::to_string(i)});
+    PrepareFile("many.evt", events);
+    WriteEntry(userEntry(), "Exec=yorvel32 --notify\n");
+    ModalDriver driver;
+    RunProgram([&] {
+        OpenCounter opens(userEntry().parent_path());
+        ClickRow(0);
+        int opened = 0;
+        for (int i = 0; i < 20; ++i) {
+            Press(Qt::Key_Down);
+            QCoreApplication::processEvents();  // the idle pass after the key
+            opened += opens.Take();             // each time: the kernel merges a repeated event
+        }
+        EXPECT_EQ(opened, 0) << "moving through the list reads no autostart entry";
+        EXPECT_EQ(Checked(), "notify");
+        EXPECT_GE(opens.Take(), 1) << "the menu shows the entry as it is now";
+        WriteEntry(userEntry(), "Exec=yorvel32\n");
+        EXPECT_EQ(Checked(), "window");
     });
     EXPECT_TRUE(driver.seen().empty());
 }
