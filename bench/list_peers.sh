@@ -39,4 +39,4 @@ done
 # A private home and settings folder, so no one's own files play a part.
 HOME="$work" XDG_CONFIG_HOME="$work" hyperfine -N --warmup 5 --export-markdown "$work/table.md" \
   "${commands[@]}" >&2
-sed "s|$work/||g" "$work/table.md"
+sed -e "s|$work/||g" -e "s|$program|yorvel32|g" "$work/table.md"
