@@ -260,7 +260,8 @@ TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
 TEST_F(ProgramTest, FailedWritesAreErrors) {
     const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--list", path, "--all"}, {"--list", path, "--all", "--tsv"}, {"--help"}, {"-V"}}) {
+             {"--list", path, "--all"}, {"--list", path, "--all", "--tsv"}, {"--help"}, {"-V"},
+             {"--export-ics", path}}) {
         SCOPED_TRACE(args.front() + " " + args.back());
         Result full = RunChild({.args = args, .stdoutPath = "/dev/full"});
         EXPECT_EQ(full.status, 1);
