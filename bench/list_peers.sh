@@ -5,15 +5,20 @@
 # The goals: on 1,000 events faster than each peer and at most 1.5 times the no-op; on 10,000
 # at least 3 times faster than birthday(1).
 #
-#   bench/list_peers.sh [YORVEL32]   (default build-release/app/yorvel32: use a Release build)
+#   bench/list_peers.sh [YORVEL32 ...]
 #
+# Every executable given is timed in the same run, so an older build can stand beside the
+# current one; without arguments build-release/app/yorvel32 is timed (use a Release build).
 # The peers and hyperfine are installed with apt-get when missing. gcal's list of the next
 # 30 days ends at the year's end, so in December it prints fewer events than the others.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-program="${1:-$here/../build-release/app/yorvel32}"
-[ -x "$program" ] || { echo "no executable at $program" >&2; exit 1; }
+programs=("$@")
+[ ${#programs[@]} -eq 0 ] && programs=("$here/../build-release/app/yorvel32")
+for p in "${programs[@]}"; do
+  [ -x "$p" ] || { echo "no executable at $p" >&2; exit 1; }
+done
 missing=()
 for tool in hyperfine birthday gcal remind; do
   command -v "$tool" >/dev/null || missing+=("$tool")
@@ -31,12 +36,14 @@ commands=("$work/noop")
 for count in 1000 10000; do
   mkdir "$work/$count"
   python3 "$here/peer_events.py" "$count" "$work/$count"
-  commands+=("$program --list $work/$count/events.evt"
-             "birthday -W 30 -f $work/$count/birthdays"
+  for p in "${programs[@]}"; do
+    commands+=("$p --list $work/$count/events.evt")
+  done
+  commands+=("birthday -W 30 -f $work/$count/birthdays"
              "gcal -f $work/$count/gcalrc -cdl30+"
              "remind -q $work/$count/reminders.rem")
 done
 # A private home and settings folder, so no one's own files play a part.
 HOME="$work" XDG_CONFIG_HOME="$work" hyperfine -N --warmup 5 --export-markdown "$work/table.md" \
   "${commands[@]}" >&2
-sed -e "s|$work/||g" -e "s|$program|yorvel32|g" "$work/table.md"
+sed "s|$work/||g" "$work/table.md"
