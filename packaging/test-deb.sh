@@ -18,6 +18,7 @@ dpkg-deb -x "$deb" "$root"
 # Every file the package holds, and nothing else.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 expected="usr/bin/yorvel32
+usr/lib/$multiarch/yorvel32/yorvel32-interchange.so
 usr/lib/$multiarch/yorvel32/yorvel32-notify.so
 usr/lib/$multiarch/yorvel32/yorvel32-window.so
 usr/share/applications/yorvel32.desktop
@@ -35,10 +36,10 @@ while read -r f; do
   echo "ok $f"
 done <<<"$expected"
 [ -x "$root/usr/bin/yorvel32" ] || fail "the executable is not executable"
-# The window module and the notification module, where the installed executable looks for
+# The window, notification and interchange modules, where the installed executable looks for
 # them (beside it, or in the library folder's yorvel32 folder); without them the program has no
-# window and --notify no notification.
-for name in yorvel32-window.so yorvel32-notify.so; do
+# window, --notify no notification, and --import and --export-ics do nothing.
+for name in yorvel32-window.so yorvel32-notify.so yorvel32-interchange.so; do
   modules=$(cd "$root" && find usr -name "$name")
   [ "$(echo "$modules" | grep -c .)" -eq 1 ] || fail "$name is not in the package once: '$modules'"
   case "$modules" in
@@ -53,7 +54,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/yorvel32.desktop" || fail "desktop-file-validate"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation libc6; do
+for d in libqt6widgets6 libqt6gui6 libqt6core6 libical3 qt6-qpa-plugins fonts-liberation libc6; do
   [[ ",$depends," == *", $d"* || ",$depends," == *",$d"* ]] || fail "Depends lacks $d: $depends"
 done
 twice=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
@@ -94,12 +95,15 @@ appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli vali
 # The installed program runs, with its own settings away from the user's.
 HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config "$root/usr/bin/yorvel32" --version | grep -q '^yorvel32 ' ||
   fail "the installed program does not start"
+# and finds its interchange module in the installed folder.
+printf '\025Yorvel for Win95 v2.0\032\0\0\0\0' >"$scratch/empty.evt"
+HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config "$root/usr/bin/yorvel32" --export-ics "$scratch/empty.evt" |
+  grep -q '^BEGIN:VCALENDAR' || fail "the installed program does not export"
 # The unpacked program opens its window through that module: a print request opens the file
 # in a hidden window (offscreen, no display needed), prints nothing, ends, and leaves the file
 # first in the recent-file list.
 home=$scratch/home
 mkdir -p "$home/run" && chmod 700 "$home/run"
-printf '\025Yorvel for Win95 v2.0\032\0\0\0\0' >"$scratch/empty.evt"
 # No database tool on the path: none may still be writing into the scratch folder at the end.
 timeout=$(command -v timeout)
 data=$home/.local/share

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "app/terminal/atlogin.h"
-#include "app/terminal/importing.h"
+#include "app/terminal/interchangecommand.h"
 #include "app/terminal/listing.h"
 #include "app/terminal/notify.h"
 #include "app/terminal/shellsend.h"
@@ -246,9 +246,9 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
     case Action::atLogin:
         return RunAtLoginCommand(*parsed.atLogin, context, out, err);
     case Action::importEvents:
-        return RunImport(*parsed.importSource, parsed.file, context, out, err);
     case Action::exportICalendar:
-        return RunExportICalendar(parsed.file, context, out, err);
+        return context.runInterchange ? context.runInterchange(parsed, context, out, err)
+                                      : RunInterchangeModule(parsed, context, out, err);
     case Action::window:
         break;
     }

@@ -13,10 +13,18 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;
 inline constexpr int kExitUsage = 2;
 
+struct ProgramArguments;
+struct TerminalContext;
+using InterchangeRunner = int (*)(const ProgramArguments&, const TerminalContext&, std::ostream& out,
+                                  std::ostream& err);
+
 struct TerminalContext {
     std::string exeName;      // for messages: "yorvel32"
     std::string profilePath;  // the settings file
-    std::string exePath = {}; // the running executable, for the autostart entry
+    std::string exePath = {}; // the running executable, for the autostart entry and the modules
+    // --import and --export-ics: null runs them in the interchange module, so that no other
+    // command loads libical; tests run them in the process instead (RunInterchangeCommand).
+    InterchangeRunner runInterchange = nullptr;
 };
 
 // What the command line asks for once the program's own options are taken out.

@@ -95,3 +95,10 @@ int RunExportICalendar(const std::optional<std::string>& file, const TerminalCon
     out << interchange::WriteICalendar(EventRecordsOf<interchange::EventRecord>(list), ICalendarStampNow());
     return FinishOutput(out, err, context);
 }
+
+int RunInterchangeCommand(const ProgramArguments& options, const TerminalContext& context,
+                          std::ostream& out, std::ostream& err) {
+    if (options.action == ProgramArguments::Action::exportICalendar)
+        return RunExportICalendar(options.file, context, out, err);
+    return RunImport(options.importSource.value_or(""), options.file, context, out, err);
+}

@@ -20,3 +20,8 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
 
 int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
                        std::ostream& out, std::ostream& err);
+
+// --import or --export-ics as options.action says, in this process: what the interchange module
+// runs, and what tests run in place of loading it.
+int RunInterchangeCommand(const ProgramArguments& options, const TerminalContext& context,
+                          std::ostream& out, std::ostream& err);

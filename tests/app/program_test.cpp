@@ -1,10 +1,13 @@
 // The real yorvel32 executable: where it sends its arguments, what it loads, how it fails.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <netinet/in.h>
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "app/terminal/displayprobe.h"
+#include "app/terminal/interchangemodule.h"
+#include "app/terminal/module.h"
 #include "app/terminal/windowmodule.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
@@ -95,41 +100,126 @@ protected:
     ScopedTempDir dir;
 };
 
-TEST_F(ProgramTest, ListingLoadsNoQt) {
+// What the loader loads, told on standard error.
+const std::vector<std::pair<std::string, std::optional<std::string>>> kLoaderReport = {
+    {"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}};
+
+// Every terminal command but --import and --export-ics loads the C library alone: no Qt, no
+// libical and the ICU it brings, and no shared C++ runtime (the executable has its own).
+TEST_F(ProgramTest, TerminalCommandsLoadOnlyTheCLibrary) {
     const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
-    Child list{.args = {path, "--list", "--all"}, .env = {{"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}}};
-    Result listed = RunChild(list);
-    EXPECT_EQ(listed.status, 0);
-    EXPECT_NE(listed.out.find("Mum"), std::string::npos);
-    EXPECT_NE(listed.err.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
-    EXPECT_EQ(listed.err.find("Qt6"), std::string::npos) << listed.err;
+    std::vector<const char*> unwanted = {"Qt6", "file=libical", "file=libicu", kInterchangeModuleName};
+#ifndef YORVEL_SANITIZED  // the sanitizers' runtimes bring the shared C++ runtime
+    unwanted.insert(unwanted.end(), {"file=libstdc++", "file=libgcc_s"});
+#endif
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{path, "--list", "--all"}, {"--version"}, {"--help"}}) {
+        Result r = RunChild({.args = args, .env = kLoaderReport});
+        EXPECT_EQ(r.status, 0) << args.back() << r.err;
+        EXPECT_NE(r.err.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
+        for (const char* name : unwanted) EXPECT_EQ(r.err.find(name), std::string::npos) << args.back() << ": " << name;
+        if (args.back() == "--all") {
+            EXPECT_NE(r.out.find("Mum"), std::string::npos) << r.out;
+        }
+    }
 
 #ifdef YORVEL_WINDOW_BUILT
     // The same program does load Qt, through its module, once a window is to open; a print
     // request opens the file in a hidden window and ends by itself.
-    Child window{.args = {"/p", path}, .env = {{"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}}};
+    Child window{.args = {"/p", path}, .env = kLoaderReport};
     Result opened = RunChild(window);
     EXPECT_NE(opened.err.find(kWindowModuleName), std::string::npos);
     EXPECT_NE(opened.err.find("libQt6Widgets"), std::string::npos);
 #endif
 }
 
-TEST_F(ProgramTest, ImportAndExportLoadNoQt) {
+// --import and --export-ics load libical through their module, and no Qt.
+TEST_F(ProgramTest, ImportAndExportLoadTheirModuleAndNoQt) {
     const std::string book = dir.file("book.vcf");
     WriteFileText(book, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nBDAY:1960-03-15\r\nEND:VCARD\r\n");
     const std::string target = dir.file("new.evt");
-    const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
-        {"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}};
-    Result imported = RunChild({.args = {"--import", book, target}, .env = env});
+    Result imported = RunChild({.args = {"--import", book, target}, .env = kLoaderReport});
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.out, "Added 1 event.\n");
-    EXPECT_EQ(imported.err.find("Qt6"), std::string::npos) << imported.err;
 
-    Result exported = RunChild({.args = {"--export-ics", target}, .env = env});
+    Result exported = RunChild({.args = {"--export-ics", target}, .env = kLoaderReport});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_NE(exported.out.find("SUMMARY:Ann\r\n"), std::string::npos) << exported.out;
-    EXPECT_NE(exported.err.find("file=libc.so"), std::string::npos) << "the loader reports what it loads";
-    EXPECT_EQ(exported.err.find("Qt6"), std::string::npos) << exported.err;
+    for (const Result* r : {&imported, &exported}) {
+        EXPECT_NE(r->err.find(kInterchangeModuleName), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("file=libical"), std::string::npos) << r->err;
+        EXPECT_EQ(r->err.find("Qt6"), std::string::npos) << r->err;
+    }
+}
+
+// The shared objects an ELF file names as needed, and its interpreter, read from its program
+// headers and dynamic section as the loader reads them; empty for what is no 64-bit ELF file.
+struct ElfLinks {
+    std::string interpreter;
+    std::vector<std::string> needed;
+};
+
+ElfLinks ReadElfLinks(const std::string& path) {
+    const std::string bytes = ReadFileText(path);
+    ElfLinks links;
+    const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+        return offset <= bytes.size() && size <= bytes.size() - offset;
+    };
+    const auto at = [&](std::uint64_t offset) { return bytes.data() + offset; };
+    Elf64_Ehdr header;
+    if (!fits(0, sizeof header)) return links;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return links;
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::uint64_t offset = header.e_phoff + i * sizeof(Elf64_Phdr);
+        if (!fits(offset, sizeof(Elf64_Phdr))) return links;
+        std::memcpy(&segments[i], at(offset), sizeof(Elf64_Phdr));
+    }
+    // The dynamic section names its string table by address; a loaded segment holds it.
+    const auto fileOffset = [&](std::uint64_t address) -> std::optional<std::uint64_t> {
+        for (const Elf64_Phdr& s : segments)
+            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address - s.p_vaddr < s.p_filesz)
+                return address - s.p_vaddr + s.p_offset;
+        return std::nullopt;
+    };
+    std::vector<std::uint64_t> neededAt;
+    std::optional<std::uint64_t> strings;
+    for (const Elf64_Phdr& s : segments) {
+        if (s.p_type == PT_INTERP && fits(s.p_offset, s.p_filesz))
+            links.interpreter = std::string(at(s.p_offset), ::strnlen(at(s.p_offset), s.p_filesz));
+        if (s.p_type != PT_DYNAMIC) continue;
+        for (std::uint64_t offset = s.p_offset; offset + sizeof(Elf64_Dyn) <= s.p_offset + s.p_filesz;
+             offset += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry;
+            if (!fits(offset, sizeof entry)) break;
+            std::memcpy(&entry, at(offset), sizeof entry);
+            if (entry.d_tag == DT_NULL) break;
+            if (entry.d_tag == DT_NEEDED) neededAt.push_back(entry.d_un.d_val);
+            if (entry.d_tag == DT_STRTAB) strings = fileOffset(entry.d_un.d_ptr);
+        }
+    }
+    for (const std::uint64_t name : neededAt)
+        if (strings && fits(*strings + name, 1))
+            links.needed.emplace_back(at(*strings + name), ::strnlen(at(*strings + name), bytes.size() - *strings - name));
+    return links;
+}
+
+// The executable needs the C library and nothing else (the interpreter, the C library's own
+// loader, is there for every program); libical is needed by the interchange module alone.
+TEST(ExecutableTest, NeedsTheCLibraryAlone) {
+    const ElfLinks module = ReadElfLinks(YORVEL_INTERCHANGE_MODULE);
+    EXPECT_TRUE(std::any_of(module.needed.begin(), module.needed.end(),
+                            [](const std::string& name) { return name.rfind("libical.so", 0) == 0; }))
+        << "the reader finds what a module needs";
+#ifdef YORVEL_SANITIZED
+    GTEST_SKIP() << "a sanitized build needs the sanitizers' runtimes too";
+#endif
+    const ElfLinks exe = ReadElfLinks(YORVEL32_EXE);
+    const std::string interpreter = exe.interpreter.substr(exe.interpreter.rfind('/') + 1);
+    EXPECT_NE(std::find(exe.needed.begin(), exe.needed.end(), "libc.so.6"), exe.needed.end());
+    for (const std::string& name : exe.needed)
+        EXPECT_TRUE(name == "libc.so.6" || name == "libm.so.6" || name == interpreter) << name;
 }
 
 TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
@@ -170,7 +260,8 @@ TEST_F(ProgramTest, WithoutADisplayTheWindowBecomesTheListing) {
 TEST_F(ProgramTest, FailedWritesAreErrors) {
     const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--list", path, "--all"}, {"--list", path, "--all", "--tsv"}, {"--help"}, {"-V"}}) {
+             {"--list", path, "--all"}, {"--list", path, "--all", "--tsv"}, {"--help"}, {"-V"},
+             {"--export-ics", path}}) {
         SCOPED_TRACE(args.front() + " " + args.back());
         Result full = RunChild({.args = args, .stdoutPath = "/dev/full"});
         EXPECT_EQ(full.status, 1);
@@ -302,6 +393,24 @@ TEST_F(WindowModuleTest, TheInstalledLayoutIsFoundToo) {
     PlaceModule(installed.substr(0, installed.rfind('/')));
     EXPECT_EQ(RunWindow({}).status, 42);
     EXPECT_EQ(Recorded(), exe + "\n");
+}
+
+// --import and --export-ics find their module as the window finds its own, and say in one
+// line when it is not there.
+TEST_F(WindowModuleTest, TheInterchangeModuleIsFoundInTheInstalledLayout) {
+    const std::string events = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
+    const std::vector<std::string> places = ModuleCandidates(exe, kInterchangeModuleName);
+    Result missing = RunChild({.exe = exe, .args = {"--export-ics", events}});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "yorvel32: the interchange module yorvel32-interchange.so is missing (looked in " +
+                               places.at(0) + " and " + places.at(1) + ")\n");
+
+    std::filesystem::create_directories(places.at(1).substr(0, places.at(1).rfind('/')));
+    std::filesystem::copy_file(YORVEL_INTERCHANGE_MODULE, places.at(1));
+    Result exported = RunChild({.exe = exe, .args = {"--export-ics", events}});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("SUMMARY:Mum\r\n"), std::string::npos) << exported.out;
 }
 
 TEST_F(WindowModuleTest, AMissingModuleIsOneLine) {
