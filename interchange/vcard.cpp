@@ -179,17 +179,18 @@ std::string Unescape(std::string_view text) {
     return OneLine(std::move(out));
 }
 
-// The value's components split at semicolons that are not escaped, each still escaped.
+// The value's components split at semicolons that are not escaped, each still escaped; never
+// empty. A backslash at the very end escapes nothing and stays in the last component.
 std::vector<std::string_view> SplitComponents(std::string_view value) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= value.size(); ++i) {
-        if (i < value.size() && value[i] == '\\') {
+        if (i + 1 < value.size() && value[i] == '\\') {
             ++i;
             continue;
         }
-        if (i >= value.size() || value[i] == ';') {
-            parts.push_back(value.substr(start, std::min(i, value.size()) - start));
+        if (i == value.size() || value[i] == ';') {
+            parts.push_back(value.substr(start, i - start));
             start = i + 1;
         }
     }

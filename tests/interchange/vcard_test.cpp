@@ -94,6 +94,27 @@ TEST(VCardText, LineEndsAndFoldsAsWritten) {
     }
 }
 
+// A value that ends in a backslash escapes nothing: the backslash stays as written.
+TEST(VCardText, NameEndingInABackslash) {
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"N:Smith\\", "Smith\\"},
+        {"N:Smith;Anna\\", "Anna\\ Smith"},
+        {"N:\\", "\\"},
+        {"N:;\\", "\\"},
+        {"ORG:Acme\\", "Acme\\"},
+        {"ORG:Acme;Sales\\", "Acme"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("BEGIN:VCARD\nVERSION:3.0\n") + c.line + "\nBDAY:19800101\nEND:VCARD\n";
+        const ImportResult r = ReadContactsOrCalendar(text, kToday);
+        ASSERT_EQ(r.events.size(), 1u) << c.line;
+        EXPECT_EQ(r.events[0], (EventRecord{0, 19800101, c.message})) << c.line;
+    }
+}
+
 TEST(VCardText, DateShapes) {
     struct Case {
         const char* bday;
