@@ -1,0 +1,16 @@
+// Any bytes as a calendar, handed to the iCalendar reader whatever their first line says:
+// the reader must end in a result, never a crash, undefined behaviour or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/roundtrip.h"
+#include "interchange/readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    interchange::ImportResult read;
+    read.kind = interchange::ImportResult::Kind::calendar;
+    interchange::ReadICalendar(std::string_view(reinterpret_cast<const char*>(data), size), fuzzcheck::kToday, read);
+    fuzzcheck::CheckRoundTrip(read);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What every interchange target checks once a reader is done with its bytes: it ended in a
+// result, and what it read comes back unchanged through an iCalendar export and an import.
+#include <tuple>
+#include <vector>
+
+#include "interchange/interchange.h"
+
+namespace fuzzcheck {
+
+// A fixed day, so that a finding reproduces on any later day.
+constexpr DateCode kToday = 19960601;
+
+inline void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+inline bool SameEvents(const std::vector<interchange::EventRecord>& a, const std::vector<interchange::EventRecord>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tie(a[i].type, a[i].dateCode, a[i].message) != std::tie(b[i].type, b[i].dateCode, b[i].message))
+            return false;
+    return true;
+}
+
+inline void CheckRoundTrip(const interchange::ImportResult& first) {
+    const std::string exported = interchange::WriteICalendar(first.events, "19960601T120000Z");
+    const interchange::ImportResult second = interchange::ReadContactsOrCalendar(exported, kToday);
+    Check(second.kind == interchange::ImportResult::Kind::calendar);
+    Check(second.unreadable == 0 && second.otherRecurrences == 0 && second.pastAlarms == 0);
+    Check(SameEvents(first.events, second.events));
+}
+
+}  // namespace fuzzcheck

@@ -1,0 +1,16 @@
+// Any bytes as an address book, handed to the vCard reader whatever their first line says:
+// the reader must end in a result, never a crash, undefined behaviour or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/roundtrip.h"
+#include "interchange/readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    interchange::ImportResult read;
+    read.kind = interchange::ImportResult::Kind::contacts;
+    interchange::ReadVCards(std::string_view(reinterpret_cast<const char*>(data), size), read);
+    fuzzcheck::CheckRoundTrip(read);
+    return 0;
+}
