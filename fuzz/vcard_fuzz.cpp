@@ -10,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     interchange::ImportResult read;
     read.kind = interchange::ImportResult::Kind::contacts;
-    interchange::ReadVCards(std::string_view(reinterpret_cast<const char*>(data), size), read);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const interchange::ReadProgress none;
+    interchange::ProgressReport progress(none, size);
+    interchange::ReadVCards(bytes, read, progress);
     fuzzcheck::CheckRoundTrip(read);
     return 0;
 }
