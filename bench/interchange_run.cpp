@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         in.seekg(0);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const interchange::ImportResult r = interchange::ReadContactsOrCalendar(bytes, 19960601);
-        report(std::to_string(r.events.size()) + " events, " + std::to_string(r.unreadable) + " unreadable");
+        report(std::to_string(r.events.size()) + " events, " + std::to_string(r.unreadable) + " unreadable" +
+               (r.tooDeep ? ", refused as nested too deep" : ""));
         return 0;
     }
     if (mode == "export" && argc == 4) {

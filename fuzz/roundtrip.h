@@ -2,10 +2,14 @@
 
 // What every interchange target checks once a reader is done with its bytes: it ended in a
 // result, and what it read comes back unchanged through an iCalendar export and an import.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "interchange/interchange.h"
+#include "interchange/readers.h"
 
 namespace fuzzcheck {
 
@@ -30,6 +34,18 @@ inline void CheckRoundTrip(const interchange::ImportResult& first) {
     Check(second.kind == interchange::ImportResult::Kind::calendar);
     Check(second.unreadable == 0 && second.otherRecurrences == 0 && second.pastAlarms == 0);
     Check(SameEvents(first.events, second.events));
+}
+
+// The bytes given to one reader as a source of the given kind, then checked.
+template <class Reader>
+int ReadAndCheck(const std::uint8_t* data, std::size_t size, interchange::ImportResult::Kind kind, Reader&& read) {
+    interchange::ImportResult result;
+    result.kind = kind;
+    const interchange::ReadProgress none;
+    interchange::ProgressReport progress(none, size);
+    read(std::string_view(reinterpret_cast<const char*>(data), size), result, progress);
+    CheckRoundTrip(result);
+    return 0;
 }
 
 }  // namespace fuzzcheck

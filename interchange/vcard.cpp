@@ -1,3 +1,20 @@
+// vCard 2.1, 3.0 and 4.0 read line by line, one card at a time.
+//
+// libical's own vCard parser (libicalvcal, Parse_MIME) is not used; tried on the same cards,
+// it gets these wrong, each shown by a test of this reader:
+// - one syntax error anywhere (a card cut short, a line of garbage) and it gives nothing for
+//   the whole source: the good cards around it are lost (VCardFiles, damaged_between_good);
+// - 3.0 and 4.0 backslash escapes stay in the values, "Smith\, Anna\;Jr." (v30_shapes);
+// - 3.0 and 4.0 folds keep the continuation's space, as 2.1 would: "Long Fol ded Name"
+//   (v30_shapes);
+// - a quoted-printable N comes as one value, its family and given names not split at the
+//   semicolon: "Lef\xE8vre;Ren\xE9e" (v21_quoted_printable);
+// - it reads the whole source in one call, so an import can neither tell its progress nor be
+//   stopped (Sources.ProgressIsToldAndCanStop);
+// - its parser keeps its state in globals (the object stack, the lexer's buffer, the error
+//   handler), so it cannot read on a worker thread beside anything else, and it reports "pop on
+//   empty Object Stack" to that handler for every well-formed card.
+// Character sets it leaves as bytes either way; those are converted here.
 #include <algorithm>
 #include <optional>
 #include <string>
