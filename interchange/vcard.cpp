@@ -331,19 +331,19 @@ std::optional<ParsedDate> ParseDate(std::string_view text) {
 
 // What a card cannot take: a control character, or a line that is neither a property nor a
 // photo's base64 data, which vCard 2.1 writers put on lines of its own.
-bool IsBrokenLine(std::string_view line) {
+bool IsBrokenLine(std::string_view line, bool isProperty) {
     for (char c : line)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return true;
-    if (AfxTrimBlanks(line).empty() || ParseContentLine(line)) return false;
-    return line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t") !=
-           std::string_view::npos;
+    return !isProperty &&
+           line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t") !=
+               std::string_view::npos;
 }
 
-// Calls f(property) for each property line of an unfolded card.
+// Calls f(property, line) for each line of an unfolded card, with the property it holds.
 template <class F>
 void ForEachProperty(const std::string& text, F&& f) {
     ForEachLine(text, [&](std::string_view line, std::size_t) {
-        if (std::optional<Property> p = ParseContentLine(line)) f(*p);
+        f(ParseContentLine(line), line);
         return true;
     });
 }
@@ -358,20 +358,21 @@ public:
     void Read(bool complete) {
         bool broken = !complete;
         NameLines names;
-        ForEachLine(m_text, [&](std::string_view line, std::size_t) {
-            broken = broken || IsBrokenLine(line);
-            if (std::optional<Property> p = ParseContentLine(line)) {
+        ForEachProperty(m_text, [&](const std::optional<Property>& p, std::string_view line) {
+            broken = broken || IsBrokenLine(line, p.has_value());
+            if (p) {
                 names.Take(*p);
                 m_labels.Take(*p);
             }
-            return true;
         });
         m_name = names.Name();
         if (broken) return Unreadable();
         if (m_name.empty()) return Skip();
         m_labels.Index();
         const std::size_t firstEvent = m_result.events.size();
-        ForEachProperty(m_text, [&](const Property& p) { ReadProperty(p); });
+        ForEachProperty(m_text, [&](const std::optional<Property>& p, std::string_view) {
+            if (p) ReadProperty(*p);
+        });
         if (m_flood) {
             m_result.events.resize(firstEvent);
             return Unreadable();
