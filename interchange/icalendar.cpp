@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
-#include "interchange/calendardate.h"
 #include "interchange/interchange.h"
 #include "interchange/readers.h"
 #include "interchange/textcodec.h"
@@ -31,8 +30,11 @@ struct ComponentDeleter {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
+// The library's error switch is process-wide; it is set once, before any reader runs, so that
+// readers on other threads never write it.
 void QuietLibrary() {
-    icalerror_set_errors_are_fatal(0);
+    static const bool quiet = (icalerror_set_errors_are_fatal(0), true);
+    (void)quiet;
     icalerror_clear_errno();
 }
 
@@ -97,17 +99,22 @@ bool IsPlainYearly(const icalrecurrencetype& r, const icaltimetype& start) {
     return monthOk && dayOk && yearDayOk;
 }
 
+// The day the listing shows for a yearly event's month and day in the given year: made as a
+// year's occurrence is made, then carried by the model's calendar (30 February is 2 March, or
+// 1 March in a leap year).
+DateCode YearlyDay(std::int32_t year, DateCode code) {
+    std::int32_t y = 0, month = 0, day = 0;
+    SplitDateCode(code, y, month, day);
+    return AddDaysToDateCode(MakeDateCode(year, month, day), 0);
+}
+
 // Our own date code back, when it still names the day DTSTART is on (a calendar that moved
 // the event wins).
-DateCode EventDate(icalcomponent* event, const icaltimetype& start, bool yearly) {
-    const DateCode startCode = start.year * 10000 + start.month * 100 + start.day;
+DateCode EventDate(icalcomponent* event, DateCode startCode, bool yearly) {
     std::int32_t own = 0;
     if (!ParseInt(XValue(event, kDateProperty), 10000101, 99991231, own)) return startCode;
-    const std::int32_t year = own / 10000, month = own / 100 % 100, day = own % 100;
-    if (!yearly && year != start.year) return startCode;
-    const CivilDate shown = ShownDate(start.year, month, day);
-    if (shown.year != start.year || shown.month != start.month || shown.day != start.day) return startCode;
-    return own;
+    const DateCode shown = yearly ? YearlyDay(startCode / 10000, own) : AddDaysToDateCode(own, 0);
+    return shown == startCode ? own : startCode;
 }
 
 void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
@@ -117,8 +124,8 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
     }
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     const icaltimetype start = dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time();
-    if (icaltime_is_null_time(start) || !IsRealDate(start.year, start.month, start.day) || start.year < kFirstYear ||
-        start.year > kLastYear) {
+    const DateCode startCode = start.year * 10000 + start.month * 100 + start.day;
+    if (icaltime_is_null_time(start) || start.year < kFirstYear || start.year > kLastYear || !IsRealDay(startCode)) {
         ++result.unreadable;
         return;
     }
@@ -134,10 +141,10 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
         else if (HasCategory(event, "BIRTHDAY")) record.type = 0;
         else if (HasCategory(event, "ANNIVERSARY")) record.type = 1;
         else record.type = 4;
-        record.dateCode = EventDate(event, start, true);
+        record.dateCode = EventDate(event, startCode, true);
     } else {
         record.type = kAlarm;
-        record.dateCode = EventDate(event, start, false);
+        record.dateCode = EventDate(event, startCode, false);
         if (record.dateCode < today) {
             ++result.pastAlarms;
             return;
@@ -149,13 +156,92 @@ void ReadEvent(icalcomponent* event, DateCode today, ImportResult& result) {
     result.events.push_back(std::move(record));
 }
 
-void ReadEvents(icalcomponent* parent, DateCode today, ImportResult& result) {
-    for (icalcomponent* c = icalcomponent_get_first_component(parent, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(parent, ICAL_ANY_COMPONENT)) {
+// The events of a parsed part: a VEVENT, or those in a VCALENDAR (or the library's root of
+// several), however deep; a walk with a list of its own, not the call stack.
+void ReadEvents(icalcomponent* root, DateCode today, ImportResult& result) {
+    std::vector<icalcomponent*> pending{root};
+    while (!pending.empty()) {
+        icalcomponent* c = pending.back();
+        pending.pop_back();
         const icalcomponent_kind kind = icalcomponent_isa(c);
-        if (kind == ICAL_VEVENT_COMPONENT) ReadEvent(c, today, result);
-        else if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_XROOT_COMPONENT) ReadEvents(c, today, result);
+        if (kind == ICAL_VEVENT_COMPONENT) {
+            ReadEvent(c, today, result);
+        } else if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_XROOT_COMPONENT) {
+            const std::size_t first = pending.size();
+            for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+                 child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+                pending.push_back(child);
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());  // in source order
+        }
     }
+}
+
+// Where a calendar's events are, found before the library sees any of it: each VEVENT that
+// lies in VCALENDARs only (or in nothing) is handed to the library on its own, read and freed,
+// so that the library never holds more than one event's tree.
+struct CalendarScan {
+    struct Span {
+        std::size_t begin, end;
+    };
+    std::vector<Span> events;
+    bool tooDeep = false;
+};
+
+enum class Part { calendar, event, other };
+
+Part PartNamed(std::string_view name) {
+    name = AfxTrimBlanks(name);
+    if (AfxEqualNoCase(name, "VCALENDAR")) return Part::calendar;
+    if (AfxEqualNoCase(name, "VEVENT")) return Part::event;
+    return Part::other;
+}
+
+// The nesting follows BEGIN and END lines by count, whatever END names, as the library does.
+// An END that closes nothing is left out of every span: the library would report it on
+// standard error whatever it is told.
+CalendarScan ScanCalendar(std::string_view text) {
+    CalendarScan scan;
+    std::vector<Part> open;            // the parts around the current line
+    std::size_t eventDepth = 0;        // the open VEVENT that is being spanned, by depth; 0: none
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        const std::size_t lineStart = start;
+        start = end;
+        // A folded line goes on from the one before; a BEGIN or END line's value is read from
+        // its first line, as nobody folds so short a line.
+        if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+        const std::size_t nameEnd = line.find_first_of(";:\r\n");
+        const std::string_view name = AfxTrimBlanks(line.substr(0, nameEnd));
+        const bool begin = AfxEqualNoCase(name, "BEGIN");
+        if (!begin && !AfxEqualNoCase(name, "END")) continue;
+        if (begin) {
+            if (open.size() == kMaxNesting) {
+                scan.tooDeep = true;
+                scan.events.clear();
+                return scan;
+            }
+            const std::size_t colon = line.find(':');
+            const Part part = colon == std::string_view::npos
+                                  ? Part::other
+                                  : PartNamed(line.substr(colon + 1, line.find_first_of("\r\n", colon) - colon - 1));
+            const bool inCalendarsOnly = std::all_of(open.begin(), open.end(), [](Part p) { return p == Part::calendar; });
+            open.push_back(part);
+            if (part == Part::event && inCalendarsOnly) {
+                eventDepth = open.size();
+                scan.events.push_back({lineStart, text.size()});
+            }
+        } else if (!open.empty()) {
+            if (open.size() == eventDepth) {
+                scan.events.back().end = end;
+                eventDepth = 0;
+            }
+            open.pop_back();
+        }
+    }
+    return scan;
 }
 
 // ---- writing ----
@@ -192,19 +278,30 @@ icalproperty* NewX(const char* name, const std::string& value) {
 
 bool IsYearly(std::int32_t type) { return type != kAlarm; }
 
+// The day DTSTART gives: the day the listing shows, in a year the library can write. A yearly
+// event's own year may lie ahead, but a calendar must show it from now on.
+DateCode StartDay(const EventRecord& e, std::int32_t stampYear) {
+    std::int32_t year = 0, month = 0, day = 0;
+    if (IsYearly(e.type)) {
+        SplitDateCode(e.dateCode, year, month, day);
+        return YearlyDay(std::clamp(std::min(year, stampYear), kFirstYear, kLastYear), e.dateCode);
+    }
+    const DateCode listed = AddDaysToDateCode(e.dateCode, 0);
+    SplitDateCode(listed, year, month, day);
+    if (year >= kFirstYear && year <= kLastYear) return listed;
+    return AddDaysToDateCode(std::clamp(year, kFirstYear, kLastYear) * 10000 + month * 100 + day, 0);
+}
+
 icalcomponent* NewEvent(const EventRecord& e, const std::string& uid, const icaltimetype& stamp) {
     std::int32_t year = 0, month = 0, day = 0;
     SplitDateCode(e.dateCode, year, month, day);
-    // The listing ignores a yearly event's year, so a calendar must show it from now on even
-    // when its own year lies ahead.
-    if (IsYearly(e.type) && year > stamp.year) year = stamp.year;
-    year = std::clamp(year, kFirstYear, kLastYear);
-    const CivilDate shown = ShownDate(year, month, day);
+    std::int32_t startYear = 0, startMonth = 0, startDay = 0;
+    SplitDateCode(StartDay(e, stamp.year), startYear, startMonth, startDay);
 
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, icalproperty_new_dtstart(DateValue(shown.year, shown.month, shown.day)));
+    icalcomponent_add_property(event, icalproperty_new_dtstart(DateValue(startYear, startMonth, startDay)));
     if (IsYearly(e.type)) {
         // The last days of February move with leap years: 29 February is day 60 of every
         // year, 1 March in the others; 30 and 31 February are days 61 and 62.
@@ -255,66 +352,69 @@ std::string Refold(std::string_view text) {
     return out;
 }
 
-// The text for the parser: up to the first NUL, which ends its string, and without END lines
-// that close nothing, which the library reports on standard error whatever it is told.
-std::string ParserInput(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    std::string text;
-    text.reserve(bytes.size());
-    int depth = 0;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        end = end == std::string_view::npos ? bytes.size() : end + 1;
-        const std::string_view line = bytes.substr(start, end - start);
-        start = end;
-        // A folded line goes on from the one before; its name is that line's.
-        const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-        if (!continuation) {
-            const std::string_view name = AfxTrimBlanks(line.substr(0, line.find_first_of(";:\r\n")));
-            if (AfxEqualNoCase(name, "BEGIN")) ++depth;
-            else if (AfxEqualNoCase(name, "END") && depth-- == 0) {
-                depth = 0;
-                continue;
-            }
-        }
-        text.append(line);
-    }
-    return text;
+constexpr const char* kCalendarHead =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Yorvel//Yorvel32 2.0//EN\r\nCALSCALE:GREGORIAN\r\n";
+constexpr const char* kCalendarTail = "END:VCALENDAR\r\n";
+
+// The DTSTAMP in UTC; a stamp that does not read is now.
+icaltimetype StampTime(const std::string& stamp) {
+    icaltimetype time = icaltime_from_string(stamp.c_str());
+    if (icaltime_is_null_time(time)) time = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
+    return icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
+}
+
+// One VEVENT as text, its tree freed at once.
+std::string EventText(const EventRecord& e, const std::string& uid, const icaltimetype& stamp) {
+    const ComponentPtr event(NewEvent(e, uid, stamp));
+    char* text = icalcomponent_as_ical_string_r(event.get());
+    std::string out = Refold(text ? text : "");
+    std::free(text);
+    return out;
+}
+
+// Events of the same type, date code and message share a UID's first part.
+std::string SameEventKey(const EventRecord& e) {
+    return std::to_string(e.type) + '\n' + std::to_string(e.dateCode) + '\n' + e.message;
 }
 
 }  // namespace
 
-void ReadICalendar(std::string_view bytes, DateCode today, ImportResult& result) {
+void ReadICalendar(std::string_view bytes, DateCode today, ImportResult& result, ProgressReport& progress) {
     QuietLibrary();
-    const std::string text = ParserInput(bytes);
-    ComponentPtr root(icalparser_parse_string(text.c_str()));
-    if (!root) return;
-    if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) ReadEvent(root.get(), today, result);
-    else ReadEvents(root.get(), today, result);
+    // The library's parser takes a C string, which the first NUL ends.
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const CalendarScan scan = ScanCalendar(bytes);
+    result.tooDeep = scan.tooDeep;
+    std::string part;
+    for (const CalendarScan::Span& span : scan.events) {
+        part.assign(bytes.substr(span.begin, span.end - span.begin));
+        if (ComponentPtr root{icalparser_parse_string(part.c_str())}) ReadEvents(root.get(), today, result);
+        if (!progress.At(span.end)) break;
+    }
+    result.cancelled = progress.Stopped();
+}
+
+std::string EventUid(const EventRecord& e, std::size_t sameBefore) {
+    return Hex(Fnv1a(SameEventKey(e))) + '-' + std::to_string(sameBefore) + "@yorvel";
+}
+
+std::string WriteICalendarEvent(const EventRecord& e, const std::string& uid, const std::string& stamp) {
+    QuietLibrary();
+    return kCalendarHead + EventText(e, uid, StampTime(stamp)) + kCalendarTail;
 }
 
 std::string WriteICalendar(const std::vector<EventRecord>& events, const std::string& stamp) {
     QuietLibrary();
-    icaltimetype stampTime = icaltime_from_string(stamp.c_str());
-    if (icaltime_is_null_time(stampTime)) stampTime = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
-    stampTime = icaltime_convert_to_zone(stampTime, icaltimezone_get_utc_timezone());
-
-    ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Yorvel//Yorvel32 2.0//EN"));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-
-    std::map<std::tuple<std::int32_t, DateCode, std::string>, int> seen;
+    const icaltimetype stampTime = StampTime(stamp);
+    std::string out = kCalendarHead;
+    // Identical events are numbered in list order, so that each keeps its UID from one export
+    // to the next.
+    std::unordered_map<std::string, std::size_t> seen;
     for (const EventRecord& e : events) {
-        const int number = seen[{e.type, e.dateCode, e.message}]++;
-        std::string key = std::to_string(e.type) + '\n' + std::to_string(e.dateCode) + '\n' + e.message;
-        const std::string uid = Hex(Fnv1a(key)) + '-' + std::to_string(number) + "@yorvel";
-        icalcomponent_add_component(calendar.get(), NewEvent(e, uid, stampTime));
+        std::size_t& number = seen[SameEventKey(e)];
+        out += EventText(e, EventUid(e, number++), stampTime);
     }
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    std::string out = Refold(text ? text : "");
-    std::free(text);
+    out += kCalendarTail;
     return out;
 }
 

@@ -28,15 +28,11 @@ ImportResult::Kind KindOf(std::string_view bytes) {
 ImportResult ReadContactsOrCalendar(std::string_view bytes, DateCode today,
                                     const ReadProgress& progress) {
     ImportResult result;
-    // FIXME: report from inside the readers, so that a long read can be stopped midway.
-    if (progress && !progress(0, bytes.size())) {
-        result.cancelled = true;
-        return result;
-    }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    ProgressReport report(progress, bytes.size());
     result.kind = KindOf(bytes);
-    if (result.kind == ImportResult::Kind::contacts) ReadVCards(bytes, result);
-    else if (result.kind == ImportResult::Kind::calendar) ReadICalendar(bytes, today, result);
+    if (result.kind == ImportResult::Kind::contacts) ReadVCards(bytes, result, report);
+    else if (result.kind == ImportResult::Kind::calendar) ReadICalendar(bytes, today, result, report);
     return result;
 }
 

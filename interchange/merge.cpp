@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "interchange/interchange.h"
 #include "platform/core/asciitext.h"
 #include "platform/core/storedtext.h"
 
@@ -47,6 +48,17 @@ std::string ImportSummary(const ImportTally& tally) {
          "events repeat other than once a year and were left out.");
     tell(tally.pastAlarms + tally.merged.passedAlarms, "alarm was over already.",
          "alarms were over already.");
+    tell(tally.notDates, "date was text, not a date.", "dates were text, not dates.");
+    if (tally.tooDeep)
+        text += " The calendar nests its parts more than " + std::to_string(interchange::kMaxNesting) +
+                " deep, so it was not read.";
+    if (!tally.skippedNames.empty()) {
+        text += " Skipped: ";
+        for (std::size_t i = 0; i < tally.skippedNames.size(); ++i)
+            text += (i == 0 ? "" : ", ") + tally.skippedNames[i];
+        const std::size_t more = tally.skipped > tally.skippedNames.size() ? tally.skipped - tally.skippedNames.size() : 0;
+        text += more == 0 ? "." : " and " + std::to_string(more) + " more.";
+    }
     return text;
 }
 

@@ -67,10 +67,15 @@ struct ImportTally {
     std::size_t invalidDates = 0;      // dates no calendar has
     std::size_t otherRecurrences = 0;  // repeating other than once a year
     std::size_t pastAlarms = 0;        // one-day events already over
+    std::size_t notDates = 0;          // dates written as text
+    std::size_t skipped = 0;           // cards that gave no event
+    std::vector<std::string> skippedNames{};  // some of them, by name
+    bool tooDeep = false;              // a calendar refused for its nesting
 };
 
 // The user's summary: "Added 12 events. 3 were there already. 1 contact had no date that
-// could be read." Only the counts that are not zero are told, but always how many were added.
+// could be read. Skipped: Ann Lee." Only the counts that are not zero are told, but always how
+// many were added.
 std::string ImportSummary(const ImportTally& tally);
 
 // The same for what a reader of address books and calendars gave: anything with the counts
@@ -79,7 +84,8 @@ template <class Read>
 std::string ImportSummary(const Read& read, const MergeResult& merged) {
     return ImportSummary(ImportTally{read.kind == Read::Kind::contacts, merged, read.unreadable,
                                      read.withoutDate, read.invalidDates, read.otherRecurrences,
-                                     read.pastAlarms});
+                                     read.pastAlarms, read.notDates, read.skipped, read.skippedNames,
+                                     read.tooDeep});
 }
 
 // The list's events in list order, as records of another kind with a type, a date code and a

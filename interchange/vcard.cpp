@@ -1,9 +1,25 @@
+// vCard 2.1, 3.0 and 4.0 read line by line, one card at a time.
+//
+// libical's own vCard parser (libicalvcal, Parse_MIME) is not used; tried on the same cards,
+// it gets these wrong, each shown by a test of this reader:
+// - one syntax error anywhere (a card cut short, a line of garbage) and it gives nothing for
+//   the whole source: the good cards around it are lost (VCardFiles, damaged_between_good);
+// - 3.0 and 4.0 backslash escapes stay in the values, "Smith\, Anna\;Jr." (v30_shapes);
+// - 3.0 and 4.0 folds keep the continuation's space, as 2.1 would: "Long Fol ded Name"
+//   (v30_shapes);
+// - a quoted-printable N comes as one value, its family and given names not split at the
+//   semicolon: "Lef\xE8vre;Ren\xE9e" (v21_quoted_printable);
+// - it reads the whole source in one call, so an import can neither tell its progress nor be
+//   stopped (Sources.ProgressIsToldAndCanStop);
+// - its parser keeps its state in globals (the object stack, the lexer's buffer, the error
+//   handler), so it cannot read on a worker thread beside anything else, and it reports "pop on
+//   empty Object Stack" to that handler for every well-formed card.
+// Character sets it leaves as bytes either way; those are converted here.
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "interchange/calendardate.h"
 #include "interchange/readers.h"
 #include "interchange/textcodec.h"
 #include "platform/core/asciitext.h"
@@ -12,46 +28,43 @@ namespace interchange {
 
 namespace {
 
-struct CardText {
-    std::string text;  // unfolded, LF line ends, ready for the parser
-    bool complete = false;
-};
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && AfxEqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
+// Calls f(line, end) for each line (CR, LF or CRLF ends it), end being where the next begins;
+// stops when f returns false.
+template <class F>
+void ForEachLine(std::string_view bytes, F&& f) {
     std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-        lines.push_back(bytes.substr(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::size_t next = end;
+        if (next < bytes.size()) next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+        if (!f(bytes.substr(start, end - start), next)) return;
+        start = next;
     }
-    if (start < bytes.size()) lines.push_back(bytes.substr(start));
-    return lines;
 }
 
 bool IsLine(std::string_view line, std::string_view what) {
     return AfxEqualNoCase(AfxTrimBlanks(line), what);
 }
 
-bool HeadSaysQuotedPrintable(std::string_view line) {
-    const std::string_view head = line.substr(0, line.find(':'));
-    for (std::size_t i = 0; i + 16 <= head.size(); ++i)
-        if (AfxEqualNoCase(head.substr(i, 16), "QUOTED-PRINTABLE")) return true;
-    return false;
-}
-
 // Folded lines joined: vCard 2.1 keeps the space that starts a continuation, 3.0 and 4.0 drop
-// it. A quoted-printable value ending in "=" goes on at the start of the next line.
-std::string UnfoldCard(const std::vector<std::string_view>& lines, bool keepFoldSpace) {
+// it. A quoted-printable value ending in "=" goes on at the start of the next line. Whether a
+// logical line is quoted-printable is told by its head (up to the first colon, or all of it),
+// which is searched only where it grew, so that long runs of joined lines stay linear.
+std::string UnfoldCard(std::string_view card, bool keepFoldSpace) {
+    constexpr std::string_view kMark = "QUOTED-PRINTABLE";
     std::string text;
+    text.reserve(card.size());
     std::size_t lineStart = 0;
+    std::size_t searched = 0;  // the head is known up to here
+    bool headEnded = false;    // its colon was seen
+    bool quotedPrintable = false;
     bool softBreak = false;
-    for (std::string_view line : lines) {
+    ForEachLine(card, [&](std::string_view line, std::size_t) {
         if (softBreak) {
             text.pop_back();  // the LF
             text.pop_back();  // the "="
@@ -59,55 +72,60 @@ std::string UnfoldCard(const std::vector<std::string_view>& lines, bool keepFold
             text.pop_back();
             if (!keepFoldSpace) line.remove_prefix(1);
         } else {
-            lineStart = text.size();
+            lineStart = searched = text.size();
+            headEnded = quotedPrintable = false;
         }
         text.append(line);
-        const std::string_view logical(text.data() + lineStart, text.size() - lineStart);
-        softBreak = !logical.empty() && logical.back() == '=' && HeadSaysQuotedPrintable(logical);
+        if (!headEnded) {
+            searched = std::min(searched, text.size());
+            const std::size_t colon = text.find(':', searched);
+            const std::size_t headEnd = colon == std::string::npos ? text.size() : colon;
+            // The mark may begin in what was searched before.
+            std::size_t i = std::max(lineStart, searched >= lineStart + kMark.size() ? searched - kMark.size() + 1 : lineStart);
+            for (; !quotedPrintable && i + kMark.size() <= headEnd; ++i)
+                quotedPrintable = AfxEqualNoCase(std::string_view(text).substr(i, kMark.size()), kMark);
+            searched = headEnd;
+            headEnded = colon != std::string::npos;
+        }
+        softBreak = text.size() > lineStart && text.back() == '=' && quotedPrintable;
         text += '\n';
-    }
+        return true;
+    });
     return text;
 }
 
-std::vector<CardText> SplitCards(std::string_view bytes) {
-    std::vector<CardText> cards;
-    std::vector<std::string_view> current;
-    bool inCard = false;
-    bool keepFoldSpace = false;
-    auto finish = [&](bool complete) {
-        cards.push_back({UnfoldCard(current, keepFoldSpace), complete});
-        current.clear();
-        inCard = false;
-    };
-    for (std::string_view line : SplitLines(bytes)) {
-        if (IsLine(line, "BEGIN:VCARD")) {
-            if (inCard) finish(false);
-            inCard = true;
-            keepFoldSpace = false;
-        }
-        if (!inCard) continue;
-        if (StartsWithIgnoringCase(line, "VERSION:")) keepFoldSpace = AfxTrimBlanks(line.substr(8)) == "2.1";
-        current.push_back(line);
-        if (IsLine(line, "END:VCARD")) finish(true);
-    }
-    if (inCard) finish(false);
-    return cards;
-}
-
-// One content line: [group.]NAME;PARAM=VALUE;BARE-PARAM:value.
+// One content line: [group.]NAME;PARAM=VALUE;BARE-PARAM:value. The parameters stay as written
+// in the head and are looked up there.
 struct Property {
     std::string_view group;
     std::string_view name;
-    std::vector<std::pair<std::string_view, std::string_view>> parameters;  // bare ones have no name
+    std::string_view parameters;  // after the name's ";", quotes and all
     std::string_view value;
 };
 
+// Calls f(key, value) for each parameter, a bare one with an empty key, until f returns true.
+template <class F>
+bool AnyParameter(std::string_view parameters, F&& f) {
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= parameters.size(); ++i) {
+        if (i < parameters.size() && parameters[i] == '"') quoted = !quoted;
+        if (i < parameters.size() && (parameters[i] != ';' || quoted)) continue;
+        const std::string_view part = AfxTrimBlanks(parameters.substr(start, i - start));
+        start = i + 1;
+        const std::size_t eq = part.find('=');
+        const std::string_view key = eq == std::string_view::npos ? std::string_view() : AfxTrimBlanks(part.substr(0, eq));
+        std::string_view value = eq == std::string_view::npos ? part : AfxTrimBlanks(part.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (f(key, value)) return true;
+    }
+    return false;
+}
+
 std::optional<Property> ParseContentLine(std::string_view line) {
-    Property p;
-    std::size_t i = 0;
     bool quoted = false;
     std::size_t colon = std::string_view::npos;
-    for (; i < line.size(); ++i) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '"') quoted = !quoted;
         else if (line[i] == ':' && !quoted) {
             colon = i;
@@ -115,52 +133,43 @@ std::optional<Property> ParseContentLine(std::string_view line) {
         }
     }
     if (colon == std::string_view::npos) return std::nullopt;
+    Property p;
     p.value = line.substr(colon + 1);
-    std::string_view head = line.substr(0, colon);
-    std::vector<std::string_view> parts;
-    quoted = false;
-    std::size_t partStart = 0;
-    for (i = 0; i <= head.size(); ++i) {
-        if (i < head.size() && head[i] == '"') quoted = !quoted;
-        if (i == head.size() || (head[i] == ';' && !quoted)) {
-            parts.push_back(head.substr(partStart, i - partStart));
-            partStart = i + 1;
-        }
+    const std::string_view head = line.substr(0, colon);
+    std::size_t semicolon = 0;
+    for (quoted = false; semicolon < head.size(); ++semicolon) {
+        if (head[semicolon] == '"') quoted = !quoted;
+        else if (head[semicolon] == ';' && !quoted) break;
     }
-    std::string_view name = AfxTrimBlanks(parts[0]);
+    std::string_view name = AfxTrimBlanks(head.substr(0, semicolon));
+    if (semicolon < head.size()) p.parameters = head.substr(semicolon + 1);
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         p.group = name.substr(0, dot);
         name.remove_prefix(dot + 1);
     }
     if (name.empty()) return std::nullopt;
     p.name = name;
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        std::string_view part = AfxTrimBlanks(parts[k]);
-        const std::size_t eq = part.find('=');
-        std::string_view key = eq == std::string_view::npos ? std::string_view() : AfxTrimBlanks(part.substr(0, eq));
-        std::string_view value = eq == std::string_view::npos ? part : AfxTrimBlanks(part.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        p.parameters.emplace_back(key, value);
-    }
     return p;
 }
 
-const std::string_view* FindParameter(const Property& p, std::string_view name) {
-    for (const auto& [key, value] : p.parameters)
-        if (AfxEqualNoCase(key, name)) return &value;
-    return nullptr;
+bool HasParameter(const Property& p, std::string_view name) {
+    return AnyParameter(p.parameters, [&](std::string_view key, std::string_view) { return AfxEqualNoCase(key, name); });
 }
 
 std::string_view ParameterValue(const Property& p, std::string_view name) {
-    const std::string_view* v = FindParameter(p, name);
-    return v ? *v : std::string_view();
+    std::string_view found;
+    AnyParameter(p.parameters, [&](std::string_view key, std::string_view value) {
+        if (!AfxEqualNoCase(key, name)) return false;
+        found = value;
+        return true;
+    });
+    return found;
 }
 
 bool IsQuotedPrintable(const Property& p) {
-    for (const auto& [key, value] : p.parameters)
-        if ((key.empty() || AfxEqualNoCase(key, "ENCODING")) && AfxEqualNoCase(value, "QUOTED-PRINTABLE"))
-            return true;
-    return false;
+    return AnyParameter(p.parameters, [](std::string_view key, std::string_view value) {
+        return (key.empty() || AfxEqualNoCase(key, "ENCODING")) && AfxEqualNoCase(value, "QUOTED-PRINTABLE");
+    });
 }
 
 // Backslash escapes of 3.0 and 4.0 (also written by many 2.1 exporters); a line break in a
@@ -179,17 +188,19 @@ std::string Unescape(std::string_view text) {
     return OneLine(std::move(out));
 }
 
-// The value's components split at semicolons that are not escaped, each still escaped.
-std::vector<std::string_view> SplitComponents(std::string_view value) {
+// The value's first count components, split at semicolons that are not escaped, each still
+// escaped; never empty, and no longer than count however many the value has. A backslash at
+// the very end escapes nothing and stays in the last component.
+std::vector<std::string_view> SplitComponents(std::string_view value, std::size_t count) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= value.size(); ++i) {
-        if (i < value.size() && value[i] == '\\') {
+    for (std::size_t i = 0; i <= value.size() && parts.size() < count; ++i) {
+        if (i + 1 < value.size() && value[i] == '\\') {
             ++i;
             continue;
         }
-        if (i >= value.size() || value[i] == ';') {
-            parts.push_back(value.substr(start, std::min(i, value.size()) - start));
+        if (i == value.size() || value[i] == ';') {
+            parts.push_back(value.substr(start, i - start));
             start = i + 1;
         }
     }
@@ -198,38 +209,80 @@ std::vector<std::string_view> SplitComponents(std::string_view value) {
 
 // The value decoded: quoted-printable undone and the character set made UTF-8, escapes kept.
 std::string DecodedValue(const Property& p) {
-    const std::string raw = IsQuotedPrintable(p) ? DecodeQuotedPrintable(p.value) : std::string(p.value);
-    return ToUtf8(raw, ParameterValue(p, "CHARSET"));
+    const std::string_view charset = ParameterValue(p, "CHARSET");
+    return IsQuotedPrintable(p) ? ToUtf8(DecodeQuotedPrintable(p.value), charset) : ToUtf8(p.value, charset);
 }
 
 std::string Text(std::string_view escaped) { return std::string(AfxTrimBlanks(Unescape(escaped))); }
 
-std::string CardName(const std::vector<Property>& card) {
-    auto find = [&](std::string_view name) -> const Property* {
-        for (const Property& p : card)
-            if (AfxEqualNoCase(p.name, name)) return &p;
-        return nullptr;
-    };
-    if (const Property* fn = find("FN")) {
-        std::string name = Text(DecodedValue(*fn));
-        if (!name.empty()) return name;
+// The first FN, N and ORG of a card; the name is the first of them that gives one.
+struct NameLines {
+    std::optional<Property> fn, n, org;
+
+    void Take(const Property& p) {
+        if (!fn && AfxEqualNoCase(p.name, "FN")) fn = p;
+        else if (!n && AfxEqualNoCase(p.name, "N")) n = p;
+        else if (!org && AfxEqualNoCase(p.name, "ORG")) org = p;
     }
-    if (const Property* n = find("N")) {
-        const std::string value = DecodedValue(*n);
-        const std::vector<std::string_view> parts = SplitComponents(value);
-        const std::string family = Text(parts[0]);
-        std::string given = parts.size() > 1 ? Text(parts[1]) : std::string();
-        if (!given.empty() && !family.empty()) given += ' ';
-        given += family;
-        if (!given.empty()) return given;
+
+    std::string Name() const {
+        if (fn) {
+            std::string name = Text(DecodedValue(*fn));
+            if (!name.empty()) return name;
+        }
+        if (n) {
+            const std::string value = DecodedValue(*n);
+            const std::vector<std::string_view> parts = SplitComponents(value, 2);
+            const std::string family = Text(parts[0]);
+            std::string given = parts.size() > 1 ? Text(parts[1]) : std::string();
+            if (!given.empty() && !family.empty()) given += ' ';
+            given += family;
+            if (!given.empty()) return given;
+        }
+        if (org) {
+            const std::string value = DecodedValue(*org);
+            std::string name = Text(SplitComponents(value, 1)[0]);
+            if (!name.empty()) return name;
+        }
+        return {};
     }
-    if (const Property* org = find("ORG")) {
-        const std::string value = DecodedValue(*org);
-        std::string name = Text(SplitComponents(value)[0]);
-        if (!name.empty()) return name;
-    }
-    return {};
+};
+
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return AfxAsciiLower(x) < AfxAsciiLower(y); });
 }
+
+// An Apple labelled date belongs to the first X-ABLabel of the same group (item1.X-ABDATE,
+// item1.X-ABLabel). The labels are gathered once a card and then looked up by group.
+class Labels {
+public:
+    void Take(const Property& p) {
+        if (!p.group.empty() && AfxEqualNoCase(p.name, "X-ABLabel")) m_labels.push_back({p.group, p});
+    }
+
+    void Index() {
+        // Stable, so that the first label of a group comes first among its equals.
+        std::stable_sort(m_labels.begin(), m_labels.end(),
+                         [](const Label& a, const Label& b) { return LessIgnoringCase(a.group, b.group); });
+    }
+
+    bool IsAnniversary(std::string_view group) const {
+        if (group.empty()) return false;
+        const auto at = std::lower_bound(m_labels.begin(), m_labels.end(), group,
+                                         [](const Label& l, std::string_view g) { return LessIgnoringCase(l.group, g); });
+        if (at == m_labels.end() || !AfxEqualNoCase(at->group, group)) return false;
+        const std::string label = Text(DecodedValue(at->property));
+        return AfxEqualNoCase(label, "_$!<Anniversary>!$_") || AfxEqualNoCase(label, "Anniversary");
+    }
+
+private:
+    struct Label {
+        std::string_view group;
+        Property property;
+    };
+    std::vector<Label> m_labels;
+};
 
 enum class Kind { birthday, anniversary };
 
@@ -272,46 +325,73 @@ std::optional<ParsedDate> ParseDate(std::string_view text) {
         if (!ReadMonthAndDay(text, date)) return std::nullopt;
     }
     if (!text.empty() && text[0] != 'T' && text[0] != 't' && text[0] != ' ') return std::nullopt;
-    date.valid = date.year >= 1000 && IsRealDate(date.year, date.month, date.day);
+    date.valid = date.year >= 1000 && IsRealDay(date.year * 10000 + date.month * 100 + date.day);
     return date;
 }
 
-// A card read line by line; what it cannot take marks the whole card unreadable.
-bool ParseCard(const std::string& text, std::vector<Property>& card) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        for (char c : line)
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
-        if (AfxTrimBlanks(line).empty()) continue;
-        if (std::optional<Property> p = ParseContentLine(line)) {
-            card.push_back(*p);
-            continue;
-        }
-        // vCard 2.1 writers put base64 data (a photo) on lines of its own.
-        const bool base64 = line.find_first_not_of(
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t") ==
-                            std::string_view::npos;
-        if (!base64) return false;
-    }
-    return true;
+// What a card cannot take: a control character, or a line that is neither a property nor a
+// photo's base64 data, which vCard 2.1 writers put on lines of its own.
+bool IsBrokenLine(std::string_view line, bool isProperty) {
+    for (char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return true;
+    return !isProperty &&
+           line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t") !=
+               std::string_view::npos;
 }
 
+// Calls f(property, line) for each line of an unfolded card, with the property it holds.
+template <class F>
+void ForEachProperty(const std::string& text, F&& f) {
+    ForEachLine(text, [&](std::string_view line, std::size_t) {
+        f(ParseContentLine(line), line);
+        return true;
+    });
+}
+
+// One card's events. A card with a broken line, or cut short, is unreadable as a whole. The
+// events of a card may not copy its name past a few times the card's size: beyond that the
+// card is a flood of dates, not a contact, and counts as unreadable.
 class CardReader {
 public:
-    CardReader(const std::vector<Property>& card, ImportResult& result) : card_(card), result_(result) {}
+    CardReader(const std::string& text, ImportResult& result) : m_text(text), m_result(result) {}
 
-    void Read() {
-        name_ = CardName(card_);
-        if (name_.empty()) return;
-        for (const Property& p : card_) ReadProperty(p);
-        if (added_ == 0 && invalid_ == 0) ++result_.withoutDate;
+    void Read(bool complete) {
+        bool broken = !complete;
+        NameLines names;
+        ForEachProperty(m_text, [&](const std::optional<Property>& p, std::string_view line) {
+            broken = broken || IsBrokenLine(line, p.has_value());
+            if (p) {
+                names.Take(*p);
+                m_labels.Take(*p);
+            }
+        });
+        m_name = names.Name();
+        if (broken) return Unreadable();
+        if (m_name.empty()) return Skip();
+        m_labels.Index();
+        const std::size_t firstEvent = m_result.events.size();
+        ForEachProperty(m_text, [&](const std::optional<Property>& p, std::string_view) {
+            if (p) ReadProperty(*p);
+        });
+        if (m_flood) {
+            m_result.events.resize(firstEvent);
+            return Unreadable();
+        }
+        if (m_added != 0) return;
+        if (m_invalid == 0) ++m_result.withoutDate;  // dates that were wrong are counted each
+        Skip();
     }
 
 private:
+    void Skip() {
+        ++m_result.skipped;
+        if (!m_name.empty() && m_result.skippedNames.size() < kSkippedNamesShown) m_result.skippedNames.push_back(m_name);
+    }
+    void Unreadable() {
+        ++m_result.unreadable;
+        Skip();
+    }
+
     void ReadProperty(const Property& p) {
         const std::string_view name = p.name;
         if (AfxEqualNoCase(name, "BDAY")) {
@@ -321,81 +401,92 @@ private:
                    AfxEqualNoCase(name, "X-MS-ANNIVERSARY")) {
             AddDate(p, DecodedValue(p), Kind::anniversary);
         } else if (AfxEqualNoCase(name, "X-ABDATE")) {
-            if (IsAnniversaryLabel(p.group)) AddDate(p, DecodedValue(p), Kind::anniversary);
+            if (m_labels.IsAnniversary(p.group)) AddDate(p, DecodedValue(p), Kind::anniversary);
         } else if (AfxEqualNoCase(name, "X-ANDROID-CUSTOM")) {
             ReadAndroidEvent(p);
         }
-    }
-
-    // An Apple labelled date belongs to the X-ABLabel of the same group (item1.X-ABDATE,
-    // item1.X-ABLabel).
-    bool IsAnniversaryLabel(std::string_view group) const {
-        if (group.empty()) return false;
-        for (const Property& p : card_) {
-            if (!AfxEqualNoCase(p.name, "X-ABLabel") || !AfxEqualNoCase(p.group, group)) continue;
-            const std::string label = Text(DecodedValue(p));
-            return AfxEqualNoCase(label, "_$!<Anniversary>!$_") || AfxEqualNoCase(label, "Anniversary");
-        }
-        return false;
     }
 
     // vnd.android.cursor.item/contact_event;DATE;KIND;LABEL;... with kind 1 an anniversary
     // and kind 3 a birthday; other kinds are the user's own labels.
     void ReadAndroidEvent(const Property& p) {
         const std::string value = DecodedValue(p);
-        const std::vector<std::string_view> fields = SplitComponents(value);
+        const std::vector<std::string_view> fields = SplitComponents(value, 3);
         if (fields.size() < 3 || AfxTrimBlanks(fields[0]) != "vnd.android.cursor.item/contact_event") return;
         const std::string_view kind = AfxTrimBlanks(fields[2]);
         if (kind == "1") AddDate(p, fields[1], Kind::anniversary);
         else if (kind == "3") AddDate(p, fields[1], Kind::birthday);
     }
 
-    void CountInvalid() {
-        ++invalid_;
-        ++result_.invalidDates;
+    void CountInvalid(std::size_t& count) {
+        ++m_invalid;
+        ++count;
     }
 
     void AddDate(const Property& p, std::string_view text, Kind kind) {
         std::optional<ParsedDate> date = ParseDate(text);
-        if (!date) return CountInvalid();
+        if (!date) return CountInvalid(m_result.notDates);
         // Apple writes a date without a year as 1604 and says so in a parameter.
-        if (date->hasYear && date->year == 1604 && FindParameter(p, "X-APPLE-OMIT-YEAR")) {
+        if (date->hasYear && date->year == 1604 && HasParameter(p, "X-APPLE-OMIT-YEAR")) {
             date->hasYear = false;
             date->year = 2000;
-            date->valid = IsRealDate(2000, date->month, date->day);
+            date->valid = IsRealDay(20000000 + date->month * 100 + date->day);
         }
-        if (!date->valid) return CountInvalid();
+        if (!date->valid) return CountInvalid(m_result.invalidDates);
         EventRecord record;
         record.dateCode = date->year * 10000 + date->month * 100 + date->day;
         if (date->hasYear) {
             record.type = kind == Kind::birthday ? 0 : 1;
-            record.message = name_;
+            record.message = m_name;
         } else {
             record.type = 3;
-            record.message = name_ + (kind == Kind::birthday ? " (birthday)" : " (anniversary)");
+            record.message = m_name + (kind == Kind::birthday ? " (birthday)" : " (anniversary)");
         }
-        result_.events.push_back(std::move(record));
-        ++added_;
+        m_messageBytes += record.message.size();
+        if (m_messageBytes > 4 * m_text.size() + 4096) m_flood = true;
+        if (m_flood) return;
+        m_result.events.push_back(std::move(record));
+        ++m_added;
     }
 
-    const std::vector<Property>& card_;
-    ImportResult& result_;
-    std::string name_;
-    std::size_t added_ = 0;
-    std::size_t invalid_ = 0;
+    const std::string& m_text;
+    ImportResult& m_result;
+    Labels m_labels;
+    std::string m_name;
+    std::size_t m_added = 0;
+    std::size_t m_invalid = 0;
+    std::size_t m_messageBytes = 0;
+    bool m_flood = false;
 };
 
 }  // namespace
 
-void ReadVCards(std::string_view bytes, ImportResult& result) {
-    for (const CardText& text : SplitCards(bytes)) {
-        std::vector<Property> card;
-        if (!text.complete || !ParseCard(text.text, card)) {
-            ++result.unreadable;
-            continue;
+void ReadVCards(std::string_view bytes, ImportResult& result, ProgressReport& progress) {
+    // A card is the bytes from its BEGIN line to its END line; another BEGIN or the end of the
+    // source cuts it short.
+    std::size_t cardStart = 0;
+    bool inCard = false;
+    bool keepFoldSpace = false;
+    const auto finish = [&](std::size_t end, bool complete) {
+        inCard = false;
+        CardReader(UnfoldCard(bytes.substr(cardStart, end - cardStart), keepFoldSpace), result).Read(complete);
+        return progress.At(end);
+    };
+    ForEachLine(bytes, [&](std::string_view line, std::size_t next) {
+        const std::size_t start = static_cast<std::size_t>(line.data() - bytes.data());
+        if (IsLine(line, "BEGIN:VCARD")) {
+            if (inCard && !finish(start, false)) return false;
+            inCard = true;
+            cardStart = start;
+            keepFoldSpace = false;
         }
-        CardReader(card, result).Read();
-    }
+        if (!inCard) return true;
+        if (StartsWithIgnoringCase(line, "VERSION:")) keepFoldSpace = AfxTrimBlanks(line.substr(8)) == "2.1";
+        if (IsLine(line, "END:VCARD")) return finish(next, true);
+        return true;
+    });
+    if (inCard && !progress.Stopped()) finish(bytes.size(), false);
+    result.cancelled = progress.Stopped();
 }
 
 }  // namespace interchange

@@ -42,41 +42,50 @@ int AfxFlock(int fd, int op) {
 namespace {
 
 // The read of both forms below; closes fd.
-bool ReadOpenedRegularFile(int fd, std::string& data, std::size_t maxBytes) {
+// 0, or why the file was not read: an errno value, ENXIO for what is not a regular file and
+// EFBIG for a file larger than maxBytes.
+int ReadOpenedRegularFile(int fd, std::string& data, std::size_t maxBytes) {
     if (fd < 0)
-        return false;
+        return errno;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = ENXIO;
+    else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        err = EFBIG;
     data.clear();
-    if (ok)
+    if (err == 0)
         data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    while (ok) {
+    while (err == 0) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = n == 0;
+            err = n == 0 ? 0 : errno;
             break;
         }
         // The file may have grown since fstat.
-        ok = data.size() + static_cast<std::size_t>(n) <= maxBytes;
-        if (ok)
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes)
+            err = EFBIG;
+        else
             data.append(buf, static_cast<std::size_t>(n));
     }
     CloseQuietly(fd);
-    return ok;
+    return err;
 }
 
 }  // namespace
 
 bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes) {
-    return ReadOpenedRegularFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), data, maxBytes);
+    return ReadOpenedRegularFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), data, maxBytes) == 0;
 }
 
 bool AfxReadRegularFileAt(int dirFd, const std::string& name, std::string& data, std::size_t maxBytes) {
     return ReadOpenedRegularFile(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW),
-                                 data, maxBytes);
+                                 data, maxBytes) == 0;
 }
 
 bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes,
@@ -84,11 +93,10 @@ bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error))
         return false;
-    const int fd = ::dup(file.GetHandle());
-    if (fd >= 0 && ReadOpenedRegularFile(fd, data, maxBytes))
+    const int err = ReadOpenedRegularFile(::dup(file.GetHandle()), data, maxBytes);
+    if (err == 0)
         return true;
-    error = fd < 0 ? CFileException::FromErrno(errno, file.GetFilePath())
-                   : CFileException(FileErrorCause::generic, EFBIG, file.GetFilePath());
+    error = CFileException::FromErrno(err, file.GetFilePath());
     return false;
 }
 

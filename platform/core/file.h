@@ -101,7 +101,7 @@ bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t 
 bool AfxReadRegularFileAt(int dirFd, const std::string& name, std::string& data, std::size_t maxBytes);
 
 // The same with the reason when it fails: the file's error (not found, access denied, a
-// folder, ...), or "generic" for one larger than maxBytes.
+// folder, ...), or "too large" for one larger than maxBytes.
 bool AfxReadRegularFile(const std::string& path, std::string& data, std::size_t maxBytes,
                         CFileException& error);
 

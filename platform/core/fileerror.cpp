@@ -28,6 +28,7 @@ FileErrorCause FileErrorCauseFromErrno(int err) {
     case ELOOP: return FileErrorCause::linkLoop;
     case ENODEV: return FileErrorCause::isDevice;
     case ENXIO: return FileErrorCause::notRegularFile;
+    case EFBIG: return FileErrorCause::tooLarge;
     case EWOULDBLOCK:
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
@@ -68,6 +69,7 @@ const char* FileErrorText(FileErrorCause cause) {
     case FileErrorCause::linkLoop: return "%1 is a link that loops.";
     case FileErrorCause::notRegularFile: return "%1 is not a regular file.";
     case FileErrorCause::isDevice: return "%1 is a device, not a file.";
+    case FileErrorCause::tooLarge: return "%1 is too large to be read.";
     }
     // A value outside the enumeration (a corrupted cause) still gets a readable text.
     return "An unknown error occurred while accessing %1.";

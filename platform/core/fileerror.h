@@ -26,12 +26,14 @@ enum class FileErrorCause {
     linkLoop,
     notRegularFile,  // a FIFO or a socket
     isDevice,
+    tooLarge,  // more than the reader takes (EFBIG)
 };
 
 // errno to cause: ENOENT not found, EACCES/EPERM/EROFS access denied, ENOSPC/EDQUOT disk full,
 // EMFILE/ENFILE too many open files, ENOTDIR/ENAMETOOLONG bad path, EIO hardware error,
 // EWOULDBLOCK (a held lock) sharing violation, EISDIR folder, ELOOP link loop, ENODEV device,
-// ENXIO (a FIFO nobody reads, a socket) not a regular file, anything else generic.
+// ENXIO (a FIFO nobody reads, a socket) not a regular file, EFBIG too large, anything else
+// generic.
 FileErrorCause FileErrorCauseFromErrno(int err);
 
 // Why an entry of this st_mode that is not a regular file holds no document.

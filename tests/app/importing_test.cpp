@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/terminal/listing.h"
+#include "interchange/merge.h"
 #include "model/eventlist.h"
 #include "tests/support/addressbook.h"
 #include "tests/support/eventfiles.h"
@@ -58,14 +59,17 @@ TEST_F(ImportCommandTest, AnAddressBookMakesAMissingFileAndASecondImportAddsNoth
 
     Output first = Run({"--import", source, target});
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, "Added 240 events. 60 contacts had no date that could be read.\n");
+    const std::string skipped = " Skipped: No date 4, No date 9, No date 14, No date 19, No date 24, No date 29, "
+                                "No date 34, No date 39, No date 44, No date 49 and 50 more.";
+    EXPECT_EQ(first.out, "Added 240 events. 60 contacts had no date that could be read." + skipped + "\n");
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(EventsIn(target), Sorted(book.events));
 
     const std::vector<std::uint8_t> written = ReadFileBytes(target);
     Output again = Run({"--import=" + source, target});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "Added no events. 240 were there already. 60 contacts had no date that could be read.\n");
+    EXPECT_EQ(again.out, "Added no events. 240 were there already. 60 contacts had no date that could be read." + skipped +
+                             "\n");
     EXPECT_EQ(ReadFileBytes(target), written);
 }
 
@@ -91,6 +95,9 @@ TEST_F(ImportCommandTest, AnUnreadableSourceOrTargetIsOneLineAndLeavesTheFileAsI
     const std::string damaged = dir.file("damaged.evt");
     WriteFileText(damaged, "not an event file at all");
     ::mkdir(dir.file("folder.evt").c_str(), 0700);
+    const std::string huge = dir.file("huge.vcf");  // sparse: no disk space taken
+    WriteFileText(huge, "");
+    std::filesystem::resize_file(huge, kMaxImportBytes + 1);
 
     struct Case {
         const char* name;
@@ -101,6 +108,7 @@ TEST_F(ImportCommandTest, AnUnreadableSourceOrTargetIsOneLineAndLeavesTheFileAsI
     const Case cases[] = {
         {"missing source", {"--import", dir.file("gone.vcf"), target}, target, dir.file("gone.vcf") + " was not found."},
         {"a folder as source", {"--import", dir.path(), target}, target, dir.path()},
+        {"a source over the size cap", {"--import", huge, target}, target, huge + " is too large to be read."},
         {"neither contacts nor calendar", {"--import", notes, target}, target,
          notes + ": This file is neither an address book (vCard) nor a calendar (iCalendar)."},
         {"an event file as source", {"--import", target, target}, target, target + ": This file is neither"},

@@ -56,8 +56,11 @@ TEST_F(Exchange, ImportAddsAnAddressBookOnceAndSaysWhatItDid) {
     EXPECT_EQ(first.kind, "QMessageBox");
     EXPECT_EQ(first.title, "Yorvel");
     EXPECT_EQ(first.icon, QMessageBox::Information);
-    EXPECT_EQ(first.text, "Added 240 events. 60 contacts had no date that could be read.");
-    EXPECT_EQ(driver.seen()[3].text, "Added no events. 240 were there already. 60 contacts had no date that could be read.");
+    const QString skipped = " Skipped: No date 4, No date 9, No date 14, No date 19, No date 24, No date 29, "
+                                "No date 34, No date 39, No date 44, No date 49 and 50 more.";
+    EXPECT_EQ(first.text, "Added 240 events. 60 contacts had no date that could be read." + skipped);
+    EXPECT_EQ(driver.seen()[3].text,
+              "Added no events. 240 were there already. 60 contacts had no date that could be read." + skipped);
     CEventList saved;
     EXPECT_EQ(LoadEvents(path, saved), std::nullopt);
     EXPECT_EQ(saved.GetCount(), kFamily.size() + book.events.size()) << "Ctrl+S wrote the imported events";

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,119 @@ TEST(ICalendarExport, UidsAreStableAndIdenticalEventsNumbered) {
     EXPECT_NE(a[0], a[6]);  // the two identical events
     EXPECT_EQ(a[0].substr(0, a[0].find('-')), a[6].substr(0, a[6].find('-')));
     EXPECT_NE(second.find("DTSTAMP:20300101T000000Z"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Nested(const std::string& component, std::size_t depth, const std::string& inside) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "BEGIN:" + component + "\r\n";
+    text += inside;
+    for (std::size_t i = 0; i < depth; ++i) text += "END:" + component + "\r\n";
+    return text;
+}
+
+const std::string kYearly = Event("DTSTART;VALUE=DATE:19800315\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:A\r\n");
+
+// Nesting is counted before the library sees the text: a calendar deeper than any needs is
+// refused as a whole, however deep (the library frees its tree recursively).
+TEST(ICalendarImport, DeepNestingIsRefused) {
+    const std::vector<EventRecord> one = {{4, 19800315, "A"}};
+    // VCALENDARs within VCALENDARs are walked, up to the limit with the VEVENT.
+    ImportResult r = ReadContactsOrCalendar(Nested("VCALENDAR", interchange::kMaxNesting - 1, kYearly), kToday);
+    EXPECT_EQ(r.events, one);
+    EXPECT_FALSE(r.tooDeep);
+    r = ReadContactsOrCalendar(Nested("VCALENDAR", interchange::kMaxNesting, kYearly), kToday);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_TRUE(r.tooDeep);
+    EXPECT_EQ(r.kind, ImportResult::Kind::calendar);
+    // A good event before the deep part is not read either.
+    for (const std::string& deep : {Nested("VCALENDAR", 200000, kYearly),
+                                    Calendar(kYearly + Nested("VEVENT", 300000, "SUMMARY:x\r\n"))}) {
+        r = ReadContactsOrCalendar(deep, kToday);
+        EXPECT_TRUE(r.events.empty());
+        EXPECT_TRUE(r.tooDeep);
+    }
+}
+
+// An alarm on a day no month has is exported on the day the listing shows: the model's
+// calendar carries month 13 into the next year and day 45 into the next month.
+TEST(ICalendarExport, StartIsTheListedDay) {
+    struct Case {
+        EventRecord event;
+        const char* start;
+    } cases[] = {
+        {{2, 20271345, "Alarm"}, "DTSTART;VALUE=DATE:20280214\r\n"},
+        {{2, 20250230, "Alarm"}, "DTSTART;VALUE=DATE:20250302\r\n"},
+        {{2, 20250100, "Alarm"}, "DTSTART;VALUE=DATE:20241231\r\n"},
+        {{4, 19971345, "Yearly"}, "DTSTART;VALUE=DATE:19970101\r\n"},  // as each year's day is made
+        {{4, 19970230, "Yearly"}, "DTSTART;VALUE=DATE:19970302\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = WriteICalendar({c.event}, kStamp);
+        EXPECT_NE(text.find(c.start), std::string::npos) << c.event.dateCode << "\n" << text;
+        if (c.event.type == 2) {
+            EXPECT_EQ(std::string(c.start).substr(19, 8), FormatDateCode(c.event.dateCode, "%Y%m%d"));
+        }
+        EXPECT_EQ(ReadContactsOrCalendar(text, 19960101).events, std::vector<EventRecord>{c.event});
+    }
+}
+
+// One event alone, as a server takes it: the export's own VEVENT in a calendar of its own.
+TEST(ICalendarExport, OneEventIsTheExportsEvent) {
+    const std::string all = WriteICalendar(kEvents, kStamp);
+    const std::string head = all.substr(0, all.find("BEGIN:VEVENT"));
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < kEvents.size(); ++i) {
+        const std::size_t sameBefore = static_cast<std::size_t>(
+            std::count(kEvents.begin(), kEvents.begin() + static_cast<std::ptrdiff_t>(i), kEvents[i]));
+        const std::string one = interchange::WriteICalendarEvent(kEvents[i], interchange::EventUid(kEvents[i], sameBefore), kStamp);
+        const std::size_t begin = all.find("BEGIN:VEVENT", from);
+        const std::size_t end = all.find("END:VEVENT\r\n", begin) + 12;
+        from = end;
+        EXPECT_EQ(one, head + all.substr(begin, end - begin) + "END:VCALENDAR\r\n");
+        const ImportResult r = ReadContactsOrCalendar(one, kToday);
+        EXPECT_EQ(r.events, std::vector<EventRecord>{kEvents[i]});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Progress is told as the source is read, in bytes of all of it, and a false answer stops
+// the reading there; the same for both readers.
+TEST(Sources, ProgressIsToldAndCanStop) {
+    std::string book, calendar;
+    for (int i = 0; i < 20000; ++i) {
+        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Card " + std::to_string(i) + "\r\nBDAY:19800101\r\nEND:VCARD\r\n";
+        calendar += kYearly;
+    }
+    calendar = Calendar(calendar);
+    for (const std::string& source : {book, calendar}) {
+        std::vector<std::size_t> told;
+        const ImportResult all = ReadContactsOrCalendar(source, kToday, [&](std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, source.size());
+            told.push_back(done);
+            return true;
+        });
+        EXPECT_EQ(all.events.size(), 20000u);
+        EXPECT_FALSE(all.cancelled);
+        ASSERT_GE(told.size(), 5u);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_LE(told.back(), source.size());
+
+        std::size_t calls = 0;
+        const ImportResult stopped = ReadContactsOrCalendar(source, kToday, [&](std::size_t, std::size_t) {
+            ++calls;
+            return false;
+        });
+        EXPECT_TRUE(stopped.cancelled);
+        EXPECT_EQ(calls, 1u);
+        EXPECT_LT(stopped.events.size(), all.events.size() / 4);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,12 @@ TEST(ImportSummary, TellsTheCountsThatAreNotZero) {
          "1 event repeats other than once a year and was left out. 4 alarms were over already."},
         {{false, {0, 0, 0}, 0, 0, 0, 2, 1},
          "Added no events. 2 events repeat other than once a year and were left out. 1 alarm was over already."},
+        {{true, {1, 0, 0}, 0, 0, 1, 0, 0, 2, 3, {"Ann Lee", "Bob"}},
+         "Added 1 event. 1 date was not a real day. 2 dates were text, not dates. Skipped: Ann Lee, Bob and 1 more."},
+        {{true, {0, 0, 0}, 0, 1, 0, 0, 0, 0, 1, {"Ann Lee"}},
+         "Added no events. 1 contact had no date that could be read. Skipped: Ann Lee."},
+        {{false, {0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {}, true},
+         "Added no events. The calendar nests its parts more than 64 deep, so it was not read."},
     };
     for (const Case& c : cases) EXPECT_EQ(ImportSummary(c.tally), c.text);
 }

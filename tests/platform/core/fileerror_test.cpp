@@ -30,6 +30,7 @@ TEST(FileError, TextsByCause) {
         {FileErrorCause::linkLoop, "%1 is a link that loops."},
         {FileErrorCause::notRegularFile, "%1 is not a regular file."},
         {FileErrorCause::isDevice, "%1 is a device, not a file."},
+        {FileErrorCause::tooLarge, "%1 is too large to be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,6 +67,7 @@ TEST(FileError, CauseFromErrno) {
         {"ELOOP", ELOOP, FileErrorCause::linkLoop},
         {"ENODEV", ENODEV, FileErrorCause::isDevice},
         {"ENXIO: a FIFO without reader, a socket", ENXIO, FileErrorCause::notRegularFile},
+        {"EFBIG", EFBIG, FileErrorCause::tooLarge},
         {"EINVAL", EINVAL, FileErrorCause::generic},
     };
     for (const auto& c : cases) {
