@@ -1,0 +1,99 @@
+#include "sync/identity.h"
+
+#include <stdexcept>
+
+#include "interchange/textcodec.h"
+#include "platform/core/asciitext.h"
+#include "platform/core/storedtext.h"
+
+namespace calsync {
+
+namespace {
+
+// Any stamp does: the UIDs do not depend on it.
+constexpr const char* kAnyStamp = "20000101T000000Z";
+constexpr std::string_view kUidLine = "\r\nUID:";
+
+// Whether a DTSTART line holds a time of day, not a date alone.
+bool IsTimedStart(std::string_view line) {
+    const std::size_t nameEnd = line.find_first_of(";:");
+    if (nameEnd == std::string_view::npos || !AfxEqualNoCase(AfxTrimBlanks(line.substr(0, nameEnd)), "DTSTART"))
+        return false;
+    bool quoted = false;
+    for (std::size_t i = nameEnd; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) return line.find_first_of("Tt", i + 1) != std::string_view::npos;
+    }
+    return false;
+}
+
+// The import takes an event with a time of day for a one-day event; a meeting from another
+// calendar is no event of the file, though, and stays on the server as it is.
+bool HasTimedStart(std::string_view bytes) {
+    std::string line;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view part = bytes.substr(start, end - start);
+        if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+        const bool continues = !part.empty() && (part[0] == ' ' || part[0] == '\t');
+        if (!continues) {
+            if (IsTimedStart(line)) return true;
+            line.clear();
+        }
+        line.append(continues ? part.substr(1) : part);
+        start = end + 1;
+    }
+    return IsTimedStart(line);
+}
+
+}  // namespace
+
+// FIXME: the export makes its UIDs inside WriteICalendar and offers no call for them alone;
+// they are read back from its output until interchange/ names the rule (and a per-event writer
+// takes the UID), so that the two can never differ.
+std::vector<std::string> StableUids(const std::vector<EventRecord>& events) {
+    const std::string text = interchange::WriteICalendar(events, kAnyStamp);
+    std::vector<std::string> uids;
+    uids.reserve(events.size());
+    // The UID is short and plain ASCII, so never folded; a message's line breaks are escaped.
+    for (std::size_t at = text.find(kUidLine); at != std::string::npos; at = text.find(kUidLine, at)) {
+        at += kUidLine.size();
+        const std::size_t end = text.find("\r\n", at);
+        uids.push_back(text.substr(at, end - at));
+    }
+    if (uids.size() != events.size()) throw std::logic_error("the export wrote another number of UIDs");
+    return uids;
+}
+
+EventRecord AsReadBack(const EventRecord& event) {
+    return {event.type, event.dateCode,
+            std::string(AfxTrimBlanks(interchange::OneLine(StoredTextToUtf8(event.message))))};
+}
+
+bool SameOnServer(const EventRecord& a, const EventRecord& b) {
+    if (a.type != b.type || a.dateCode != b.dateCode) return false;
+    return a.message == b.message || AsReadBack(a).message == AsReadBack(b).message;
+}
+
+std::string ObjectBody(const EventRecord& event, const std::string& uid, const std::string& stamp) {
+    std::string text = interchange::WriteICalendar({event}, stamp);
+    const std::size_t at = text.find(kUidLine);
+    if (at == std::string::npos) throw std::logic_error("the export wrote no UID");
+    const std::size_t start = at + kUidLine.size();
+    text.replace(start, text.find("\r\n", start) - start, uid);
+    return text;
+}
+
+std::optional<EventRecord> ReadServerObject(std::string_view bytes, DateCode today) {
+    const interchange::ImportResult read = interchange::ReadContactsOrCalendar(bytes, today);
+    const bool clean = read.unreadable == 0 && read.withoutDate == 0 && read.invalidDates == 0 &&
+                       read.otherRecurrences == 0 && read.pastAlarms == 0;
+    if (read.kind != interchange::ImportResult::Kind::calendar || !clean || read.events.size() != 1 ||
+        HasTimedStart(bytes))
+        return std::nullopt;
+    return read.events.front();
+}
+
+}  // namespace calsync
