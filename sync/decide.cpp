@@ -68,6 +68,13 @@ SyncAction Bookkeeping(ActionKind kind, std::string href, std::string etag) {
     return a;
 }
 
+SyncAction RemoveHere(const std::vector<EventRecord>& fileEvents, std::size_t index, const std::string& href) {
+    SyncAction a = Bookkeeping(ActionKind::removeHere, href, "");
+    a.fileIndex = index;
+    a.event = fileEvents[index];
+    return a;
+}
+
 }  // namespace
 
 std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<ServerObject>& listing) {
@@ -122,6 +129,13 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
     std::vector<SyncAction>& actions = plan.actions;
     std::vector<Incoming> incoming;
     std::vector<std::size_t> fileNew;
+    // Events whose object is gone: removed here, unless the object turns up under another
+    // href (a server that moved it, a client that wrote it anew).
+    struct Gone {
+        std::size_t fileIndex;
+        std::string href;
+    };
+    std::map<Key, std::deque<Gone>> moved;
 
     // Each event of the file claims an item of the same event, twins in turn.
     for (auto& [key, judged] : itemsByEvent) {
@@ -139,17 +153,12 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
                 case Fate::unread: break;
                 case Fate::sameEventNewEtag: actions.push_back(Bookkeeping(ActionKind::noteEtag, href, j.etag)); break;
                 case Fate::changed: incoming.push_back({*j.now, href, j.etag, index}); break;
-                case Fate::changedToOther:
-                case Fate::gone: {
-                    SyncAction a = Bookkeeping(ActionKind::removeHere, href, "");
-                    a.fileIndex = index;
-                    a.event = fileEvents[index];
-                    actions.push_back(std::move(a));
-                    if (j.fate == Fate::changedToOther) {
-                        SyncAction l = Bookkeeping(ActionKind::leaveAlone, href, j.etag);
-                        l.told = true;
-                        actions.push_back(std::move(l));
-                    }
+                case Fate::gone: moved[ServerKeyOf(fileEvents[index])].push_back({index, href}); break;
+                case Fate::changedToOther: {
+                    actions.push_back(RemoveHere(fileEvents, index, href));
+                    SyncAction l = Bookkeeping(ActionKind::leaveAlone, href, j.etag);
+                    l.told = true;
+                    actions.push_back(std::move(l));
                     break;
                 }
                 }
@@ -209,17 +218,25 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
     // A new event of the file and an object that holds the same event are one.
     std::map<Key, std::deque<std::size_t>> unpaired;
     for (std::size_t index : fileNew) unpaired[ServerKeyOf(fileEvents[index])].push_back(index);
+    // A new event of the file comes first, then one whose object is gone.
+    const auto partner = [&](const Key& key) -> std::optional<Gone> {
+        if (auto m = unpaired.find(key); m != unpaired.end() && !m->second.empty()) {
+            const std::size_t index = m->second.front();
+            m->second.pop_front();
+            return Gone{index, ""};
+        }
+        if (auto m = moved.find(key); m != moved.end() && !m->second.empty()) {
+            Gone gone = std::move(m->second.front());
+            m->second.pop_front();
+            return gone;
+        }
+        return std::nullopt;
+    };
     for (Incoming& in : incoming) {
-        auto match = unpaired.find(ServerKeyOf(in.event));
-        if (match != unpaired.end() && !match->second.empty()) {
-            const std::size_t index = match->second.front();
-            match->second.pop_front();
-            if (in.replaces != SyncAction::kNoIndex) {
-                SyncAction r = Bookkeeping(ActionKind::removeHere, in.href, "");
-                r.fileIndex = in.replaces;
-                r.event = fileEvents[in.replaces];
-                actions.push_back(std::move(r));
-            }
+        if (const std::optional<Gone> match = partner(ServerKeyOf(in.event))) {
+            const std::size_t index = match->fileIndex;
+            if (in.replaces != SyncAction::kNoIndex) actions.push_back(RemoveHere(fileEvents, in.replaces, in.href));
+            if (!match->href.empty()) actions.push_back(Bookkeeping(ActionKind::forget, match->href, ""));
             SyncAction p = Bookkeeping(ActionKind::pair, in.href, in.etag);
             p.fileIndex = index;
             p.event = fileEvents[index];
@@ -231,6 +248,10 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
         a.fileIndex = in.replaces;
         a.event = std::move(in.event);
         actions.push_back(std::move(a));
+    }
+
+    for (const auto& [key, gone] : moved) {
+        for (const Gone& g : gone) actions.push_back(RemoveHere(fileEvents, g.fileIndex, g.href));
     }
 
     // What is left of the new events goes to the server.

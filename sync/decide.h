@@ -20,7 +20,7 @@
 //   lost it         removed there    comes back (nothing lost) forgotten
 //
 // A change into something that is no event of the file removes the event here and leaves the
-// object alone. Events new in the file are sent, objects new on the server come in, except
+// object alone. An object removed while the same event turns up under another href was moved. Events new in the file are sent, objects new on the server come in, except
 // that a new event and a new or changed object that are the same event pair up instead of
 // making twins: so a first pass, or one after the state was lost, onto a calendar that holds
 // an export of the file sends and receives nothing.

@@ -93,6 +93,8 @@ const MatrixCase kMatrix[] = {
      "Nothing to do."},
     {"removed on the server", [](World& w) { w.server.Remove(w.HrefOf(kBob)); }, {kAnn, kDentist}, 0,
      "Sent 0, received 0, removed 1 here and 0 there, 0 left alone."},
+    {"moved on the server", [](World& w) { w.server.Remove(w.HrefOf(kBob)), w.server.Add("moved.ics", Foreign(kBob)); },
+     {kAnn, kBob, kDentist}, 0, "Nothing to do."},
     {"removed in the file, changed on the server: it comes back",
      [](World& w) { w.RemoveHere(kBob), w.server.Change(w.HrefOf(kBob), Foreign(kBob2)); }, {kAnn, kDentist, kBob2},
      0, "Sent 0, received 1, removed 0 here and 0 there, 0 left alone."},
