@@ -25,6 +25,16 @@ TEST(StateFile, RoundTrips) {
     EXPECT_EQ(calsync::ParseSyncState(calsync::FormatSyncState({})), SyncState{});
 }
 
+// The fuzzer's seeds are whole states, so that it starts from records that parse.
+TEST(StateFile, SeedsAreWhole) {
+    for (const char* name : {"empty.sync", "items.sync"}) {
+        SCOPED_TRACE(name);
+        const std::optional<SyncState> state = calsync::ParseSyncState(ReadFileText(YORVEL_SYNC_DATA "/state/" + std::string(name)));
+        ASSERT_TRUE(state);
+        EXPECT_EQ(calsync::ParseSyncState(calsync::FormatSyncState(*state)), state);
+    }
+}
+
 TEST(StateFile, AnythingNotWholeIsNoState) {
     const std::string good = calsync::FormatSyncState(kState);
     const struct {
