@@ -280,6 +280,8 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
 
 SyncState StateAfter(const SyncState& before, const std::vector<SyncAction>& actions,
                      const std::vector<ActionResult>& results) {
+    // Numbering the twins asks the export for every UID: a pass with nothing to do skips it.
+    if (actions.empty()) return before;
     std::map<std::string, SyncedItem> items;
     for (const SyncedItem& i : before.items) items.emplace(i.href, i);
     std::map<std::string, std::string> leftAlone;
