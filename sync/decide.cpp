@@ -39,13 +39,13 @@ struct Judged {
     const SyncedItem* item;
     Fate fate;
     std::string etag;              // the listing's, when the object is there
-    std::optional<EventRecord> now;  // changed: what the object holds now
+    std::optional<ServerEvent> now;  // changed: what the object holds now
 };
 
 // An object of the server to bring into the file, unless a new event of the file is that
 // event already.
 struct Incoming {
-    EventRecord event;
+    ServerEvent object;
     std::string href, etag;
     std::size_t replaces = SyncAction::kNoIndex;
 };
@@ -66,6 +66,32 @@ SyncAction Bookkeeping(ActionKind kind, std::string href, std::string etag) {
     a.href = std::move(href);
     a.etag = std::move(etag);
     return a;
+}
+
+// The UIDs for new objects of the events at toSend: each the export's stable UID of its event,
+// the count among twins moved on past the UIDs that objects hold already (a server takes no
+// second object with a UID it holds). Twins lose their numbers as others go, so the object of
+// the second of two twins may still hold "-1" when a new second one is sent.
+std::vector<std::string> FreshUids(const std::vector<EventRecord>& fileEvents, const std::vector<std::size_t>& toSend,
+                                   std::unordered_set<std::string>& taken) {
+    std::map<Key, std::vector<std::size_t>> byEvent;  // places in toSend
+    for (std::size_t n = 0; n < toSend.size(); ++n) byEvent[KeyOf(fileEvents[toSend[n]])].push_back(n);
+    std::vector<std::string> uids(toSend.size());
+    for (const auto& [key, places] : byEvent) {
+        const EventRecord& event = fileEvents[toSend[places.front()]];
+        std::vector<std::string> candidates;
+        std::size_t next = 0;
+        for (std::size_t place : places) {
+            for (;;) {
+                if (next == candidates.size())
+                    candidates = StableUids(std::vector<EventRecord>(2 * candidates.size() + places.size() + 1, event));
+                if (taken.insert(candidates[next]).second) break;
+                ++next;
+            }
+            uids[place] = candidates[next++];
+        }
+    }
+    return uids;
 }
 
 SyncAction RemoveHere(const std::vector<EventRecord>& fileEvents, std::size_t index, const std::string& href) {
@@ -94,7 +120,7 @@ std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<S
 SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& state, const ServerView& server) {
     std::unordered_map<std::string_view, std::string_view> listed;
     for (const ServerObject& o : server.listing) listed.emplace(o.href, o.etag);
-    const auto readOf = [&](const std::string& href) -> const std::optional<EventRecord>* {
+    const auto readOf = [&](const std::string& href) -> const std::optional<ServerEvent>* {
         const auto it = server.read.find(href);
         return it == server.read.end() ? nullptr : &it->second;
     };
@@ -111,12 +137,12 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
         } else {
             j.etag = std::string(it->second);
             if (j.etag != item.etag) {
-                const std::optional<EventRecord>* now = readOf(item.href);
+                const std::optional<ServerEvent>* now = readOf(item.href);
                 if (!now) j.fate = Fate::unread;
                 else if (!*now) j.fate = Fate::changedToOther;
                 else {
                     j.now = **now;
-                    j.fate = SameOnServer(**now, item.event) ? Fate::sameEventNewEtag : Fate::changed;
+                    j.fate = SameOnServer((*now)->event, item.event) ? Fate::sameEventNewEtag : Fate::changed;
                 }
             }
         }
@@ -151,7 +177,12 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
                 switch (j.fate) {
                 case Fate::kept:
                 case Fate::unread: break;
-                case Fate::sameEventNewEtag: actions.push_back(Bookkeeping(ActionKind::noteEtag, href, j.etag)); break;
+                case Fate::sameEventNewEtag: {
+                    SyncAction a = Bookkeeping(ActionKind::noteEtag, href, j.etag);
+                    a.uid = j.now->uid;
+                    actions.push_back(std::move(a));
+                    break;
+                }
                 case Fate::changed: incoming.push_back({*j.now, href, j.etag, index}); break;
                 case Fate::gone: moved[ServerKeyOf(fileEvents[index])].push_back({index, href}); break;
                 case Fate::changedToOther: {
@@ -204,7 +235,7 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
         if (stateHrefs.count(o.href) != 0 || !seen.insert(o.href).second) continue;
         const auto known = leftAlone.find(o.href);
         if (known != leftAlone.end() && known->second == o.etag) continue;
-        const std::optional<EventRecord>* now = readOf(o.href);
+        const std::optional<ServerEvent>* now = readOf(o.href);
         if (!now) continue;
         if (*now) {
             incoming.push_back({**now, o.href, o.etag});
@@ -233,20 +264,22 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
         return std::nullopt;
     };
     for (Incoming& in : incoming) {
-        if (const std::optional<Gone> match = partner(ServerKeyOf(in.event))) {
+        if (const std::optional<Gone> match = partner(ServerKeyOf(in.object.event))) {
             const std::size_t index = match->fileIndex;
             if (in.replaces != SyncAction::kNoIndex) actions.push_back(RemoveHere(fileEvents, in.replaces, in.href));
             if (!match->href.empty()) actions.push_back(Bookkeeping(ActionKind::forget, match->href, ""));
             SyncAction p = Bookkeeping(ActionKind::pair, in.href, in.etag);
             p.fileIndex = index;
             p.event = fileEvents[index];
+            p.uid = std::move(in.object.uid);
             actions.push_back(std::move(p));
             continue;
         }
         SyncAction a = Bookkeeping(in.replaces == SyncAction::kNoIndex ? ActionKind::addHere : ActionKind::replaceHere,
                                    in.href, in.etag);
         a.fileIndex = in.replaces;
-        a.event = std::move(in.event);
+        a.event = std::move(in.object.event);
+        a.uid = std::move(in.object.uid);
         actions.push_back(std::move(a));
     }
 
@@ -259,17 +292,23 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
     for (const auto& [key, indexes] : unpaired) toSend.insert(toSend.end(), indexes.begin(), indexes.end());
     std::sort(toSend.begin(), toSend.end());
     if (!toSend.empty()) {
-        const std::vector<std::string> uids = StableUids(fileEvents);
-        std::unordered_set<std::string> taken;
-        for (const ServerObject& o : server.listing) taken.insert(o.href);
-        for (const SyncedItem& i : state.items) taken.insert(i.href);
-        for (std::size_t index : toSend) {
+        std::unordered_set<std::string> takenUids;
+        for (const SyncedItem& i : state.items) takenUids.insert(i.uid);
+        for (const SyncAction& a : actions) takenUids.insert(a.uid);
+        for (const auto& [href, object] : server.read) {
+            if (object) takenUids.insert(object->uid);
+        }
+        const std::vector<std::string> uids = FreshUids(fileEvents, toSend, takenUids);
+        std::unordered_set<std::string> takenHrefs;
+        for (const ServerObject& o : server.listing) takenHrefs.insert(o.href);
+        for (const SyncedItem& i : state.items) takenHrefs.insert(i.href);
+        for (std::size_t n = 0; n < toSend.size(); ++n) {
             SyncAction s;
             s.kind = ActionKind::sendNew;
-            s.fileIndex = index;
-            s.event = fileEvents[index];
-            s.uid = uids[index];
-            s.href = NewHref(server.collection, s.uid, taken);
+            s.fileIndex = toSend[n];
+            s.event = fileEvents[toSend[n]];
+            s.uid = uids[n];
+            s.href = NewHref(server.collection, s.uid, takenHrefs);
             actions.push_back(std::move(s));
         }
     }
@@ -280,8 +319,6 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
 
 SyncState StateAfter(const SyncState& before, const std::vector<SyncAction>& actions,
                      const std::vector<ActionResult>& results) {
-    // Numbering the twins asks the export for every UID: a pass with nothing to do skips it.
-    if (actions.empty()) return before;
     std::map<std::string, SyncedItem> items;
     for (const SyncedItem& i : before.items) items.emplace(i.href, i);
     std::map<std::string, std::string> leftAlone;
@@ -291,15 +328,15 @@ SyncState StateAfter(const SyncState& before, const std::vector<SyncAction>& act
         const SyncAction& a = actions[n];
         if (results[n].outcome != ActionResult::Outcome::done) continue;
         switch (a.kind) {
-        case ActionKind::sendNew: items[a.href] = {"", a.event, a.href, results[n].etag}; break;
+        case ActionKind::sendNew: items[a.href] = {a.uid, a.event, a.href, results[n].etag}; break;
         case ActionKind::addHere:
         case ActionKind::replaceHere:
         case ActionKind::pair:
-            items[a.href] = {"", a.event, a.href, a.etag};
+            items[a.href] = {a.uid, a.event, a.href, a.etag};
             leftAlone.erase(a.href);
             break;
         case ActionKind::noteEtag:
-            if (auto it = items.find(a.href); it != items.end()) it->second.etag = a.etag;
+            if (auto it = items.find(a.href); it != items.end()) it->second.etag = a.etag, it->second.uid = a.uid;
             break;
         case ActionKind::removeThere:
         case ActionKind::removeHere: items.erase(a.href); break;
@@ -317,18 +354,6 @@ SyncState StateAfter(const SyncState& before, const std::vector<SyncAction>& act
     for (auto& [href, etag] : leftAlone) {
         if (items.count(href) == 0) after.leftAlone.push_back({href, std::move(etag)});
     }
-    // The UIDs the file's events have now: twins are numbered in turn, whichever object each
-    // pairs with.
-    std::vector<EventRecord> events;
-    events.reserve(after.items.size());
-    std::vector<std::size_t> order(after.items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return KeyOf(after.items[a].event) < KeyOf(after.items[b].event);
-    });
-    for (std::size_t i : order) events.push_back(after.items[i].event);
-    const std::vector<std::string> uids = StableUids(events);
-    for (std::size_t n = 0; n < order.size(); ++n) after.items[order[n]].uid = uids[n];
     return after;
 }
 

@@ -37,7 +37,7 @@ struct ServerView {
     std::vector<ServerObject> listing;  // every object in the calendar
     // The objects read, by href: the event of the file each holds, or none. The decision needs
     // those that HrefsToRead names; an object it needs and was not given is left as it is.
-    std::map<std::string, std::optional<EventRecord>> read;
+    std::map<std::string, std::optional<ServerEvent>> read;
 };
 
 // The objects of the listing that are new or changed since the state.
@@ -62,7 +62,7 @@ struct SyncAction {
     ActionKind kind = ActionKind::forget;
     std::size_t fileIndex = kNoIndex;  // into the file's events, for those that name one
     EventRecord event;                 // sent, added, the replacement, or the file's when paired
-    std::string uid;                   // sendNew: the object's UID
+    std::string uid;                   // the object's UID: sent, or as read
     std::string href;
     std::string etag;                  // removeThere: the If-Match; otherwise the ETag kept
     bool told = false;                 // leaveAlone: new or changed in this pass, so counted

@@ -14,22 +14,26 @@ namespace {
 constexpr const char* kAnyStamp = "20000101T000000Z";
 constexpr std::string_view kUidLine = "\r\nUID:";
 
-// Whether a DTSTART line holds a time of day, not a date alone.
-bool IsTimedStart(std::string_view line) {
+// A UID longer than this is taken for none: the state keeps UIDs, and reads only short ones.
+constexpr std::size_t kMaxUid = 255;
+
+// The value of a content line of the property name: what follows the first colon outside a
+// quoted parameter. None for a line of another property.
+std::optional<std::string_view> ValueOf(std::string_view line, std::string_view name) {
     const std::size_t nameEnd = line.find_first_of(";:");
-    if (nameEnd == std::string_view::npos || !AfxEqualNoCase(AfxTrimBlanks(line.substr(0, nameEnd)), "DTSTART"))
-        return false;
+    if (nameEnd == std::string_view::npos || !AfxEqualNoCase(AfxTrimBlanks(line.substr(0, nameEnd)), name))
+        return std::nullopt;
     bool quoted = false;
     for (std::size_t i = nameEnd; i < line.size(); ++i) {
         if (line[i] == '"') quoted = !quoted;
-        else if (line[i] == ':' && !quoted) return line.find_first_of("Tt", i + 1) != std::string_view::npos;
+        else if (line[i] == ':' && !quoted) return AfxTrimBlanks(line.substr(i + 1));
     }
-    return false;
+    return std::nullopt;
 }
 
-// The import takes an event with a time of day for a one-day event; a meeting from another
-// calendar is no event of the file, though, and stays on the server as it is.
-bool HasTimedStart(std::string_view bytes) {
+// Whether visit returns true for a content line of the text, each unfolded.
+template <class Visit>
+bool AnyLine(std::string_view bytes, Visit&& visit) {
     std::string line;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -39,13 +43,32 @@ bool HasTimedStart(std::string_view bytes) {
         if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
         const bool continues = !part.empty() && (part[0] == ' ' || part[0] == '\t');
         if (!continues) {
-            if (IsTimedStart(line)) return true;
+            if (visit(std::string_view(line))) return true;
             line.clear();
         }
         line.append(continues ? part.substr(1) : part);
         start = end + 1;
     }
-    return IsTimedStart(line);
+    return visit(std::string_view(line));
+}
+
+// The import takes an event with a time of day for a one-day event; a meeting from another
+// calendar is no event of the file, though, and stays on the server as it is.
+bool HasTimedStart(std::string_view bytes) {
+    return AnyLine(bytes, [](std::string_view line) {
+        const std::optional<std::string_view> value = ValueOf(line, "DTSTART");
+        return value && value->find_first_of("Tt") != std::string_view::npos;
+    });
+}
+
+std::string UidOf(std::string_view bytes) {
+    std::string uid;
+    AnyLine(bytes, [&](std::string_view line) {
+        const std::optional<std::string_view> value = ValueOf(line, "UID");
+        if (value && value->size() <= kMaxUid) uid = *value;
+        return value.has_value();
+    });
+    return uid;
 }
 
 }  // namespace
@@ -86,14 +109,14 @@ std::string ObjectBody(const EventRecord& event, const std::string& uid, const s
     return text;
 }
 
-std::optional<EventRecord> ReadServerObject(std::string_view bytes, DateCode today) {
+std::optional<ServerEvent> ReadServerObject(std::string_view bytes, DateCode today) {
     const interchange::ImportResult read = interchange::ReadContactsOrCalendar(bytes, today);
     const bool clean = read.unreadable == 0 && read.withoutDate == 0 && read.invalidDates == 0 &&
                        read.otherRecurrences == 0 && read.pastAlarms == 0;
     if (read.kind != interchange::ImportResult::Kind::calendar || !clean || read.events.size() != 1 ||
         HasTimedStart(bytes))
         return std::nullopt;
-    return read.events.front();
+    return ServerEvent{read.events.front(), UidOf(bytes)};
 }
 
 }  // namespace calsync

@@ -7,6 +7,7 @@
 
 #include "interchange/interchange.h"
 #include "model/datecode.h"
+#include "sync/syncstate.h"
 
 // How an event of the file is named and carried on a calendar server. The event file has no
 // place for an identity, so an event is known by the export's stable UID: its type, date code
@@ -34,6 +35,6 @@ std::string ObjectBody(const EventRecord& event, const std::string& uid, const s
 // when it is no such event (a timed event, a weekly rule, a to-do, several events, a passed
 // alarm, bytes that are no calendar). Unlike an import, it takes an event with a time of day
 // for none: a meeting set on a phone is not to come back as an alarm of the file.
-std::optional<EventRecord> ReadServerObject(std::string_view bytes, DateCode today);
+std::optional<ServerEvent> ReadServerObject(std::string_view bytes, DateCode today);
 
 }  // namespace calsync

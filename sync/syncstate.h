@@ -9,9 +9,17 @@ namespace calsync {
 
 using interchange::EventRecord;
 
+// An event of the file as an object of the server holds it.
+struct ServerEvent {
+    EventRecord event;
+    std::string uid;  // the object's UID; empty when it has none
+};
+
 // An event of the file paired with one object of the server, as the last pass left them.
 struct SyncedItem {
-    std::string uid;     // the event's stable UID when the pass ended
+    // The object's UID: the stable UID the export gave the event when it was sent (a server
+    // refuses a second object with a UID it holds), or another client's.
+    std::string uid;
     EventRecord event;   // as the file holds it: its bytes, not the server's reading of them
     std::string href;    // the object's path on the server, unique within the state
     std::string etag;    // as the server wrote it, quotes and all; empty when it gave none

@@ -43,10 +43,11 @@ TEST(ObjectBody, ReadsBackAsTheSameEvent) {
         SCOPED_TRACE(e.message);
         const std::string body = calsync::ObjectBody(e, "0123456789abcdef-3@yorvel", "20240315T100000Z");
         EXPECT_NE(body.find("\r\nUID:0123456789abcdef-3@yorvel\r\n"), std::string::npos);
-        const std::optional<EventRecord> back = calsync::ReadServerObject(body, kToday);
+        const std::optional<calsync::ServerEvent> back = calsync::ReadServerObject(body, kToday);
         ASSERT_TRUE(back);
-        EXPECT_TRUE(calsync::SameOnServer(*back, e));
-        EXPECT_TRUE(calsync::SameEvent(*back, calsync::AsReadBack(e)));
+        EXPECT_TRUE(calsync::SameOnServer(back->event, e));
+        EXPECT_TRUE(calsync::SameEvent(back->event, calsync::AsReadBack(e)));
+        EXPECT_EQ(back->uid, "0123456789abcdef-3@yorvel");
     }
 }
 
@@ -78,10 +79,14 @@ TEST(ReadServerObject, NoneForWhatIsNoEventOfTheFile) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(calsync::ReadServerObject(c.body, kToday));
     }
-    const std::optional<EventRecord> birthday =
-        calsync::ReadServerObject(ForeignEvent("b", "19800101", "Ann", "FREQ=YEARLY", "CATEGORIES:BIRTHDAY\r\n"), kToday);
+    // Another client's birthday, as Radicale gives it back: LF line ends, a folded UID.
+    const std::optional<calsync::ServerEvent> birthday = calsync::ReadServerObject(
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:2f1c-a\n 9b@phone\nDTSTART;VALUE=DATE:19800101\n"
+        "RRULE:FREQ=YEARLY\nSUMMARY:Ann\nCATEGORIES:BIRTHDAY\nEND:VEVENT\nEND:VCALENDAR\n",
+        kToday);
     ASSERT_TRUE(birthday);
-    EXPECT_TRUE(calsync::SameEvent(*birthday, {0, 19800101, "Ann"}));
+    EXPECT_TRUE(calsync::SameEvent(birthday->event, {0, 19800101, "Ann"}));
+    EXPECT_EQ(birthday->uid, "2f1c-a9b@phone");
 }
 
 }  // namespace

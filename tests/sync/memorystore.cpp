@@ -5,6 +5,16 @@
 using calsync::ActionResult;
 using Outcome = calsync::ActionResult::Outcome;
 
+namespace {
+
+std::string UidOf(const std::string& body) {
+    const std::size_t at = body.find("\r\nUID:");
+    if (at == std::string::npos) return {};
+    return body.substr(at + 6, body.find("\r\n", at + 6) - at - 6);
+}
+
+}  // namespace
+
 std::optional<std::vector<calsync::ServerObject>> MemoryStore::List() {
     if (Fails()) return std::nullopt;
     std::vector<calsync::ServerObject> listing;
@@ -25,6 +35,11 @@ ActionResult MemoryStore::Put(const std::string& href, const std::string& body) 
     if (beforeWrite) beforeWrite(*this, href);
     if (Fails()) return {Outcome::failed, ""};
     if (m_objects.count(href) != 0) return {Outcome::changedMeanwhile, ""};
+    // As a CalDAV server keeps its no-uid-conflict precondition (409 Conflict).
+    const std::string uid = UidOf(body);
+    for (const auto& [other, object] : m_objects) {
+        if (!uid.empty() && UidOf(object.body) == uid) return {Outcome::failed, ""};
+    }
     const std::string etag = NextEtag();
     m_objects[href] = {etag, body};
     return {Outcome::done, etag};
@@ -52,8 +67,8 @@ void MemoryStore::Remove(const std::string& href) { m_objects.erase(href); }
 
 std::string MemoryStore::HrefOf(const std::string& message, DateCode today) const {
     for (const auto& [href, object] : m_objects) {
-        const std::optional<calsync::EventRecord> e = calsync::ReadServerObject(object.body, today);
-        if (e && e->message == message) return href;
+        const std::optional<calsync::ServerEvent> e = calsync::ReadServerObject(object.body, today);
+        if (e && e->event.message == message) return href;
     }
     return {};
 }
@@ -61,7 +76,7 @@ std::string MemoryStore::HrefOf(const std::string& message, DateCode today) cons
 std::vector<calsync::EventRecord> MemoryStore::Events(DateCode today) const {
     std::vector<calsync::EventRecord> events;
     for (const auto& [href, object] : m_objects) {
-        if (std::optional<calsync::EventRecord> e = calsync::ReadServerObject(object.body, today)) events.push_back(*e);
+        if (std::optional<calsync::ServerEvent> e = calsync::ReadServerObject(object.body, today)) events.push_back(e->event);
     }
     return events;
 }

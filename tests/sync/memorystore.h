@@ -9,7 +9,8 @@
 #include "sync/syncpass.h"
 
 // A calendar kept in memory, with the preconditions of a CalDAV server: a PUT that finds an
-// object is refused, and so is a DELETE whose ETag no longer matches. Tests change it between
+// object is refused, and so is a DELETE whose ETag no longer matches; a PUT of a UID that
+// another object holds fails. Tests change it between
 // passes, as another client would, and while a pass runs, through beforeWrite.
 class MemoryStore : public calsync::CalendarStore {
 public:

@@ -172,6 +172,13 @@ TEST(SyncPass, Twins) {
          "Nothing to do."},
         {"a third added in the file", [](World& w) { w.file.push_back(kAnn); }, 3,
          "Sent 1, received 0, removed 0 here and 0 there, 0 left alone."},
+        {"one removed on the server, then one added in the file",
+         [](World& w) {
+             w.server.Remove(w.HrefOf(kAnn));
+             ASSERT_EQ(w.Line(), "Sent 0, received 0, removed 1 here and 0 there, 0 left alone.");
+             w.file.push_back(kAnn);
+         },
+         2, "Sent 1, received 0, removed 0 here and 0 there, 0 left alone."},
         {"one removed on the server, one added in the file",
          [](World& w) { w.server.Remove(w.HrefOf(kAnn)), w.file.push_back(kAnn); }, 2,
          "Sent 1, received 0, removed 1 here and 0 there, 0 left alone."},
