@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60): the event file
 # reader seeded with a copy of tests/data, the address book and calendar reader with a copy of
-# tests/data/interchange, the sync state reader with tests/sync/data/state. Exits non-zero on a crash, a leak or a hang; the input that caused
-# it is kept under the build folder's artifacts/.
+# tests/data/interchange, the sync state reader with tests/sync/data/state, the server's
+# multistatus reader with tests/sync/data/dav. Exits non-zero on a crash, a leak or a hang;
+# the input that caused it is kept under the build folder's artifacts/.
 #
 #   fuzz/run.sh [SECONDS]        YORVEL_FUZZ_BUILD overrides the build folder.
 set -euo pipefail
@@ -14,15 +15,16 @@ build="${YORVEL_FUZZ_BUILD:-$root/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DYORVEL_FUZZ=ON -DYORVEL_GUI=OFF -DYORVEL_TESTS=OFF -DYORVEL_BENCH=OFF
-ninja -C "$build" fuzz_eventfile fuzz_interchange fuzz_syncstate
+ninja -C "$build" fuzz_eventfile fuzz_interchange fuzz_syncstate fuzz_multistatus
 
 # The fuzzer adds what it finds to its first corpus folder; keep the fixtures as they are.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$build/artifacts" "$work/eventfile" "$work/interchange" "$work/syncstate"
+mkdir -p "$build/artifacts" "$work/eventfile" "$work/interchange" "$work/syncstate" "$work/multistatus"
 cp "$root"/tests/data/*.evt "$work/eventfile"/
 cp "$root"/tests/data/interchange/* "$work/interchange"/
 cp "$root"/tests/sync/data/state/* "$work/syncstate"/
+cp "$root"/tests/sync/data/dav/* "$work/multistatus"/
 
 run() {
   local target=$1 corpus=$2
@@ -34,3 +36,4 @@ run() {
 run fuzz_eventfile "$work/eventfile"
 run fuzz_interchange "$work/interchange"
 run fuzz_syncstate "$work/syncstate"
+run fuzz_multistatus "$work/multistatus"
