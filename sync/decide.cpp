@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/eventlist.h"
 #include "sync/identity.h"
 
 namespace calsync {
@@ -117,7 +118,8 @@ std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<S
     return hrefs;
 }
 
-SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& state, const ServerView& server) {
+SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& state, const ServerView& server,
+                DateCode today) {
     std::unordered_map<std::string_view, std::string_view> listed;
     for (const ServerObject& o : server.listing) listed.emplace(o.href, o.etag);
     const auto readOf = [&](const std::string& href) -> const std::optional<ServerEvent>* {
@@ -197,6 +199,11 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
                 switch (j.fate) {
                 case Fate::unread: break;
                 case Fate::kept: {
+                    if (j.item->event.type == Alarm && j.item->event.dateCode < today) {
+                        actions.push_back(Bookkeeping(ActionKind::forget, href, ""));
+                        actions.push_back(Bookkeeping(ActionKind::leaveAlone, href, j.etag));
+                        break;
+                    }
                     SyncAction a = Bookkeeping(ActionKind::removeThere, href, j.item->etag);
                     a.event = j.item->event;
                     actions.push_back(std::move(a));

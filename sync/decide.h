@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/datecode.h"
 #include "sync/syncstate.h"
 
 // One pass of the two-way sync decided as a plan, without a request or a file touched: a pure
@@ -18,6 +19,9 @@
 //   file \ server   kept             changed                   removed
 //   has it          nothing          replaced here             removed here
 //   lost it         removed there    comes back (nothing lost) forgotten
+//
+// An alarm whose day has passed is lost by the file of itself, not by the user: its object
+// stays on the server, left alone, as part of that calendar's past.
 //
 // A change into something that is no event of the file removes the event here and leaves the
 // object alone. An object removed while the same event turns up under another href was moved. Events new in the file are sent, objects new on the server come in, except
@@ -73,7 +77,9 @@ struct SyncPlan {
     SyncState newState;               // the state once every action is done
 };
 
-SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& state, const ServerView& server);
+// today tells the alarms that have passed: the file lets them go, the server keeps them.
+SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& state, const ServerView& server,
+                DateCode today);
 
 // How an action ended. Bookkeeping is always done; a change of the file is done when the
 // file was written.

@@ -58,7 +58,7 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
             for (const auto& [href, body] : *bodies) view.read.emplace(href, ReadServerObject(body, today));
         }
 
-        const SyncPlan plan = Decide(pass.events, pass.state, view);
+        const SyncPlan plan = Decide(pass.events, pass.state, view, today);
         std::vector<ActionResult> results(plan.actions.size());
         bool refused = false;
         for (std::size_t n = 0; n < plan.actions.size() && pass.ok; ++n) {

@@ -15,6 +15,7 @@ using calsync::SyncState;
 const EventRecord kAnn{0, 19800101, "Ann"};
 const EventRecord kBob{1, 19900615, "Bob"};
 constexpr const char* kCal = "/cal/";
+constexpr DateCode kToday = 20240315;
 
 SyncState StateOf(std::vector<calsync::SyncedItem> items, std::vector<calsync::LeftAloneItem> leftAlone = {}) {
     return {std::move(items), std::move(leftAlone)};
@@ -28,7 +29,7 @@ std::vector<ActionKind> Kinds(const calsync::SyncPlan& plan) {
 
 TEST(Decide, RemovalThereCarriesTheEtagLastSeen) {
     const SyncState state = StateOf({{"", kAnn, "/cal/a.ics", "\"7\""}});
-    const calsync::SyncPlan plan = calsync::Decide({}, state, {kCal, {{"/cal/a.ics", "\"7\""}}, {}});
+    const calsync::SyncPlan plan = calsync::Decide({}, state, {kCal, {{"/cal/a.ics", "\"7\""}}, {}}, kToday);
     ASSERT_EQ(Kinds(plan), std::vector{ActionKind::removeThere});
     EXPECT_EQ(plan.actions[0].etag, "\"7\"");
     EXPECT_TRUE(plan.newState.items.empty());
@@ -37,7 +38,7 @@ TEST(Decide, RemovalThereCarriesTheEtagLastSeen) {
 TEST(Decide, NewObjectsAreNamedAfterTheirUidAndNeverOverAnother) {
     const std::string stem = calsync::StableUids({kAnn})[0].substr(0, 18);  // "<hash>-0"
     const ServerView server{kCal, {{kCal + stem + ".ics", "\"1\""}}, {{kCal + stem + ".ics", std::nullopt}}};
-    const calsync::SyncPlan plan = calsync::Decide({kAnn, kBob}, {}, server);
+    const calsync::SyncPlan plan = calsync::Decide({kAnn, kBob}, {}, server, kToday);
     ASSERT_EQ(Kinds(plan), (std::vector{ActionKind::leaveAlone, ActionKind::sendNew, ActionKind::sendNew}));
     EXPECT_EQ(plan.actions[1].href, kCal + stem + "-2.ics");
     EXPECT_EQ(plan.actions[1].uid, stem + "@yorvel");
@@ -63,7 +64,7 @@ TEST(Decide, OnlyNewAndChangedObjectsAreRead) {
 TEST(Decide, AnObjectNotReadIsLeftAsItIs) {
     const SyncState state = StateOf({{"", kAnn, "/cal/a.ics", "\"1\""}, {"", kBob, "/cal/b.ics", "\"1\""}});
     const ServerView server{kCal, {{"/cal/a.ics", "\"2\""}, {"/cal/b.ics", "\"2\""}, {"/cal/c.ics", "\"1\""}}, {}};
-    const calsync::SyncPlan plan = calsync::Decide({kAnn}, state, server);
+    const calsync::SyncPlan plan = calsync::Decide({kAnn}, state, server, kToday);
     EXPECT_TRUE(plan.actions.empty());
     EXPECT_EQ(plan.newState.items.size(), 2u);
 }
@@ -72,7 +73,7 @@ TEST(Decide, AnObjectNotReadIsLeftAsItIs) {
 // not followed.
 TEST(Decide, ASecondClaimOnAnObjectIsIgnored) {
     const SyncState state = StateOf({{"", kAnn, "/cal/a.ics", "\"1\""}, {"", kBob, "/cal/a.ics", "\"1\""}});
-    const calsync::SyncPlan plan = calsync::Decide({kAnn, kBob}, state, {kCal, {{"/cal/a.ics", "\"1\""}}, {}});
+    const calsync::SyncPlan plan = calsync::Decide({kAnn, kBob}, state, {kCal, {{"/cal/a.ics", "\"1\""}}, {}}, kToday);
     ASSERT_EQ(Kinds(plan), std::vector{ActionKind::sendNew});
     EXPECT_TRUE(calsync::SameEvent(plan.actions[0].event, kBob));
     EXPECT_EQ(plan.newState.items.size(), 2u);
@@ -81,7 +82,7 @@ TEST(Decide, ASecondClaimOnAnObjectIsIgnored) {
 TEST(Decide, StateAfterKeepsOnlyWhatWasDone) {
     const SyncState state = StateOf({{"", kAnn, "/cal/a.ics", "\"1\""}});
     const ServerView server{kCal, {{"/cal/a.ics", "\"1\""}}, {}};
-    const calsync::SyncPlan plan = calsync::Decide({kBob}, state, server);
+    const calsync::SyncPlan plan = calsync::Decide({kBob}, state, server, kToday);
     ASSERT_EQ(Kinds(plan), (std::vector{ActionKind::removeThere, ActionKind::sendNew}));
     using Outcome = calsync::ActionResult::Outcome;
     const SyncState after = calsync::StateAfter(state, plan.actions, {{Outcome::changedMeanwhile, ""}, {Outcome::done, "\"9\""}});

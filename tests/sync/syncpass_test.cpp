@@ -46,7 +46,7 @@ struct World {
     calsync::SyncState state;
 
     calsync::PassResult Pass() {
-        calsync::PassResult pass = calsync::RunPass(file, state, server, kToday, kStamp);
+        calsync::PassResult pass = calsync::RunPass(file, state, server, today, kStamp);
         file = pass.events;
         state = pass.state;
         return pass;
@@ -55,7 +55,8 @@ struct World {
     void RemoveHere(const EventRecord& e) {
         file.erase(std::find_if(file.begin(), file.end(), [&](const EventRecord& f) { return calsync::SameEvent(f, e); }));
     }
-    std::string HrefOf(const EventRecord& e) const { return server.HrefOf(e.message, kToday); }
+    std::string HrefOf(const EventRecord& e) const { return server.HrefOf(e.message, today); }
+    DateCode today = kToday;
 };
 
 // Both sides hold Ann, Bob and the dentist, and the state says so.
@@ -93,6 +94,10 @@ const MatrixCase kMatrix[] = {
      "Nothing to do."},
     {"removed on the server", [](World& w) { w.server.Remove(w.HrefOf(kBob)); }, {kAnn, kDentist}, 0,
      "Sent 0, received 0, removed 1 here and 0 there, 0 left alone."},
+    // The file lets an alarm go the day after; the calendar keeps it.
+    {"an alarm passed", [](World& w) { w.today = 20240402, w.RemoveHere(kDentist); }, {kAnn, kBob}, 1, "Nothing to do."},
+    {"an alarm removed before its day", [](World& w) { w.today = 20240331, w.RemoveHere(kDentist); }, {kAnn, kBob}, 0,
+     "Sent 0, received 0, removed 0 here and 1 there, 0 left alone."},
     {"moved on the server", [](World& w) { w.server.Remove(w.HrefOf(kBob)), w.server.Add("moved.ics", Foreign(kBob)); },
      {kAnn, kBob, kDentist}, 0, "Nothing to do."},
     {"removed in the file, changed on the server: it comes back",
@@ -145,8 +150,8 @@ TEST(SyncPass, EachPairOfChanges) {
         c.change(w);
         EXPECT_EQ(w.Line(), c.line);
         EXPECT_EQ(Sorted(w.file), Sorted(c.fileAfter));
-        EXPECT_EQ(Sorted(w.server.Events(kToday)), Sorted(c.fileAfter));
-        EXPECT_EQ(w.server.Unreadable(kToday), c.leftOnServer);
+        EXPECT_EQ(Sorted(w.server.Events(w.today)), Sorted(c.fileAfter));
+        EXPECT_EQ(w.server.Unreadable(w.today), c.leftOnServer);
         const calsync::SyncState rested = w.state;
         const int requests = w.server.requests;
         EXPECT_EQ(w.Line(), "Nothing to do.");
@@ -244,29 +249,28 @@ TEST(SyncPass, FirstPassPairsInsteadOfDoubling) {
 // A request refused because the object changed meanwhile is decided again once, with what
 // the server holds then.
 TEST(SyncPass, RefusedRequestIsDecidedAgainOnce) {
-    {
-        SCOPED_TRACE("an object of the same name and event made meanwhile");
+    const struct {
+        const char* name;
+        EventRecord madeMeanwhile;  // by another client, under the name of the object sent
+        const char* line;
+        std::vector<EventRecord> after;
+    } kMadeMeanwhile[] = {
+        {"an object of the same name and event made meanwhile", kDan, "Nothing to do.", {kDan}},
+        {"another event under the name meanwhile", kAnn,
+         "Sent 1, received 1, removed 0 here and 0 there, 0 left alone.", {kDan, kAnn}},
+    };
+    for (const auto& c : kMadeMeanwhile) {
+        SCOPED_TRACE(c.name);
         World w;
         w.file = {kDan};
-        w.server.beforeWrite = [](MemoryStore& s, const std::string& href) {
+        w.server.beforeWrite = [&c](MemoryStore& s, const std::string& href) {
             s.beforeWrite = nullptr;
-            s.Add(href.substr(s.Collection().size()), Foreign(kDan));
+            s.Add(href.substr(s.Collection().size()), Foreign(c.madeMeanwhile));
         };
+        EXPECT_EQ(w.Line(), c.line);
+        EXPECT_EQ(Sorted(w.file), Sorted(c.after));
+        EXPECT_EQ(Sorted(w.server.Events(kToday)), Sorted(c.after));
         EXPECT_EQ(w.Line(), "Nothing to do.");
-        EXPECT_EQ(w.server.Objects().size(), 1u);
-        EXPECT_EQ(w.Line(), "Nothing to do.");
-    }
-    {
-        SCOPED_TRACE("another event under the name meanwhile");
-        World w;
-        w.file = {kDan};
-        w.server.beforeWrite = [](MemoryStore& s, const std::string& href) {
-            s.beforeWrite = nullptr;
-            s.Add(href.substr(s.Collection().size()), Foreign(kAnn));
-        };
-        EXPECT_EQ(w.Line(), "Sent 1, received 1, removed 0 here and 0 there, 0 left alone.");
-        EXPECT_EQ(Sorted(w.file), Sorted({kDan, kAnn}));
-        EXPECT_EQ(Sorted(w.server.Events(kToday)), Sorted({kDan, kAnn}));
     }
     {
         SCOPED_TRACE("removed in the file, changed on the server meanwhile");
