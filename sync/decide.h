@@ -38,7 +38,7 @@ struct ServerObject {
 // What the server says in a pass.
 struct ServerView {
     std::string collection;             // the calendar's path, ending in "/": new objects go there
-    std::vector<ServerObject> listing;  // every object in the calendar
+    std::vector<ServerObject> listing;  // every object in the calendar, not the calendar itself
     // The objects read, by href: the event of the file each holds, or none. The decision needs
     // those that HrefsToRead names; an object it needs and was not given is left as it is.
     std::map<std::string, std::optional<ServerEvent>> read;

@@ -52,10 +52,27 @@ bool AnyLine(std::string_view bytes, Visit&& visit) {
     return visit(std::string_view(line));
 }
 
+// The same for the lines of a VEVENT's own properties: not those of a time zone's rules
+// (whose DTSTART has a time) nor of an alarm inside the event (which may have a UID).
+template <class Visit>
+bool AnyEventLine(std::string_view bytes, Visit&& visit) {
+    std::vector<std::string> open;  // the components the line is in, innermost last
+    return AnyLine(bytes, [&](std::string_view line) {
+        if (const std::optional<std::string_view> begin = ValueOf(line, "BEGIN")) {
+            open.emplace_back(*begin);
+        } else if (ValueOf(line, "END")) {
+            if (!open.empty()) open.pop_back();
+        } else if (!open.empty() && AfxEqualNoCase(open.back(), "VEVENT")) {
+            return visit(line);
+        }
+        return false;
+    });
+}
+
 // The import takes an event with a time of day for a one-day event; a meeting from another
 // calendar is no event of the file, though, and stays on the server as it is.
 bool HasTimedStart(std::string_view bytes) {
-    return AnyLine(bytes, [](std::string_view line) {
+    return AnyEventLine(bytes, [](std::string_view line) {
         const std::optional<std::string_view> value = ValueOf(line, "DTSTART");
         return value && value->find_first_of("Tt") != std::string_view::npos;
     });
@@ -63,7 +80,7 @@ bool HasTimedStart(std::string_view bytes) {
 
 std::string UidOf(std::string_view bytes) {
     std::string uid;
-    AnyLine(bytes, [&](std::string_view line) {
+    AnyEventLine(bytes, [&](std::string_view line) {
         const std::optional<std::string_view> value = ValueOf(line, "UID");
         if (value && value->size() <= kMaxUid) uid = *value;
         return value.has_value();

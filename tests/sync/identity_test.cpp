@@ -87,6 +87,17 @@ TEST(ReadServerObject, NoneForWhatIsNoEventOfTheFile) {
     ASSERT_TRUE(birthday);
     EXPECT_TRUE(calsync::SameEvent(birthday->event, {0, 19800101, "Ann"}));
     EXPECT_EQ(birthday->uid, "2f1c-a9b@phone");
+
+    // A time zone's rules and an alarm inside the event are not the event's own lines.
+    const std::optional<calsync::ServerEvent> withZone = calsync::ReadServerObject(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\n"
+        "DTSTART:19701025T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+        "BEGIN:VEVENT\r\nBEGIN:VALARM\r\nUID:alarm-1\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+        "UID:event-1\r\nDTSTART;VALUE=DATE:20240401\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        kToday);
+    ASSERT_TRUE(withZone);
+    EXPECT_TRUE(calsync::SameEvent(withZone->event, {2, 20240401, "Dentist"}));
+    EXPECT_EQ(withZone->uid, "event-1");
 }
 
 }  // namespace
