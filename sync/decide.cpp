@@ -356,6 +356,7 @@ SyncState StateAfter(const SyncState& before, const std::vector<SyncAction>& act
     }
 
     SyncState after;
+    after.syncToken = before.syncToken;
     after.items.reserve(items.size());
     for (auto& [href, item] : items) after.items.push_back(std::move(item));
     for (auto& [href, etag] : leftAlone) {

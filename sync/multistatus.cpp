@@ -57,7 +57,8 @@ private:
             else Skip();
         }
     }
-    std::optional<std::string> Text(bool* tooLarge = nullptr);
+    std::optional<std::string> Text(std::size_t maxBytes, bool* tooLarge = nullptr);
+    std::optional<std::string> Text() { return Text(m_limits.maxTextBytes); }
     std::optional<std::string> Path(const std::string& href);
     void Hrefs(std::vector<std::string>& out);
     void Prop(DavResponse& props);
@@ -92,12 +93,12 @@ void Reader::Skip() {
     while (NextChild()) Skip();
 }
 
-std::optional<std::string> Reader::Text(bool* tooLarge) {
+std::optional<std::string> Reader::Text(std::size_t maxBytes, bool* tooLarge) {
     const QString text = m_xml.readElementText(QXmlStreamReader::SkipChildElements);
     --m_depth;
     if (!Ok()) return std::nullopt;
     QByteArray bytes = text.toUtf8();
-    if (static_cast<std::size_t>(bytes.size()) > m_limits.maxTextBytes) {
+    if (static_cast<std::size_t>(bytes.size()) > maxBytes) {
         if (tooLarge) *tooLarge = true;
         return std::nullopt;
     }
@@ -133,7 +134,7 @@ void Reader::Prop(DavResponse& props) {
         } else if (Is(kDav, "displayname")) {
             props.displayName = Text();
         } else if (Is(kCalDav, "calendar-data")) {
-            props.calendarData = Text(&props.calendarDataTooLarge);
+            props.calendarData = Text(m_limits.maxCalendarDataBytes, &props.calendarDataTooLarge);
         } else if (Is(kDav, "resourcetype")) {
             while (NextChild()) {
                 props.isCollection = props.isCollection || Is(kDav, "collection");

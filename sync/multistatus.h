@@ -38,13 +38,14 @@ struct MultistatusLimits {
     std::size_t maxBodyBytes = 64u << 20;
     std::size_t maxResponses = 100000;
     std::size_t maxDepth = 32;
-    std::size_t maxTextBytes = 1u << 20;  // one calendar object, one name
+    std::size_t maxCalendarDataBytes = 1u << 20;  // one calendar object
+    std::size_t maxTextBytes = 8192;              // an href, an ETag, a name, a token
 };
 
 // None, with the reason in *error when asked, for a body that is no multistatus, is not
 // well-formed, passes a bound, or names a resource on another host than requestUrl's (an
-// absolute URL). Responses without an href are dropped; properties reported with a status
-// other than 2xx are not there.
+// absolute URL). Responses without an href (or with one past the bound) are dropped;
+// properties reported with a status other than 2xx, or past the bound, are not there.
 std::optional<Multistatus> ReadMultistatus(std::string_view body, const std::string& requestUrl,
                                            std::string* error = nullptr, const MultistatusLimits& limits = {});
 

@@ -98,6 +98,9 @@ std::string ReadablePart(const std::string& fullPath) {
 
 std::string FormatSyncState(const SyncState& state) {
     std::string out(kHeader);
+    out += "T ";
+    PutText(out, state.syncToken);
+    out += '\n';
     for (const SyncedItem& i : state.items) {
         out += "I " + std::to_string(i.event.type) + ' ' + std::to_string(i.event.dateCode) + ' ';
         PutText(out, i.uid);
@@ -125,6 +128,9 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     Fields in(bytes);
     if (!in.Literal(kHeader)) return std::nullopt;
     SyncState state;
+    in.Literal("T ");
+    state.syncToken = in.Text(kMaxTokenBytes);
+    if (!in.Literal("\n")) return std::nullopt;
     std::set<std::string> hrefs;
     const auto newHref = [&](const std::string& href) { return !href.empty() && hrefs.insert(href).second; };
     while (in.Skip("I ")) {

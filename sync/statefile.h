@@ -8,9 +8,10 @@
 
 // The sync state of one event file, kept in a file of its own in the program's state folder.
 //
-// The format, version 1: a first line "YORVEL-SYNC-STATE 1", then one line per record, then a
-// last line "END <items> <left alone>" with the counts, so that a cut file is told from a whole
-// one. Texts go as "<length>:<bytes>", so they may hold any byte, a line break included:
+// The format, version 1: a first line "YORVEL-SYNC-STATE 1", a line "T <sync token>", then one
+// line per record, then a last line "END <items> <left alone>" with the counts, so that a cut
+// file is told from a whole one. Texts go as "<length>:<bytes>", so they may hold any byte, a
+// line break included:
 //
 //   I <type> <date code> <uid> <message> <href> <etag>   an event paired with an object
 //   L <href> <etag>                                      an object left alone
@@ -24,6 +25,7 @@ inline constexpr std::size_t kMaxMessageBytes = 65535;
 inline constexpr std::size_t kMaxHrefBytes = 4096;
 inline constexpr std::size_t kMaxEtagBytes = 1024;
 inline constexpr std::size_t kMaxUidBytes = 1024;
+inline constexpr std::size_t kMaxTokenBytes = 4096;
 
 std::string FormatSyncState(const SyncState& state);
 // None for anything but a whole, well-formed state: an unknown version, a bad field, a field

@@ -42,12 +42,12 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
     for (int round = 0; round < kRounds; ++round) {
         ServerView view;
         view.collection = store.Collection();
-        std::optional<std::vector<ServerObject>> listing = store.List();
+        std::optional<Listing> listing = store.List(pass.state);
         if (!listing) {
             pass.ok = false;
             return pass;
         }
-        view.listing = std::move(*listing);
+        view.listing = std::move(listing->objects);
         const std::vector<std::string> toRead = HrefsToRead(pass.state, view.listing);
         if (!toRead.empty()) {
             std::optional<std::map<std::string, std::string>> bodies = store.Read(toRead);
@@ -57,6 +57,9 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
             }
             for (const auto& [href, body] : *bodies) view.read.emplace(href, ReadServerObject(body, today));
         }
+        // The token may move on only when the state will know every object it covers: an
+        // object not read now would never be told again.
+        const bool allRead = view.read.size() == toRead.size();
 
         const SyncPlan plan = Decide(pass.events, pass.state, view, today);
         std::vector<ActionResult> results(plan.actions.size());
@@ -79,6 +82,7 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
         ApplyToFile(plan.actions, pass.events);
         for (const SyncAction& a : plan.actions) pass.fileChanged = pass.fileChanged || ChangesFile(a.kind);
         pass.state = StateAfter(pass.state, plan.actions, results);
+        if (allRead && pass.ok && !refused) pass.state.syncToken = listing->syncToken;
         pass.counts += CountDone(plan.actions, results);
         if (!pass.ok || !refused) break;
     }

@@ -15,14 +15,23 @@
 // changed meanwhile (412 Precondition Failed).
 namespace calsync {
 
+// Every object of a calendar, and the sync token that goes with the listing (empty when the
+// server offers none).
+struct Listing {
+    std::vector<ServerObject> objects;
+    std::string syncToken;
+};
+
 // A calendar as the pass needs it; the CalDAV client is one, a storage in memory another.
 class CalendarStore {
 public:
     virtual ~CalendarStore() = default;
     // The calendar's path, ending in "/".
     virtual std::string Collection() const = 0;
-    // Every object's href and ETag; none when the server could not be asked.
-    virtual std::optional<std::vector<ServerObject>> List() = 0;
+    // Every object's href and ETag; none when the server could not be asked. known is what
+    // the last pass left: a store that asks only for the changes since known.syncToken applies
+    // them to the objects known holds.
+    virtual std::optional<Listing> List(const SyncState& known) = 0;
     // The bodies of the objects, by href; one gone meanwhile is missing. None on failure.
     virtual std::optional<std::map<std::string, std::string>> Read(const std::vector<std::string>& hrefs) = 0;
     // PUT with If-None-Match: *; changedMeanwhile when something is there already.

@@ -47,6 +47,9 @@ struct LeftAloneItem {
 struct SyncState {
     std::vector<SyncedItem> items;
     std::vector<LeftAloneItem> leftAlone;
+    // The calendar's sync-collection token for what the lists hold: a server that offers the
+    // report then tells only what changed since. Empty for none.
+    std::string syncToken;
     bool operator==(const SyncState&) const = default;
 };
 

@@ -18,7 +18,7 @@ constexpr const char* kCal = "/cal/";
 constexpr DateCode kToday = 20240315;
 
 SyncState StateOf(std::vector<calsync::SyncedItem> items, std::vector<calsync::LeftAloneItem> leftAlone = {}) {
-    return {std::move(items), std::move(leftAlone)};
+    return {std::move(items), std::move(leftAlone), ""};
 }
 
 std::vector<ActionKind> Kinds(const calsync::SyncPlan& plan) {

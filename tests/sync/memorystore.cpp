@@ -15,10 +15,11 @@ std::string UidOf(const std::string& body) {
 
 }  // namespace
 
-std::optional<std::vector<calsync::ServerObject>> MemoryStore::List() {
+std::optional<calsync::Listing> MemoryStore::List(const calsync::SyncState&) {
     if (Fails()) return std::nullopt;
-    std::vector<calsync::ServerObject> listing;
-    for (const auto& [href, object] : m_objects) listing.push_back({href, object.etag});
+    calsync::Listing listing;
+    for (const auto& [href, object] : m_objects) listing.objects.push_back({href, object.etag});
+    listing.syncToken = Token();
     return listing;
 }
 

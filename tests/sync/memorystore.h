@@ -20,7 +20,8 @@ public:
     };
 
     std::string Collection() const override { return "/calendars/user/events/"; }
-    std::optional<std::vector<calsync::ServerObject>> List() override;
+    // Every object, with a token that changes with every write.
+    std::optional<calsync::Listing> List(const calsync::SyncState& known) override;
     std::optional<std::map<std::string, std::string>> Read(const std::vector<std::string>& hrefs) override;
     calsync::ActionResult Put(const std::string& href, const std::string& body) override;
     calsync::ActionResult Delete(const std::string& href, const std::string& etag) override;
@@ -47,6 +48,11 @@ public:
 private:
     bool Fails() { return ++requests == failRequest; }
     std::string NextEtag() { return "\"" + std::to_string(++m_lastEtag) + "\""; }
+
+public:
+    std::string Token() const { return "token-" + std::to_string(m_lastEtag); }
+
+private:
 
     std::map<std::string, Object> m_objects;
     int m_lastEtag = 0;

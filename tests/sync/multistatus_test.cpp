@@ -135,11 +135,13 @@ TEST(Multistatus, HrefsResolveOnTheRequestsHostOnly) {
         if (!m) return std::nullopt;
         return m->responses.empty() ? std::string("(dropped)") : m->responses[0].href;
     };
+    const std::string longHref = "/cal/" + std::string(9000, 'x');
     const struct {
-        const char* href;
+        std::string href;
         const char* url;
         std::optional<std::string> path;
     } kCases[] = {
+        {longHref, "http://h.example/cal/", "(dropped)"},
         {"x.ics", "http://h.example/cal/", "/cal/x.ics"},
         {"../other/", "http://h.example/cal/", "/other/"},
         {" /cal/x.ics\n ", "http://h.example/cal/", "/cal/x.ics"},
@@ -224,7 +226,7 @@ TEST(Multistatus, HostileBodiesAreRefused) {
 
 TEST(Multistatus, CalendarDataPastTheBoundIsNotKept) {
     calsync::MultistatusLimits limits;
-    limits.maxTextBytes = 100;
+    limits.maxCalendarDataBytes = 100;
     const std::string body = "<multistatus xmlns='DAV:' xmlns:C='urn:ietf:params:xml:ns:caldav'><response><href>/c/x</href>"
                              "<propstat><prop><getetag>\"1\"</getetag><C:calendar-data>" +
                              std::string(101, 'x') +

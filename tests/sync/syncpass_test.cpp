@@ -155,7 +155,8 @@ TEST(SyncPass, EachPairOfChanges) {
         const calsync::SyncState rested = w.state;
         const int requests = w.server.requests;
         EXPECT_EQ(w.Line(), "Nothing to do.");
-        EXPECT_EQ(w.state, rested);
+        EXPECT_EQ(w.state.items, rested.items);
+        EXPECT_EQ(w.state.leftAlone, rested.leftAlone);
         EXPECT_EQ(w.server.requests - requests, 1) << "a pass with nothing to do only lists";
     }
 }
@@ -322,6 +323,28 @@ TEST(SyncPass, PassCutShortIsFinishedByTheNext) {
         EXPECT_EQ(Sorted(w.server.Events(kToday)), Sorted(w.file));
         EXPECT_EQ(w.Line(), "Nothing to do.");
     }
+}
+
+// The token of a listing is kept only when the state then knows every object it covers.
+TEST(SyncPass, SyncTokenMovesOnWithAWholePass) {
+    World w;
+    w.file = {kAnn};
+    w.server.Add("phone-1.ics", Foreign(kDan));
+    w.server.failRequest = 2;  // the reading of the new object
+    EXPECT_FALSE(w.Pass().ok);
+    EXPECT_EQ(w.state.syncToken, "");
+    EXPECT_TRUE(w.Pass().ok);
+    EXPECT_EQ(w.state.syncToken, "token-1") << "the listing's, from before the pass sent Ann";
+    w.Pass();
+    EXPECT_EQ(w.state.syncToken, w.server.Token());
+
+    w.file.push_back(kBob);
+    w.server.beforeWrite = [](MemoryStore& s, const std::string& href) {
+        s.Add(href.substr(s.Collection().size()), Foreign(kBob2, href));
+    };
+    const std::string before = w.state.syncToken;
+    w.Pass();  // refused twice
+    EXPECT_EQ(w.state.syncToken, before);
 }
 
 TEST(SyncPass, ObjectsSentAreTheExportsOfTheirEvents) {
