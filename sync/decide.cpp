@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -93,6 +92,13 @@ std::vector<std::string> FreshUids(const std::vector<EventRecord>& fileEvents, c
         }
     }
     return uids;
+}
+
+// told: new or changed in this pass, so counted.
+SyncAction LeaveAlone(const std::string& href, const std::string& etag, bool told) {
+    SyncAction a = Bookkeeping(ActionKind::leaveAlone, href, etag);
+    a.told = told;
+    return a;
 }
 
 SyncAction RemoveHere(const std::vector<EventRecord>& fileEvents, std::size_t index, const std::string& href) {
@@ -189,9 +195,7 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
                 case Fate::gone: moved[ServerKeyOf(fileEvents[index])].push_back({index, href}); break;
                 case Fate::changedToOther: {
                     actions.push_back(RemoveHere(fileEvents, index, href));
-                    SyncAction l = Bookkeeping(ActionKind::leaveAlone, href, j.etag);
-                    l.told = true;
-                    actions.push_back(std::move(l));
+                    actions.push_back(LeaveAlone(href, j.etag, true));
                     break;
                 }
                 }
@@ -201,7 +205,7 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
                 case Fate::kept: {
                     if (j.item->event.type == Alarm && j.item->event.dateCode < today) {
                         actions.push_back(Bookkeeping(ActionKind::forget, href, ""));
-                        actions.push_back(Bookkeeping(ActionKind::leaveAlone, href, j.etag));
+                        actions.push_back(LeaveAlone(href, j.etag, false));
                         break;
                     }
                     SyncAction a = Bookkeeping(ActionKind::removeThere, href, j.item->etag);
@@ -214,9 +218,7 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
                 case Fate::changed: incoming.push_back({*j.now, href, j.etag}); break;
                 case Fate::changedToOther: {
                     actions.push_back(Bookkeeping(ActionKind::forget, href, ""));
-                    SyncAction l = Bookkeeping(ActionKind::leaveAlone, href, j.etag);
-                    l.told = true;
-                    actions.push_back(std::move(l));
+                    actions.push_back(LeaveAlone(href, j.etag, true));
                     break;
                 }
                 case Fate::gone: actions.push_back(Bookkeeping(ActionKind::forget, href, "")); break;
@@ -247,9 +249,7 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
         if (*now) {
             incoming.push_back({**now, o.href, o.etag});
         } else {
-            SyncAction l = Bookkeeping(ActionKind::leaveAlone, o.href, o.etag);
-            l.told = true;
-            actions.push_back(std::move(l));
+            actions.push_back(LeaveAlone(o.href, o.etag, true));
         }
     }
 
