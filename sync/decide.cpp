@@ -254,8 +254,12 @@ SyncPlan Decide(const std::vector<EventRecord>& fileEvents, const SyncState& sta
     }
 
     // A new event of the file and an object that holds the same event are one.
+    // (The server's reading of an event costs a write and a read of its object: with nothing
+    // coming in, nothing pairs, and a first pass onto an empty calendar skips it.)
     std::map<Key, std::deque<std::size_t>> unpaired;
-    for (std::size_t index : fileNew) unpaired[ServerKeyOf(fileEvents[index])].push_back(index);
+    for (std::size_t index : fileNew) {
+        unpaired[incoming.empty() ? Key{} : ServerKeyOf(fileEvents[index])].push_back(index);
+    }
     // A new event of the file comes first, then one whose object is gone.
     const auto partner = [&](const Key& key) -> std::optional<Gone> {
         if (auto m = unpaired.find(key); m != unpaired.end() && !m->second.empty()) {

@@ -1,5 +1,6 @@
 #include "sync/identity.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "interchange/textcodec.h"
@@ -107,14 +108,18 @@ std::vector<std::string> StableUids(const std::vector<EventRecord>& events) {
     return uids;
 }
 
+// Through the writer and the reader themselves, so that whatever the two do to a record (a
+// type of no kind, a date no calendar has, blanks and line breaks in the text) is done here too.
 EventRecord AsReadBack(const EventRecord& event) {
+    constexpr DateCode kNoAlarmPassed = std::numeric_limits<DateCode>::min();
+    if (std::optional<ServerEvent> back = ReadServerObject(ObjectBody(event, "x", kAnyStamp), kNoAlarmPassed))
+        return std::move(back->event);
     return {event.type, event.dateCode,
             std::string(AfxTrimBlanks(interchange::OneLine(StoredTextToUtf8(event.message))))};
 }
 
 bool SameOnServer(const EventRecord& a, const EventRecord& b) {
-    if (a.type != b.type || a.dateCode != b.dateCode) return false;
-    return a.message == b.message || AsReadBack(a).message == AsReadBack(b).message;
+    return SameEvent(a, b) || SameEvent(AsReadBack(a), AsReadBack(b));
 }
 
 std::string ObjectBody(const EventRecord& event, const std::string& uid, const std::string& stamp) {

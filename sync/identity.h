@@ -21,9 +21,10 @@ using interchange::EventRecord;
 // the order they come.
 std::vector<std::string> StableUids(const std::vector<EventRecord>& events);
 
-// The event as the calendar's reader will give it back: the message as one line of UTF-8
-// without blanks at its ends. Two events are the same on the server when these are equal,
-// whatever bytes the file keeps.
+// The event as the calendar's reader will give it back from its object: the message as one
+// line of UTF-8 without blanks at its ends, a type or date that the format cannot carry as the
+// reader makes it. Two events are the same on the server when these are equal, whatever
+// bytes the file keeps.
 EventRecord AsReadBack(const EventRecord& event);
 bool SameOnServer(const EventRecord& a, const EventRecord& b);
 

@@ -38,6 +38,12 @@ TEST(ObjectBody, ReadsBackAsTheSameEvent) {
         {4, 19970230, "Thirtieth of February"},
         {0, 19800101, "Stored as Windows-1252: M\xFCller"},
         {0, 19800101, "  blanks at the ends  "},
+        {0, 19800101, "a line\r\nbreak and a\ttab"},
+        // Records as a damaged or foreign file may hold them.
+        {7, 19800101, "a type of no kind"},
+        {0, 20271345, "month 13"},
+        {4, 30500101, "a year past the calendar's"},
+        {1, 0, "no date at all"},
     };
     for (const EventRecord& e : kEvents) {
         SCOPED_TRACE(e.message);

@@ -207,21 +207,22 @@ TEST(SyncPass, Twins) {
 
 // A first pass, or one after the state was lost, finds the events that are there already.
 TEST(SyncPass, FirstPassPairsInsteadOfDoubling) {
-    const std::vector<EventRecord> file = {kAnn, kBob, kDentist, kAnn, {0, 19700101, "Bl\xE4" "blank "}};
+    const std::vector<EventRecord> file = {kAnn, kBob, kDentist, kAnn, {0, 19700101, "Bl\xE4" "blank "},
+                                           {7, 19700101, "a type of no kind"}};
     const struct {
         const char* name;
         std::function<void(MemoryStore&)> server;
         const char* line;
         std::size_t eventsAfter;
     } kCases[] = {
-        {"an empty calendar", [](MemoryStore&) {}, "Sent 5, received 0, removed 0 here and 0 there, 0 left alone.", 5},
+        {"an empty calendar", [](MemoryStore&) {}, "Sent 6, received 0, removed 0 here and 0 there, 0 left alone.", 6},
         {"a calendar that holds the export",
          [&](MemoryStore& s) {
              const std::vector<std::string> uids = calsync::StableUids(file);
              for (std::size_t i = 0; i < file.size(); ++i)
                  s.Add("export-" + std::to_string(i) + ".ics", calsync::ObjectBody(file[i], uids[i], "20230101T000000Z"));
          },
-         "Nothing to do.", 5},
+         "Nothing to do.", 6},
         {"the same events from another client, one twin and one more",
          [&](MemoryStore& s) {
              s.Add("a.ics", Foreign(kAnn, "a"));
@@ -229,7 +230,7 @@ TEST(SyncPass, FirstPassPairsInsteadOfDoubling) {
              s.Add("d.ics", Foreign(kDentist, "d"));
              s.Add("n.ics", Foreign(kDan, "n"));
          },
-         "Sent 2, received 1, removed 0 here and 0 there, 0 left alone.", 6},
+         "Sent 3, received 1, removed 0 here and 0 there, 0 left alone.", 7},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
