@@ -13,6 +13,8 @@
 #   app/terminal    model, platform/core, interchange (the executable: no Qt)
 #   app/window      all of the above
 #   app/notify      app/terminal, platform/core (the notification module)
+#   sync            interchange, model, platform/core (the calendar server; Qt Core and Qt
+#                   Network only, never a widget)
 #
 # model/ and platform/core build on the C++ standard library and POSIX (files, flock, sockets,
 # memory mappings) and include no Qt header. Our headers are named from the top
@@ -41,6 +43,10 @@ layers+=(interchange)
 allowed[interchange]="model platform/core"
 noQt[interchange]=1
 for upper in document ui app/terminal app/window; do allowed[$upper]+=" interchange"; done
+# The calendar server: a module of its own, on the formats, with Qt's Core and Network alone.
+layers+=(sync)
+allowed[sync]="interchange model platform/core"
+declare -A qtModules=([sync]="QtCore QtNetwork")
 # Top folders of this tree that hold no layer a source may include.
 others="tests bench fuzz scripts platform app"
 
@@ -54,6 +60,18 @@ layer_of() {
   local top=${name%%/*}
   [[ $name == */* && " $others " == *" $top "* ]] && { echo "?"; return; }
   echo ""
+}
+
+# The Qt module that holds a header: named in the include ("QtCore/QString"), or found in the
+# installed headers; "" when no Qt headers are at hand to tell.
+qt_headers=$(ls -d /usr/include/*/qt6 /usr/include/qt6 2>/dev/null | head -n 1 || true)
+qt_module_of() {
+  local name=$1 dir
+  if [[ $name == Qt*/* ]]; then echo "${name%%/*}"; return; fi
+  [[ -n $qt_headers ]] || return 0
+  for dir in "$qt_headers"/Qt*/; do
+    [ -e "$dir$name" ] && { basename "$dir"; return; }
+  done
 }
 
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*)[>"]'
@@ -78,6 +96,13 @@ for layer in "${layers[@]}"; do
       fi
       if [[ -n ${noQt[$layer]:-} && $name =~ ^Q ]]; then
         report "$where" "<$name>: $layer builds on the standard library and POSIX, without Qt"
+        continue
+      fi
+      if [[ -n ${qtModules[$layer]:-} && $name =~ ^Q ]]; then
+        module=$(qt_module_of "$name")
+        if [[ -n $module && " ${qtModules[$layer]} " != *" $module "* ]]; then
+          report "$where" "<$name>: $layer may use only ${qtModules[$layer]// /, } of Qt, not $module"
+        fi
         continue
       fi
       target=$(layer_of "$name")

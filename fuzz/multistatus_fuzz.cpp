@@ -1,0 +1,28 @@
+// Any bytes as a server's multistatus answer: the reader must give responses or a reason,
+// never a crash, undefined behaviour or a hang; every href it gives is a path on the
+// request's host.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sync/multistatus.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    const std::optional<calsync::Multistatus> m =
+        calsync::ReadMultistatus(bytes, "https://dav.example.net/calendars/alice/", &error);
+    Check(m.has_value() == error.empty());
+    if (!m) return 0;
+    for (const calsync::DavResponse& r : m->responses) Check(!r.href.empty() && r.href[0] == '/');
+    return 0;
+}

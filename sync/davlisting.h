@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "sync/multistatus.h"
+#include "sync/syncpass.h"
+
+// What a sync pass needs, taken from the server's multistatus answers. collection is the
+// calendar's path, ending in "/".
+namespace calsync {
+
+// The calendar's objects from a PROPFIND (Depth: 1) of getetag and resourcetype, or from a
+// first sync-collection report: the calendar itself, collections inside it, members reported
+// missing and paths outside it left out.
+std::vector<ServerObject> MembersOf(const Multistatus& answer, const std::string& collection);
+
+// The objects after a sync-collection report of the changes since known.syncToken: those the
+// state knows, less those reported gone, with the new ETags of those changed or added. A
+// change reported without an ETag gets an empty one, so that the object is read.
+Listing ListingAfterChanges(const SyncState& known, const Multistatus& changes, const std::string& collection);
+
+// The bodies of a calendar-multiget, by href. An object whose data passed the bound gets an
+// empty body: no reader takes it for an event, so it is left alone.
+std::map<std::string, std::string> BodiesOf(const Multistatus& answer);
+
+}  // namespace calsync

@@ -1,0 +1,196 @@
+#include "sync/statefile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <set>
+
+#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/profile.h"
+#include "platform/core/safesavefile.h"
+
+namespace calsync {
+
+namespace {
+
+constexpr std::string_view kHeader = "YORVEL-SYNC-STATE 1\n";
+
+void PutText(std::string& out, std::string_view text) {
+    out += std::to_string(text.size());
+    out += ':';
+    out += text;
+}
+
+// A reader over the bytes that fails for good at the first thing out of place.
+class Fields {
+public:
+    explicit Fields(std::string_view bytes) : m_rest(bytes) {}
+    bool ok() const { return m_ok; }
+    bool AtEnd() const { return m_rest.empty(); }
+
+    // Takes text when it comes next; nothing else happens when it does not.
+    bool Skip(std::string_view text) {
+        if (!m_ok || m_rest.substr(0, text.size()) != text) return false;
+        m_rest.remove_prefix(text.size());
+        return true;
+    }
+    bool Literal(std::string_view text) {
+        if (!m_ok || m_rest.substr(0, text.size()) != text) return m_ok = false;
+        m_rest.remove_prefix(text.size());
+        return true;
+    }
+    // Decimal digits, with a minus for a signed number.
+    template <class Int>
+    Int Number() {
+        Int value{};
+        if (!m_ok) return value;
+        const char* end = m_rest.data() + m_rest.size();
+        const auto [ptr, ec] = std::from_chars(m_rest.data(), end, value);
+        if (ec != std::errc()) {
+            m_ok = false;
+            return value;
+        }
+        m_rest.remove_prefix(static_cast<std::size_t>(ptr - m_rest.data()));
+        return value;
+    }
+    std::string Text(std::size_t maxBytes) {
+        const std::size_t size = Number<std::size_t>();
+        if (!Literal(":") || size > maxBytes || size > m_rest.size()) {
+            m_ok = false;
+            return {};
+        }
+        std::string text(m_rest.substr(0, size));
+        m_rest.remove_prefix(size);
+        return text;
+    }
+
+private:
+    std::string_view m_rest;
+    bool m_ok = true;
+};
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The event file's name as far as it is plain, to tell the state files apart by eye.
+std::string ReadablePart(const std::string& fullPath) {
+    std::string name;
+    for (char c : AfxGetFileName(fullPath)) {
+        if (name.size() == 40) break;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_';
+        name += plain ? c : '_';
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string FormatSyncState(const SyncState& state) {
+    std::string out(kHeader);
+    out += "T ";
+    PutText(out, state.syncToken);
+    out += '\n';
+    for (const SyncedItem& i : state.items) {
+        out += "I " + std::to_string(i.event.type) + ' ' + std::to_string(i.event.dateCode) + ' ';
+        PutText(out, i.uid);
+        out += ' ';
+        PutText(out, i.event.message);
+        out += ' ';
+        PutText(out, i.href);
+        out += ' ';
+        PutText(out, i.etag);
+        out += '\n';
+    }
+    for (const LeftAloneItem& l : state.leftAlone) {
+        out += "L ";
+        PutText(out, l.href);
+        out += ' ';
+        PutText(out, l.etag);
+        out += '\n';
+    }
+    out += "END " + std::to_string(state.items.size()) + ' ' + std::to_string(state.leftAlone.size()) + '\n';
+    return out;
+}
+
+std::optional<SyncState> ParseSyncState(std::string_view bytes) {
+    if (bytes.size() > kMaxStateBytes) return std::nullopt;
+    Fields in(bytes);
+    if (!in.Literal(kHeader)) return std::nullopt;
+    SyncState state;
+    in.Literal("T ");
+    state.syncToken = in.Text(kMaxTokenBytes);
+    if (!in.Literal("\n")) return std::nullopt;
+    std::set<std::string> hrefs;
+    const auto newHref = [&](const std::string& href) { return !href.empty() && hrefs.insert(href).second; };
+    while (in.Skip("I ")) {
+        SyncedItem item;
+        item.event.type = in.Number<std::int32_t>();
+        in.Literal(" ");
+        item.event.dateCode = in.Number<DateCode>();
+        in.Literal(" ");
+        item.uid = in.Text(kMaxUidBytes);
+        in.Literal(" ");
+        item.event.message = in.Text(kMaxMessageBytes);
+        in.Literal(" ");
+        item.href = in.Text(kMaxHrefBytes);
+        in.Literal(" ");
+        item.etag = in.Text(kMaxEtagBytes);
+        if (!in.Literal("\n") || !newHref(item.href)) return std::nullopt;
+        state.items.push_back(std::move(item));
+    }
+    while (in.Skip("L ")) {
+        LeftAloneItem left;
+        left.href = in.Text(kMaxHrefBytes);
+        in.Literal(" ");
+        left.etag = in.Text(kMaxEtagBytes);
+        if (!in.Literal("\n") || !newHref(left.href)) return std::nullopt;
+        state.leftAlone.push_back(std::move(left));
+    }
+    in.Literal("END ");
+    const std::size_t items = in.Number<std::size_t>();
+    in.Literal(" ");
+    const std::size_t leftAlone = in.Number<std::size_t>();
+    if (!in.Literal("\n") || !in.AtEnd() || items != state.items.size() || leftAlone != state.leftAlone.size())
+        return std::nullopt;
+    return state;
+}
+
+std::string SyncStatePath(const std::string& eventFile, const std::string& exeBaseName) {
+    const std::string full = AfxFullPath(eventFile);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hash(16, '0');
+    std::uint64_t value = Fnv1a(full);
+    for (int i = 15; i >= 0; --i, value >>= 4) hash[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    return AfxStateFolderForExe(exeBaseName) + "/" + ReadablePart(full) + "-" + hash + ".sync";
+}
+
+SyncState LoadSyncState(const std::string& path) {
+    std::string bytes;
+    if (!AfxReadRegularFile(path, bytes, kMaxStateBytes)) return {};
+    return ParseSyncState(bytes).value_or(SyncState{});
+}
+
+void SaveSyncState(const std::string& path, const SyncState& state) {
+    constexpr unsigned kMode = 0600;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) AfxMakePrivateFolders(path.substr(0, slash));
+    CSafeSaveFile::SaveBytes(path, FormatSyncState(state), kMode, CSafeSaveFile::Links::replace);
+    // The save keeps the mode of a file that was there; this one holds the user's addresses.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && (st.st_mode & 07777) != kMode) ::chmod(path.c_str(), kMode);
+}
+
+bool RemoveSyncState(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+}  // namespace calsync

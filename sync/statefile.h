@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sync/syncstate.h"
+
+// The sync state of one event file, kept in a file of its own in the program's state folder.
+//
+// The format, version 1: a first line "YORVEL-SYNC-STATE 1", a line "T <sync token>", then one
+// line per record, then a last line "END <items> <left alone>" with the counts, so that a cut
+// file is told from a whole one. Texts go as "<length>:<bytes>", so they may hold any byte, a
+// line break included:
+//
+//   I <type> <date code> <uid> <message> <href> <etag>   an event paired with an object
+//   L <href> <etag>                                      an object left alone
+//
+// Numbers are decimal, fields are separated by one space and every line ends in "\n".
+namespace calsync {
+
+// The bounds of what a reader takes in; a larger file or field is no state.
+inline constexpr std::size_t kMaxStateBytes = 64u << 20;
+inline constexpr std::size_t kMaxMessageBytes = 65535;
+inline constexpr std::size_t kMaxHrefBytes = 4096;
+inline constexpr std::size_t kMaxEtagBytes = 1024;
+inline constexpr std::size_t kMaxUidBytes = 1024;
+inline constexpr std::size_t kMaxTokenBytes = 4096;
+
+std::string FormatSyncState(const SyncState& state);
+// None for anything but a whole, well-formed state: an unknown version, a bad field, a field
+// past its bound, an href that comes twice.
+std::optional<SyncState> ParseSyncState(std::string_view bytes);
+
+// Where the state of the event file eventFile is kept: the program's state folder
+// ($XDG_STATE_HOME/<exe name>), and in it a name made of the event file's name and a hash of
+// its full path, so that two files of one name in two folders keep two states.
+std::string SyncStatePath(const std::string& eventFile, const std::string& exeBaseName = "yorvel32");
+
+// The state at path; an empty one when there is none, or when it cannot be read or is not
+// whole: the pairing of the first pass then finds the objects again instead of doubling them.
+SyncState LoadSyncState(const std::string& path);
+// Through the safe save, mode 0600, its folders made private (0700) where missing. The cause
+// of a failure is thrown as the file's CFileException.
+void SaveSyncState(const std::string& path, const SyncState& state);
+// Gone, as when the server is set off; true when nothing is there afterwards.
+bool RemoveSyncState(const std::string& path);
+
+}  // namespace calsync

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "sync/resultline.h"
+
+namespace {
+
+using calsync::ActionKind;
+using calsync::ActionResult;
+using calsync::SyncAction;
+
+TEST(ResultLine, TellsEveryCountOrThatNothingWasToDo) {
+    const struct {
+        calsync::SyncCounts counts;
+        const char* line;
+    } kCases[] = {
+        {{}, "Nothing to do."},
+        {{2, 1, 1, 0, 3}, "Sent 2, received 1, removed 1 here and 0 there, 3 left alone."},
+        {{0, 0, 0, 0, 1}, "Sent 0, received 0, removed 0 here and 0 there, 1 left alone."},
+        {{0, 0, 0, 12, 0}, "Sent 0, received 0, removed 0 here and 12 there, 0 left alone."},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(calsync::ResultLine(c.counts), c.line);
+}
+
+// Only what was done counts; bookkeeping is no news, and an object left alone is told once,
+// when it is new or changed.
+TEST(ResultLine, CountsWhatWasDone) {
+    const auto action = [](ActionKind kind, bool told = false) {
+        SyncAction a;
+        a.kind = kind;
+        a.told = told;
+        return a;
+    };
+    const std::vector<SyncAction> actions = {
+        action(ActionKind::sendNew),    action(ActionKind::sendNew),        action(ActionKind::removeThere),
+        action(ActionKind::addHere),    action(ActionKind::replaceHere),    action(ActionKind::removeHere),
+        action(ActionKind::pair),       action(ActionKind::noteEtag),       action(ActionKind::forget),
+        action(ActionKind::leaveAlone), action(ActionKind::leaveAlone, true)};
+    std::vector<ActionResult> results(actions.size());
+    results[1].outcome = ActionResult::Outcome::changedMeanwhile;
+    results[2].outcome = ActionResult::Outcome::failed;
+    EXPECT_EQ(calsync::CountDone(actions, results), (calsync::SyncCounts{1, 2, 1, 0, 1}));
+}
+
+}  // namespace
