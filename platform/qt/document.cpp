@@ -274,7 +274,7 @@ void CDocument::CheckFileOnDisk() {
     if (!now || now->m_size == 0)
         return;
     // A dialog may hold one of the records a read replaces.
-    if (QApplication::activeModalWidget()) {
+    if (AfxIsModal()) {
         if (m_pFileWatch)
             m_pFileWatch->CallBackIn(kModalRecheckMsec);
         return;

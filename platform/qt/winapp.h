@@ -235,6 +235,19 @@ CWinApp* AfxGetApp();
 // main window, else the active window (null when there is none).
 QWidget* AfxGetModalOwner();
 
+// True while a dialog or a message box is open, or work the window waits for runs (a
+// CModalWork lives): the window then takes no command, drop, reload or shell request.
+bool AfxIsModal();
+// Holds the window as a modal window does for as long as it lives, for work that runs the
+// event loop before or without a dialog of its own.
+class CModalWork {
+public:
+    CModalWork();
+    ~CModalWork();
+    CModalWork(const CModalWork&) = delete;
+    CModalWork& operator=(const CModalWork&) = delete;
+};
+
 // Runs work from the event loop once no dialog or message box is open (a look every 100 ms
 // while one is), unless context has gone by then.
 void AfxRunWhenNoModal(QObject* context, std::function<void()> work);
