@@ -155,6 +155,13 @@ public:
     // records each one told, so that it is told once. A notice the session's end closes is
     // told again at the next start. InitInstance calls it once the main window is there.
     void ShowRecoveryNotice();
+    // A file SaveRecoveryFile wrote: one of its names in one of its folders.
+    bool IsRecoveryFile(const std::string& path) const;
+    // The file whose events a recovery file keeps; empty when unknown, or path is none.
+    std::string GetRecoveryOrigin(const std::string& path) const;
+    // A recovery file whose events are now safe elsewhere: removed, with its records and its
+    // place in the recent-file list. Any other path is left alone.
+    void RemoveRecoveryFile(const std::string& path);
     // How long a settings edit waits for another process's: briefly once the session ends.
     std::chrono::milliseconds ProfileLockWait() const;
     // The watch of a document being closed: silenced, and let go of (closed), or kept until
