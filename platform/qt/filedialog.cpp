@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/core/fwids.h"
@@ -32,7 +34,20 @@ constexpr qint64 kWidestSize = 1024LL * 1024 * 1024 - 10 * 1024;
 class ProgramFileDialog : public QFileDialog {
 public:
     ProgramFileDialog(QWidget* parent, const QString& caption, QStringList sampleFiles)
-        : QFileDialog(parent, caption), m_sampleFiles(std::move(sampleFiles)) {}
+        : QFileDialog(parent, caption), m_sampleFiles(std::move(sampleFiles)) {
+        // The types of the files listed may be longer than those foreseen: a folder's
+        // listing, which comes in after the dialog is up, and another filter's widen it once
+        // more where they must.
+        m_fitLater.setSingleShot(true);
+        connect(&m_fitLater, &QTimer::timeout, this, [this] { FitDetailColumns(); });
+        if (auto* files = findChild<QFileSystemModel*>()) {
+            connect(files, &QFileSystemModel::directoryLoaded, &m_fitLater, qOverload<>(&QTimer::start));
+            connect(files, &QAbstractItemModel::rowsInserted, &m_fitLater, qOverload<>(&QTimer::start));
+            connect(files, &QAbstractItemModel::layoutChanged, &m_fitLater, qOverload<>(&QTimer::start));
+            connect(files, &QAbstractItemModel::modelReset, &m_fitLater, qOverload<>(&QTimer::start));
+        }
+        connect(this, &QFileDialog::filterSelected, &m_fitLater, qOverload<>(&QTimer::start));
+    }
 
     void accept() override {
         const QStringList files = selectedFiles();
@@ -50,7 +65,7 @@ public:
 
 protected:
     // Measured once the layout has given the list its width, and widened before the window
-    // is mapped; the dialog stays centred where Qt placed it.
+    // is mapped; the dialog stays centred where Qt placed it. Columns and dialog only grow.
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
         if (!event->spontaneous())
@@ -61,11 +76,13 @@ private:
     void FitDetailColumns();
 
     QStringList m_sampleFiles;  // names whose type the Type column must show whole
+    QTimer m_fitLater;
+    int m_nBesideList = -1;
 };
 
 void ProgramFileDialog::FitDetailColumns() {
     auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!view || viewMode() != Detail)
+    if (!view || viewMode() != Detail || !isVisible())
         return;
     QHeaderView* header = view->header();
     if (header->count() < 4)
@@ -88,16 +105,26 @@ void ProgramFileDialog::FitDetailColumns() {
     QStringList dates;
     for (int month = 1; month <= 12; ++month)
         dates << locale.toString(QDateTime(QDate(kSampleYear, month, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    QStringList texts[3] = {{locale.formattedDataSize(kWidestSize)}, types, dates};
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; model && row < model->rowCount(view->rootIndex()); ++row) {
+        for (int column = 1; column <= 3; ++column)
+            texts[column - 1] << model->index(row, column, view->rootIndex()).data().toString();
+    }
     // The item delegate's room around a text.
     const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-    const int contents[] = {widest({locale.formattedDataSize(kWidestSize)}), widest(types), widest(dates)};
     int needed = header->sectionSize(0) + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     for (int column = 1; column <= 3; ++column) {
-        const int width = std::max(header->sectionSizeHint(column), contents[column - 1] + padding);
+        const int width = std::max({header->sectionSize(column), header->sectionSizeHint(column),
+                                    widest(texts[column - 1]) + padding});
         header->resizeSection(column, width);
         needed += width;
     }
-    int extra = needed - view->viewport()->width();
+    // What the dialog takes beside the list, measured while the layout is settled (when it
+    // is shown): a widening is laid out only later, and must not be counted twice.
+    if (m_nBesideList < 0)
+        m_nBesideList = width() - view->viewport()->width();
+    int extra = needed + m_nBesideList - width();
     if (const QScreen* screen = this->screen())
         extra = std::min(extra, screen->availableGeometry().width() - width());
     if (extra > 0)

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QStyle>
+#include <QTest>
 #include <QTreeView>
 
 #include <filesystem>
@@ -103,13 +104,20 @@ TEST_F(FileDialogTest, TheDetailViewShowsSizeTypeAndDateWhole) {
     std::filesystem::resize_file(dir.file("Family.evt"), 999 * 1024 + 1000);
     WriteFileText(dir.file("Everything.evt"), "");
     std::filesystem::resize_file(dir.file("Everything.evt"), 1000LL * 1024 * 1024 + 1020 * 1024);  // sparse
-    const QStringList names{"Archive", "Everything.evt", "Family.evt"};
+    // A type of a long name that no filter foresees, listed under All Files.
+    WriteFileText(dir.file("slides.pptx"), "");
+    const QStringList names{"Archive", "Everything.evt", "Family.evt", "slides.pptx"};
     for (const bool open : {true, false}) {
         SCOPED_TRACE(open ? "Open" : "Save As");
         CFileDialog dialog(open, kFilterName, kFilterExt, dir.file("Untitled.EVT"));
         ModalDriver driver;
         driver.Then([&](QWidget* w) {
+            auto* types = w->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(1);
+            emit types->activated(1);
             EXPECT_EQ(Listed(w, names), names);
+            QTest::qWait(100);  // the dialog's answer to the listing
             auto* view = w->findChild<QTreeView*>("treeView");
             ASSERT_NE(view, nullptr);
             EXPECT_TRUE(view->isVisible()) << "the detail view";
