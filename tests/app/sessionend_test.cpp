@@ -106,6 +106,14 @@ protected:
         return AfxWinMain(argc, argv);
     }
 
+    // A run ended by SIGTERM with an event unsaved; the recovery files then there.
+    std::vector<std::string> EndedWithUnsavedEvents() {
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        RunApp(app);
+        return RecoveryFiles();
+    }
+
     ScopedUserHome home;
     ScopedTempDir dir;
     std::string file = dir.file("family.evt");
@@ -265,12 +273,7 @@ TEST_F(SessionEndTest, ARecoveryGoesToTheFirstPlaceThatCanBeWritten) {
 }
 
 TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
-    {
-        SessionApp app;
-        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
-        RunApp(app);
-    }
-    const std::vector<std::string> recovered = RecoveryFiles();
+    const std::vector<std::string> recovered = EndedWithUnsavedEvents();
     ASSERT_EQ(recovered.size(), 1u);
 
     CEventsApp next;
@@ -300,12 +303,7 @@ TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
 // they are saved there the recovery file, its record and its recent-file entry go. Saving it
 // under its own name keeps it.
 TEST_F(SessionEndTest, SaveAsOfARecoveryFileProposesItsOriginAndThenRemovesIt) {
-    {
-        SessionApp app;
-        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
-        RunApp(app);
-    }
-    const std::vector<std::string> recovered = RecoveryFiles();
+    const std::vector<std::string> recovered = EndedWithUnsavedEvents();
     ASSERT_EQ(recovered.size(), 1u);
     ModalDriver driver;
     driver.Answer(QMessageBox::Ok);  // the notice
