@@ -88,9 +88,13 @@ bool AfxRunWithProgress(const std::string& title, const std::string& label,
                 state->stop = true;
             // Once the dialog is up it holds the input, as a modal window does; before, input
             // waits until the work has ended.
+            // The dialog tells of the wait, and its button wants the arrow; after a Cancel, until
+            // the work has stopped, the wait cursor tells it again.
             const bool shown = dialog.isVisible();
             if (shown)
-                wait.reset();  // the dialog tells of the wait, and its button wants the arrow
+                wait.reset();
+            else if (!wait)
+                wait.emplace();
             QCoreApplication::processEvents((shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
                                             QEventLoop::WaitForMoreEvents);
         }
