@@ -6,7 +6,9 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "platform/core/fwids.h"
+#include "platform/qt/framewnd.h"
 #include "platform/qt/messagebox.h"
+#include "platform/qt/winapp.h"
 #include "resources/resource.h"
 
 // The five commands of the Options menu. Only the three event commands mark the document
@@ -14,6 +16,18 @@
 
 namespace {
 constexpr const char* kDeleteQuestion = "About to delete selected event!";
+constexpr const char* kPastAlarmNotKept = "The alarm's day has passed, so it is not kept.";
+
+// The event into the list, which turns away an alarm whose day has passed. Then no row
+// appears and no message box says why, so the status bar does.
+void AddEventTellingWhyNot(CEventList& list, std::int32_t type, DateCode dateCode, const std::string& message) {
+    const std::size_t before = list.GetCount();
+    list.AddEvent(type, dateCode, message);
+    if (list.GetCount() != before)
+        return;
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd)
+        app->m_pMainWnd->SetMessageText(kPastAlarmNotKept);
+}
 
 // The date fields in the order the user tabs through them.
 void AddDateFields(CFieldDialog& dialog, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
@@ -38,7 +52,7 @@ void CEventsDoc::OnAddEvent() {
         return;
 
     // A past alarm is turned away by the list; the user still made a change.
-    m_pEventList->AddEvent(type, MakeDateCode(year, month, day), message);
+    AddEventTellingWhyNot(*m_pEventList, type, MakeDateCode(year, month, day), message);
     RefreshEventsView();
     SetModifiedFlag(true);
 }
@@ -63,7 +77,7 @@ void CEventsDoc::OnEditEvent() {
         return;
 
     m_pEventList->RemoveAt(pos);
-    m_pEventList->AddEvent(type, MakeDateCode(year, month, day), message);
+    AddEventTellingWhyNot(*m_pEventList, type, MakeDateCode(year, month, day), message);
     RefreshEventsView();
     SetModifiedFlag(true);
 }

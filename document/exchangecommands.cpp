@@ -7,10 +7,12 @@
 #include "model/datecode.h"
 #include "model/eventlist.h"
 #include "interchange/merge.h"
+#include "platform/core/path.h"
 #include "platform/core/safesavefile.h"
 #include "platform/core/fwstrings.h"
 #include "platform/qt/filedialog.h"
 #include "platform/qt/messagebox.h"
+#include "platform/qt/progresswork.h"
 #include "platform/qt/waitcursor.h"
 #include "platform/qt/winapp.h"
 #include "resources/resource.h"
@@ -42,24 +44,33 @@ void CEventsDoc::OnImport() {
         return;
     const std::string path = dialog.GetPathName();
 
+    // Read and taken apart off the window's thread: a large address book takes seconds, and
+    // the window goes on painting meanwhile. A cancelled import changes nothing.
+    const DateCode today = TodayDateCode();
     std::string bytes;
     CFileException error;
-    if (!AfxReadRegularFile(path, bytes, kMaxImportBytes, error)) {
+    bool readable = false;
+    interchange::ImportResult read;
+    const bool finished = AfxRunWithProgress(
+        dialog.m_strTitle, "Reading " + AfxGetFileName(path) + "...", [&](const AfxProgress& progress) {
+            readable = AfxReadRegularFile(path, bytes, kMaxImportBytes, error);
+            if (readable)
+                read = interchange::ReadContactsOrCalendar(bytes, today, progress);
+        });
+    if (!finished || read.cancelled)
+        return;
+    if (!readable) {
         AfxMessageBox(error.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
         return;
-    }
-    const DateCode today = TodayDateCode();
-    interchange::ImportResult read;
-    MergeResult merged;
-    {
-        CWaitCursor wait;
-        read = interchange::ReadContactsOrCalendar(bytes, today);
-        if (read.kind != interchange::ImportResult::Kind::unknown)
-            merged = AddNewEvents(*m_pEventList, read.events, today);
     }
     if (read.kind == interchange::ImportResult::Kind::unknown) {
         AfxMessageBox(path + "\n" + kNotContactsOrCalendar, MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
+    MergeResult merged;
+    {
+        CWaitCursor wait;
+        merged = AddNewEvents(*m_pEventList, read.events, today);
     }
     if (merged.added != 0) {
         RefreshEventsView();

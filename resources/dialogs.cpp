@@ -54,7 +54,7 @@ constexpr DialogItem kAboutItems[] = {
     {IDC_STATIC, kClassStatic, "", kChild | SS_ICON, 62, 10, 18, 20, IDR_MAINFRAME},
     {IDC_STATIC, kClassStatic, "Yorvel Version 2.0", kLabel, 90, 10, 119, 8},
     {IDC_STATIC, kClassStatic, "A reminder for the dates that matter", kLabel, 90, 25, 119, 8},
-    {IDOK, kClassButton, "OK", kDefButton | WS_GROUP, 120, 235, 32, 14},
+    {IDOK, kClassButton, "OK", kDefButton | WS_GROUP, 120, 302, 32, 14},
     {IDC_STATIC, kClassStatic,
      "Yorvel keeps your birthdays, anniversaries, one-time alarms and annual events in an event file "
      "and tells you which of them are coming up.",
@@ -65,24 +65,28 @@ constexpr DialogItem kAboutItems[] = {
      "at every login.",
      kLabel, 5, 63, 260, 28},
     {IDC_STATIC, kClassStatic,
-     "Your options and the recent files are kept in the settings file yorvel32.INI in your "
-     "configuration folder ($XDG_CONFIG_HOME, or ~/.config).",
-     kLabel, 5, 91, 261, 25},
+     "Besides your event files, Yorvel writes only these:\n"
+     "- its settings, yorvel32.INI, and the lock file yorvel32.INI.lock beside it, in your configuration "
+     "folder ($XDG_CONFIG_HOME, or ~/.config), with the file dialogs' QtProject.conf;\n"
+     "- events left unsaved when a session ended: a recovery file beside the settings, else in "
+     "$XDG_STATE_HOME/yorvel32 (~/.local/state/yorvel32), else in your home folder;\n"
+     "- at every start, its file type, icons and desktop entry under $XDG_DATA_HOME (~/.local/share), "
+     "and an empty Events Document in your templates folder;\n"
+     "- with Options > At Login, the login entry autostart/yorvel32.desktop in the configuration folder;\n"
+     "- while the window runs, its request channel in $XDG_RUNTIME_DIR.",
+     kLabel, 5, 93, 261, 110},
     {IDC_STATIC, kClassStatic,
      "Event files are written in Yorvel's own binary format, which differs from that of the previous "
      "major version. They are not meant to be edited by hand: change events through the Options menu.",
-     kLabel, 6, 119, 264, 26},
+     kLabel, 6, 207, 264, 26},
     {IDC_STATIC, kClassStatic,
      "Keep a copy of your event files with your other backups: they hold everything Yorvel knows "
      "about your events.",
-     kLabel, 5, 193, 260, 23},
-    {IDC_STATIC, kClassStatic, "Thank you for using Yorvel.", kLabel, 4, 223, 224, 8},
-    {IDC_STATIC, kClassStatic, "From a terminal, yorvel32 --list prints the same listing as text.", kLabel, 6, 146,
-     264, 16},
-    {IDC_STATIC, kClassStatic,
-     "Yorvel is written in C++ with Qt for Linux desktops. It keeps no data anywhere but in your event "
-     "files and its settings file.",
-     kLabel, 6, 164, 264, 24},
+     kLabel, 5, 261, 260, 23},
+    {IDC_STATIC, kClassStatic, "Thank you for using Yorvel.", kLabel, 4, 290, 224, 8},
+    {IDC_STATIC, kClassStatic, "From a terminal, yorvel32 --list prints the same listing as text.", kLabel, 6, 235,
+     264, 10},
+    {IDC_STATIC, kClassStatic, "Yorvel is written in C++ with Qt for Linux desktops.", kLabel, 6, 247, 264, 10},
 };
 
 constexpr DialogItem kEventsFormItems[] = {
@@ -95,7 +99,7 @@ constexpr DialogItem kEventsFormItems[] = {
 constexpr std::uint32_t kModal = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
 
 constexpr DialogTemplate kDialogTemplates[] = {
-    {IDD_ABOUTBOX, "About Yorvel", kModal, 34, 22, 271, 253, kDialogFont, 8, kAboutItems},
+    {IDD_ABOUTBOX, "About Yorvel", kModal, 34, 22, 271, 320, kDialogFont, 8, kAboutItems},
     {IDD_EVENT_ENTRY, "New Entry", kModal | WS_VISIBLE | WS_SYSMENU, 0, 0, 217, 143, kDialogFont, 8,
      kEventEntryItems, kEventEntryInit},
     {IDD_EVENTS_FORM, nullptr, WS_CHILD | DS_SETFONT, 0, 0, 266, 139, "Times New Roman", 10, kEventsFormItems},

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -183,36 +185,23 @@ std::optional<fs::path> TemplatesDirFromUserDirs(const std::string& text, const 
     return found;
 }
 
-bool GlobClaimedByOtherType(const std::vector<fs::path>& mimeDirs, const std::string& pattern,
-                            const std::string& mimeType) {
-    // Read at every start, so whole files and views rather than a stream per line: the
-    // installed globs2 holds over a thousand lines.
-    for (const fs::path& dir : mimeDirs) {
-        // globs2 lines are weight:type:pattern[:flags], globs lines type:pattern.
-        for (const bool weighted : {true, false}) {
-            const std::optional<std::string> text = ReadWholeFile(dir / (weighted ? "globs2" : "globs"));
-            if (!text)
+bool GlobClaimedByOtherType(const std::string& pattern, const std::string& mimeType) {
+    // Asked by a file name the glob takes, in both cases a glob may be written in; Qt gives the
+    // types whose glob matches it best. A type that claims it by this very glob counts; a type
+    // of ours, already registered by an earlier start, never does.
+    if (!pattern.starts_with("*.") || pattern.size() < 3)
+        return false;
+    const QString ours = AfxToQString(mimeType);
+    const QString glob = AfxToQString(pattern);
+    const QMimeDatabase database;
+    for (const QString& name : {QStringLiteral("x") + glob.mid(1).toLower(), QStringLiteral("x") + glob.mid(1).toUpper()}) {
+        for (const QMimeType& type : database.mimeTypesForFileName(name)) {
+            if (type.name() == ours || type.aliases().contains(ours))
                 continue;
-            std::string_view rest = *text;
-            while (!rest.empty()) {
-                std::string_view line = rest.substr(0, rest.find('\n'));
-                rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-                if (line.empty() || line[0] == '#')
-                    continue;
-                if (weighted) {
-                    const std::size_t colon = line.find(':');
-                    if (colon == std::string_view::npos)
-                        continue;
-                    line.remove_prefix(colon + 1);
-                }
-                const std::size_t typeEnd = line.find(':');
-                if (typeEnd == std::string_view::npos)
-                    continue;
-                const std::string_view type = line.substr(0, typeEnd);
-                const std::string_view glob = line.substr(typeEnd + 1, line.find(':', typeEnd + 1) - typeEnd - 1);
-                if (type != mimeType && AfxEqualNoCase(glob, pattern))
-                    return true;
-            }
+            const QStringList globs = type.globPatterns();
+            if (std::any_of(globs.begin(), globs.end(),
+                            [&glob](const QString& other) { return other.compare(glob, Qt::CaseInsensitive) == 0; }))
+                return true;
         }
     }
     return false;
@@ -247,10 +236,7 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
 
     const std::string fileId = ShellFileId(type);
     const std::string pattern = ShellGlobPattern(type);
-    std::vector<fs::path> mimeDirs{places.dataHome / "mime"};
-    for (const fs::path& dir : places.dataDirs)
-        mimeDirs.push_back(dir / "mime");
-    const bool globIsOurs = !type.filterExt.empty() && !GlobClaimedByOtherType(mimeDirs, pattern, ShellMimeType(type));
+    const bool globIsOurs = !type.filterExt.empty() && !GlobClaimedByOtherType(pattern, ShellMimeType(type));
 
     const std::string packageFolder = "mime/packages";
     const std::string packageName = fileId + ".xml";

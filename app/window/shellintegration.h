@@ -31,10 +31,11 @@ ShellPlaces ShellPlacesFromEnvironment();
 std::optional<std::filesystem::path> TemplatesDirFromUserDirs(const std::string& text,
                                                              const std::filesystem::path& home);
 
-// True when a MIME type other than mimeType claims the glob pattern (compared without regard
-// to case) in the globs2 or globs file of any of the MIME folders.
-bool GlobClaimedByOtherType(const std::vector<std::filesystem::path>& mimeDirs,
-                            const std::string& pattern, const std::string& mimeType);
+// True when a MIME type other than mimeType claims the glob pattern ("*.evt", compared without
+// regard to case) in the desktop's MIME database, as Qt reads it from $XDG_DATA_HOME and
+// $XDG_DATA_DIRS. Qt looks at the database again only after some seconds: a process sees the
+// database it first read, which for the one check of each start is the one it needs.
+bool GlobClaimedByOtherType(const std::string& pattern, const std::string& mimeType);
 
 // The program's icon at size pixels as PNG: its own drawing of that size when there is one,
 // else the 32-pixel one scaled. Also made at build time for the installed icons.

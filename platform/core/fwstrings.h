@@ -16,4 +16,7 @@ inline constexpr const char* kAllFilesFilter = "All Files (*.*)";
 inline constexpr const char* kRecoveredEventsIn =
     "Yorvel was ended while it had unsaved changes. Those events were saved in:\n%1\n\n"
     "To keep them, open the file and save it with Save As.";
+inline constexpr const char* kRecoveredEventsOfIn =
+    "Yorvel was ended while it had unsaved changes to %1. Those events were saved in:\n%2\n\n"
+    "To keep them, open that file and save it with Save As.";
 }  // namespace fwstr

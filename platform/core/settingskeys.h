@@ -15,9 +15,13 @@
 //                                                                      unsaved events; an entry
 //                                                                      goes once the start has
 //                                                                      told it
+//                        Origin1 ...     full path of the file its     with File<n>, when the
+//                                        events came from              events had a file
 //   [Recovery Files Told] File1 ...      full path of a recovery file  as the start tells each
-//                                        already told about            one; files since removed
-//                                                                      are dropped
+//                        Origin1 ...     already told about, and its   one; files since removed
+//                                        origin as above               are dropped, and so is a
+//                                                                      file saved under another
+//                                                                      name
 //
 // Start-up reads File1 straight from the file, after the two settings, to reopen the last
 // file; the terminal listing makes the same three reads and writes nothing.
@@ -37,4 +41,5 @@ inline constexpr const char* kPreviewPages = "PreviewPages";
 inline constexpr const char* kRecoveredEvents = "Recovered Events";
 inline constexpr const char* kToldRecoveryFiles = "Recovery Files Told";
 inline constexpr const char* kRecoveredEntryFormat = "File%d";
+inline constexpr const char* kRecoveryOriginFormat = "Origin%d";
 }  // namespace settings

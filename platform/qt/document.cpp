@@ -195,9 +195,13 @@ void CDocument::ReadDocumentFile(CFile& file) {
 }
 
 bool CDocument::DoSave(const std::optional<std::string>& pathName, bool bReplace) {
+    CWinApp* app = AfxGetApp();
+    const std::string oldName = m_strPathName;
     std::string newName = pathName.value_or(std::string());
     if (newName.empty()) {
-        newName = m_strPathName;
+        // Kept events go back where they came from, rather than into a settings folder.
+        const std::string origin = app ? app->GetRecoveryOrigin(m_strPathName) : std::string();
+        newName = origin.empty() ? m_strPathName : origin;
         if (newName.empty()) {
             // The title up to the first character a file name should not take, then the
             // type's extension: "Untitled.EVT".
@@ -206,7 +210,6 @@ bool CDocument::DoSave(const std::optional<std::string>& pathName, bool bReplace
             if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CSingleDocTemplate::filterExt) && !ext.empty())
                 newName += ext;
         }
-        CWinApp* app = AfxGetApp();
         if (!app || !app->DoPromptFileName(newName, false, m_pDocTemplate))
             return false;
     }
@@ -214,6 +217,9 @@ bool CDocument::DoSave(const std::optional<std::string>& pathName, bool bReplace
         return false;
     if (bReplace)
         SetPathName(newName);
+    // A recovery file whose events now have a file of the user's has done its job.
+    if (bReplace && app && !oldName.empty() && !AfxComparePath(oldName, newName))
+        app->RemoveRecoveryFile(oldName);
     return true;
 }
 
@@ -274,7 +280,7 @@ void CDocument::CheckFileOnDisk() {
     if (!now || now->m_size == 0)
         return;
     // A dialog may hold one of the records a read replaces.
-    if (QApplication::activeModalWidget()) {
+    if (AfxIsModal()) {
         if (m_pFileWatch)
             m_pFileWatch->CallBackIn(kModalRecheckMsec);
         return;

@@ -5,7 +5,8 @@
 class QWidget;
 
 // The Open and Save As dialogs: Qt's own (non-native) file dialog, so it looks the same on
-// every desktop and can be driven by tests. Filters: the document type, shown with its text
+// every desktop and can be driven by tests, in its detail view and wide enough for the
+// Size, Type and Date columns to show whole. Filters: the document type, shown with its text
 // exactly and listing files with the extension in any letter case, then "All Files (*.*)",
 // listing every file. A name typed without extension gets the filter extension. Open accepts
 // only an existing file; Save As only a name in an existing folder, and asks before

@@ -246,7 +246,7 @@ bool CFrameWnd::ExecuteCommand(unsigned nID) {
     // While a dialog or a message box is open the window is disabled and takes no command,
     // whichever way one still reaches it: a menu shown outside the window (a desktop's global
     // menu), or input queued before the modal window came up.
-    if (!QApplication::activeModalWidget()) {
+    if (!AfxIsModal()) {
         try {
             handled = DispatchCommand(nID);
         } catch (...) {

@@ -27,7 +27,7 @@ Qt::DropAction ReadOnlyAction(const QDropEvent* event) {
 std::vector<std::string> CFrameWnd::AcceptableDrop(const QDropEvent* event) const {
     std::vector<std::string> files;
     // The main window takes nothing while a dialog or message box of ours is open.
-    if (!acceptDrops() || m_bDestroying || QApplication::activeModalWidget())
+    if (!acceptDrops() || m_bDestroying || AfxIsModal())
         return files;
     const QMimeData* data = event->mimeData();
     if (!data || !data->hasUrls())

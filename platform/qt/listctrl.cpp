@@ -165,22 +165,6 @@ CImageList* CListCtrl::GetImageList(int nImageListType) const {
     return nImageListType == LVSIL_SMALL ? m_pImageList : nullptr;
 }
 
-bool CListCtrl::SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage,
-                        LPARAM lParam) {
-    if (!m_pModel)
-        return false;
-    if (nItem < 0 || nItem >= m_pModel->GetItemCount())
-        return false;
-    bool ok = true;
-    if (nMask & LVIF_TEXT)
-        ok = m_pModel->SetItemText(nItem, nSubItem, text) && ok;
-    if (nMask & LVIF_IMAGE)
-        ok = m_pModel->SetItemImage(nItem, nImage) && ok;
-    if (nMask & LVIF_PARAM)
-        ok = m_pModel->SetItemData(nItem, lParam) && ok;
-    return ok;
-}
-
 std::string CListCtrl::GetItemText(int nItem, int nSubItem) const {
     return m_pModel ? m_pModel->GetItemText(nItem, nSubItem) : std::string();
 }

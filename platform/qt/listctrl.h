@@ -50,21 +50,8 @@ public:
     CImageList* SetImageList(CImageList* pImageList, int nImageListType);
     CImageList* GetImageList(int nImageListType) const;
 
-    // A row at nItem (or at the end when nItem is past it) with the text of sub-item 0;
-    // its index, or -1.
-    // Inline, as the model's: a refresh calls them for every row and cell.
-    int InsertItem(int nItem, std::string_view text, int nImage = -1, LPARAM lParam = 0) {
-        return m_pModel ? m_pModel->InsertItem(nItem, text, nImage, lParam) : -1;
-    }
-    // The parts of item nItem that nMask names (LVIF_TEXT for sub-item nSubItem, LVIF_IMAGE
-    // and LVIF_PARAM of the row).
-    bool SetItem(int nItem, int nSubItem, unsigned nMask, std::string_view text, int nImage = -1,
-                 LPARAM lParam = 0);
-    bool SetItemText(int nItem, int nSubItem, std::string_view text) {
-        return m_pModel && m_pModel->SetItemText(nItem, nSubItem, text);
-    }
-    // The rows from now on are source's (a virtual list), as DeleteAllItems and then one
-    // insert of every row; see CListItemSource.
+    // The rows from now on are source's (a virtual list), as after DeleteAllItems; see
+    // CListItemSource.
     void SetItemSource(std::shared_ptr<const CListItemSource> source);
     std::string GetItemText(int nItem, int nSubItem) const;
     LPARAM GetItemData(int nItem) const;

@@ -20,50 +20,6 @@ int CListCtrlModel::InsertColumn(int nCol, std::string_view title, int nFormat) 
     return nCol;
 }
 
-std::string_view CListCtrlModel::Text(const TextRef& ref) const {
-    return std::string_view(m_pool).substr(ref.offset, ref.length);
-}
-
-int CListCtrlModel::InsertItemAt(int nItem, std::string_view text, int nImage, LPARAM lParam) {
-    if (nItem < 0)
-        return -1;
-    nItem = std::min(nItem, GetItemCount());
-    Row row;
-    row.data = lParam;
-    row.image = nImage;
-    if (!Store(text, row.texts[0]))
-        return -1;
-    if (m_bResetPending) {
-        m_rows.insert(m_rows.begin() + nItem, row);
-    } else {
-        beginInsertRows({}, nItem, nItem);
-        m_rows.insert(m_rows.begin() + nItem, row);
-        endInsertRows();
-    }
-    return nItem;
-}
-
-void CListCtrlModel::RowChanged(int nItem) {
-    if (!m_columns.empty())
-        emit dataChanged(index(nItem, 0), index(nItem, columnCount() - 1));
-}
-
-bool CListCtrlModel::SetItemImage(int nItem, int nImage) {
-    if (m_pSource || !IsValidItem(nItem))
-        return false;
-    m_rows[static_cast<std::size_t>(nItem)].image = nImage;
-    if (!m_bResetPending)
-        RowChanged(nItem);
-    return true;
-}
-
-bool CListCtrlModel::SetItemData(int nItem, LPARAM lParam) {
-    if (m_pSource || !IsValidItem(nItem))
-        return false;
-    m_rows[static_cast<std::size_t>(nItem)].data = lParam;
-    return true;
-}
-
 std::string CListCtrlModel::GetItemText(int nItem, int nSubItem) const {
     if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= kMaxColumns)
         return {};
@@ -71,21 +27,19 @@ std::string CListCtrlModel::GetItemText(int nItem, int nSubItem) const {
 }
 
 std::string_view CListCtrlModel::CellText(int nItem, int nSubItem) const {
-    if (m_pSource)
-        return m_pSource->GetItemText(nItem, nSubItem);
-    return Text(m_rows[static_cast<std::size_t>(nItem)].texts[static_cast<std::size_t>(nSubItem)]);
+    return m_pSource->GetItemText(nItem, nSubItem);
 }
 
 int CListCtrlModel::GetItemImage(int nItem) const {
     if (!IsValidItem(nItem))
         return -1;
-    return m_pSource ? m_pSource->GetItemImage(nItem) : m_rows[static_cast<std::size_t>(nItem)].image;
+    return m_pSource->GetItemImage(nItem);
 }
 
 LPARAM CListCtrlModel::GetItemData(int nItem) const {
     if (!IsValidItem(nItem))
         return 0;
-    return m_pSource ? m_pSource->GetItemData(nItem) : m_rows[static_cast<std::size_t>(nItem)].data;
+    return m_pSource->GetItemData(nItem);
 }
 
 void CListCtrlModel::DeleteAllItems() {
@@ -94,8 +48,6 @@ void CListCtrlModel::DeleteAllItems() {
         m_bResetPending = true;
         QMetaObject::invokeMethod(this, &CListCtrlModel::EndBatch, Qt::QueuedConnection);
     }
-    m_rows.clear();
-    m_pool.clear();
     m_pSource.reset();
 }
 
@@ -113,6 +65,11 @@ void CListCtrlModel::EndBatch() {
 
 void CListCtrlModel::SetImageList(const CImageList* pImageList) {
     m_pImageList = pImageList;
+    m_blankImage = QPixmap();
+    if (pImageList && pImageList->GetImageCount() > 0) {
+        m_blankImage = QPixmap(pImageList->GetImageSize());
+        m_blankImage.fill(Qt::transparent);
+    }
     if (GetItemCount() > 0 && !m_bResetPending)
         emit dataChanged(index(0, 0), index(GetItemCount() - 1, 0), {Qt::DecorationRole});
 }
@@ -153,10 +110,13 @@ QVariant CListCtrlModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return AfxToQString(CellText(index.row(), index.column()));
     case Qt::DecorationRole:
-        if (index.column() == 0 && m_pImageList) {
+        // A row whose image the list lacks (an unknown event type) keeps the room of one: the
+        // rows all take the first row's height, and its texts stay in line with the others.
+        if (index.column() == 0 && m_pImageList && m_pImageList->GetImageCount() > 0) {
             const int image = GetItemImage(index.row());
             if (image >= 0 && image < m_pImageList->GetImageCount())
                 return m_pImageList->GetImage(image);
+            return m_blankImage;
         }
         return {};
     case Qt::TextAlignmentRole:

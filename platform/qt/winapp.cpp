@@ -115,11 +115,21 @@ QWidget* AfxGetModalOwner() {
     return QApplication::activeWindow();
 }
 
+namespace {
+int g_nModalWork = 0;
+}  // namespace
+
+CModalWork::CModalWork() { ++g_nModalWork; }
+
+CModalWork::~CModalWork() { --g_nModalWork; }
+
+bool AfxIsModal() { return g_nModalWork > 0 || QApplication::activeModalWidget(); }
+
 void AfxRunWhenNoModal(QObject* context, std::function<void()> work) {
     QTimer::singleShot(0, context, [context = QPointer<QObject>(context), work = std::move(work)]() mutable {
         if (!context)
             return;
-        if (QApplication::activeModalWidget()) {
+        if (AfxIsModal()) {
             // Its dialog may be working on the document: the work waits until it has gone.
             QTimer::singleShot(kModalRetryMs, context, [context, work = std::move(work)]() mutable {
                 AfxRunWhenNoModal(context, std::move(work));

@@ -155,6 +155,13 @@ public:
     // records each one told, so that it is told once. A notice the session's end closes is
     // told again at the next start. InitInstance calls it once the main window is there.
     void ShowRecoveryNotice();
+    // A file SaveRecoveryFile wrote: one of its names in one of its folders.
+    bool IsRecoveryFile(const std::string& path) const;
+    // The file whose events a recovery file keeps; empty when unknown, or path is none.
+    std::string GetRecoveryOrigin(const std::string& path) const;
+    // A recovery file whose events are now safe elsewhere: removed, with its records and its
+    // place in the recent-file list. Any other path is left alone.
+    void RemoveRecoveryFile(const std::string& path);
     // How long a settings edit waits for another process's: briefly once the session ends.
     std::chrono::milliseconds ProfileLockWait() const;
     // The watch of a document being closed: silenced, and let go of (closed), or kept until
@@ -234,6 +241,19 @@ CWinApp* AfxGetApp();
 // The window a new dialog or message box belongs to: the modal window on top, else the shown
 // main window, else the active window (null when there is none).
 QWidget* AfxGetModalOwner();
+
+// True while a dialog or a message box is open, or work the window waits for runs (a
+// CModalWork lives): the window then takes no command, drop, reload or shell request.
+bool AfxIsModal();
+// Holds the window as a modal window does for as long as it lives, for work that runs the
+// event loop before or without a dialog of its own.
+class CModalWork {
+public:
+    CModalWork();
+    ~CModalWork();
+    CModalWork(const CModalWork&) = delete;
+    CModalWork& operator=(const CModalWork&) = delete;
+};
 
 // Runs work from the event loop once no dialog or message box is open (a look every 100 ms
 // while one is), unless context has gone by then.

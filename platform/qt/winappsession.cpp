@@ -27,6 +27,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/profiletext.h"
+#include "platform/core/recentfilelist.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
@@ -39,30 +40,44 @@ namespace {
 // another process gives up soon.
 constexpr std::chrono::milliseconds kEndingLockWait{500};
 
-std::string RecoveryKey(std::size_t n) {
+std::string NumberedKey(const char* format, std::size_t n) {
     char key[24];
-    std::snprintf(key, sizeof key, settings::kRecoveredEntryFormat, static_cast<int>(n));
+    std::snprintf(key, sizeof key, format, static_cast<int>(n));
     return key;
 }
 
-// The entries File1, File2, ... of a section, up to the first one missing.
-std::vector<std::string> ReadPathList(const std::string& profile, const char* section) {
+// A recovery file and the file its events came from (empty for a document never saved).
+struct RecoveryRecord {
+    std::string path;
+    std::string origin;
+};
+
+// The entries File1, File2, ... of a section, up to the first one missing, each with its Origin<n>.
+std::vector<RecoveryRecord> ReadRecords(const std::string& profile, const char* section) {
     std::string data;
     CProfileText::ReadFile(profile, data);
     const CProfileText text(data);
-    std::vector<std::string> paths;
+    std::vector<RecoveryRecord> records;
     for (std::size_t n = 1;; ++n) {
-        std::optional<std::string> path = text.LookUp(section, RecoveryKey(n));
+        std::optional<std::string> path = text.LookUp(section, NumberedKey(settings::kRecoveredEntryFormat, n));
         if (!path || path->empty())
-            return paths;
-        paths.push_back(std::move(*path));
+            return records;
+        records.push_back({std::move(*path),
+                           text.LookUp(section, NumberedKey(settings::kRecoveryOriginFormat, n)).value_or("")});
     }
 }
 
-void WritePathList(CProfileEdit& edit, const char* section, const std::vector<std::string>& paths) {
+void WriteRecords(CProfileEdit& edit, const char* section, const std::vector<RecoveryRecord>& records) {
     edit.WriteString(section, std::nullopt, std::nullopt);
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        edit.WriteString(section, RecoveryKey(i + 1), paths[i]);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        edit.WriteString(section, NumberedKey(settings::kRecoveredEntryFormat, i + 1), records[i].path);
+        if (!records[i].origin.empty())
+            edit.WriteString(section, NumberedKey(settings::kRecoveryOriginFormat, i + 1), records[i].origin);
+    }
+}
+
+auto SamePath(const std::string& path) {
+    return [&path](const RecoveryRecord& record) { return AfxComparePath(path, record.path); };
 }
 
 std::string RecoveryPrefix(const std::string& exeName) { return exeName + "-recovered-"; }
@@ -256,26 +271,27 @@ std::string CWinApp::SaveRecoveryFile() {
         std::cerr << m_pszExeName << ": " << Joined(errors) << "; the unsaved events were kept in " << path
                   << '\n';
 
-    // The file is safe now; the record only spares the next start a search, so a hung holder
-    // of the settings lock delays the end briefly at most.
-    std::vector<std::string> pending = ReadPathList(m_pszProfileName, settings::kRecoveredEvents);
-    pending.push_back(path);
+    // The file is safe now; the record spares the next start a search and keeps the name
+    // of the file the events came from, so a hung holder of the settings lock delays the
+    // end briefly at most.
+    std::vector<RecoveryRecord> pending = ReadRecords(m_pszProfileName, settings::kRecoveredEvents);
+    pending.push_back({path, doc->GetPathName()});
     CProfileEdit edit;
-    WritePathList(edit, settings::kRecoveredEvents, pending);
+    WriteRecords(edit, settings::kRecoveredEvents, pending);
     edit.Apply(m_pszProfileName, kEndingLockWait);
     return path;
 }
 
 std::vector<std::string> CWinApp::GetPendingRecoveryFiles() const {
-    const std::vector<std::string> told = ReadPathList(m_pszProfileName, settings::kToldRecoveryFiles);
+    const std::vector<RecoveryRecord> told = ReadRecords(m_pszProfileName, settings::kToldRecoveryFiles);
     std::vector<std::string> files;
     const auto add = [&](const std::string& path) {
         const auto same = [&](const std::string& other) { return AfxComparePath(path, other); };
-        if (std::none_of(told.begin(), told.end(), same) && std::none_of(files.begin(), files.end(), same))
+        if (std::none_of(told.begin(), told.end(), SamePath(path)) && std::none_of(files.begin(), files.end(), same))
             files.push_back(path);
     };
-    for (const std::string& path : ReadPathList(m_pszProfileName, settings::kRecoveredEvents))
-        add(path);
+    for (const RecoveryRecord& record : ReadRecords(m_pszProfileName, settings::kRecoveredEvents))
+        add(record.path);
     // Also those whose record could not be written at the end.
     for (const RecoveryFolder& place : RecoveryFolders(*this)) {
         for (const std::string& path : FindRecoveryFiles(place.path, RecoveryPrefix(m_pszExeName)))
@@ -284,26 +300,71 @@ std::vector<std::string> CWinApp::GetPendingRecoveryFiles() const {
     return files;
 }
 
-void CWinApp::MarkRecoveryFileTold(const std::string& path) const {
-    const auto same = [&path](const std::string& other) { return AfxComparePath(path, other); };
-    std::vector<std::string> pending = ReadPathList(m_pszProfileName, settings::kRecoveredEvents);
-    std::erase_if(pending, same);
-    // Files the user has since removed need no record.
-    std::vector<std::string> told = ReadPathList(m_pszProfileName, settings::kToldRecoveryFiles);
-    std::erase_if(told, [&same](const std::string& other) {
-        return same(other) || ::access(other.c_str(), F_OK) != 0;
+bool CWinApp::IsRecoveryFile(const std::string& path) const {
+    const std::filesystem::path full(AfxFullPath(path));
+    const std::string name = full.filename().string();
+    if (!name.starts_with(RecoveryPrefix(m_pszExeName)) || !name.ends_with(".evt"))
+        return false;
+    const std::vector<RecoveryFolder> folders = RecoveryFolders(*this);
+    return std::any_of(folders.begin(), folders.end(), [&full](const RecoveryFolder& folder) {
+        return AfxComparePath(full.parent_path().string(), folder.path);
     });
-    told.push_back(path);
+}
+
+std::string CWinApp::GetRecoveryOrigin(const std::string& path) const {
+    if (path.empty() || !IsRecoveryFile(path))
+        return {};
+    for (const char* section : {settings::kRecoveredEvents, settings::kToldRecoveryFiles}) {
+        const std::vector<RecoveryRecord> records = ReadRecords(m_pszProfileName, section);
+        if (const auto it = std::find_if(records.begin(), records.end(), SamePath(path)); it != records.end())
+            return it->origin;
+    }
+    return {};
+}
+
+void CWinApp::RemoveRecoveryFile(const std::string& path) {
+    if (!IsRecoveryFile(path))
+        return;
+    ::unlink(AfxFullPath(path).c_str());
     CProfileEdit edit;
-    WritePathList(edit, settings::kRecoveredEvents, pending);
-    WritePathList(edit, settings::kToldRecoveryFiles, told);
+    for (const char* section : {settings::kRecoveredEvents, settings::kToldRecoveryFiles}) {
+        std::vector<RecoveryRecord> records = ReadRecords(m_pszProfileName, section);
+        if (std::erase_if(records, SamePath(path)) != 0)
+            WriteRecords(edit, section, records);
+    }
+    edit.Apply(m_pszProfileName, ProfileLockWait());
+    if (m_pRecentFileList) {
+        for (int i = m_pRecentFileList->GetSize() - 1; i >= 0; --i) {
+            if (AfxComparePath((*m_pRecentFileList)[i], AfxFullPath(path)))
+                m_pRecentFileList->Remove(i);
+        }
+    }
+}
+
+void CWinApp::MarkRecoveryFileTold(const std::string& path) const {
+    std::vector<RecoveryRecord> pending = ReadRecords(m_pszProfileName, settings::kRecoveredEvents);
+    RecoveryRecord told{path, {}};
+    if (const auto it = std::find_if(pending.begin(), pending.end(), SamePath(path)); it != pending.end())
+        told.origin = it->origin;
+    std::erase_if(pending, SamePath(path));
+    // Files the user has since removed need no record.
+    std::vector<RecoveryRecord> toldBefore = ReadRecords(m_pszProfileName, settings::kToldRecoveryFiles);
+    std::erase_if(toldBefore, [&path](const RecoveryRecord& other) {
+        return AfxComparePath(path, other.path) || ::access(other.path.c_str(), F_OK) != 0;
+    });
+    toldBefore.push_back(std::move(told));
+    CProfileEdit edit;
+    WriteRecords(edit, settings::kRecoveredEvents, pending);
+    WriteRecords(edit, settings::kToldRecoveryFiles, toldBefore);
     edit.Apply(m_pszProfileName, ProfileLockWait());
 }
 
 void CWinApp::ShowRecoveryNotice() {
     for (const std::string& path : GetPendingRecoveryFiles()) {
-        const int answer =
-            AfxMessageBox(AfxFormatString1(fwstr::kRecoveredEventsIn, path), MB_OK | MB_ICONASTERISK);
+        const std::string origin = GetRecoveryOrigin(path);
+        const int answer = AfxMessageBox(origin.empty() ? AfxFormatString1(fwstr::kRecoveredEventsIn, path)
+                                                        : AfxFormatString2(fwstr::kRecoveredEventsOfIn, origin, path),
+                                         MB_OK | MB_ICONASTERISK);
         // A notice that the session's end closed, or that nobody could see, is told again at
         // the next start, and so are those after it.
         if (IsEndingSession() || answer != IDOK)

@@ -133,7 +133,7 @@ void CWinApp::ScheduleShellRequests() {
 void CWinApp::RunShellRequests() {
     // A request's save prompt runs the event loop: what arrives meanwhile joins the queue and
     // is carried out by this same pass, in turn.
-    while (!m_shellRequests.empty() && !QApplication::activeModalWidget()) {
+    while (!m_shellRequests.empty() && !AfxIsModal()) {
         if (m_bEndingSession || !m_pMainWnd || m_pMainWnd->IsDestroying()) {
             m_shellRequests.clear();  // a print ended the window, or the session ends
             break;

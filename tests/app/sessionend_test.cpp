@@ -98,11 +98,20 @@ protected:
         return found;
     }
     int RunApp(SessionApp& app) {
-        app.file = file;
+        if (app.file.empty())
+            app.file = file;
         int argc = 1;
         char name[] = "app_tests";
         char* argv[] = {name, nullptr};
         return AfxWinMain(argc, argv);
+    }
+
+    // A run ended by SIGTERM with an event unsaved; the recovery files then there.
+    std::vector<std::string> EndedWithUnsavedEvents() {
+        SessionApp app;
+        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
+        RunApp(app);
+        return RecoveryFiles();
     }
 
     ScopedUserHome home;
@@ -264,12 +273,7 @@ TEST_F(SessionEndTest, ARecoveryGoesToTheFirstPlaceThatCanBeWritten) {
 }
 
 TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
-    {
-        SessionApp app;
-        app.then = [](SessionApp&) { ::kill(::getpid(), SIGTERM); };
-        RunApp(app);
-    }
-    const std::vector<std::string> recovered = RecoveryFiles();
+    const std::vector<std::string> recovered = EndedWithUnsavedEvents();
     ASSERT_EQ(recovered.size(), 1u);
 
     CEventsApp next;
@@ -281,16 +285,53 @@ TEST_F(SessionEndTest, TheNextStartTellsOnceWhereTheEventsAre) {
     ASSERT_EQ(driver.seen().size(), 1u);
     EXPECT_EQ(driver.seen()[0].title, "Yorvel");
     EXPECT_EQ(driver.seen()[0].text.toStdString(),
-              "Yorvel was ended while it had unsaved changes. Those events were saved in:\n" + recovered[0] +
-                  "\n\nTo keep them, open the file and save it with Save As.");
+              "Yorvel was ended while it had unsaved changes to " + file + ". Those events were saved in:\n" +
+                  recovered[0] + "\n\nTo keep them, open that file and save it with Save As.");
 
     EXPECT_TRUE(next.GetPendingRecoveryFiles().empty());
     const std::string settings = ReadFileText(Profile());
     EXPECT_EQ(settings.find("[Recovered Events]"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("[Recovery Files Told]\nFile1=" + recovered[0] + "\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Recovery Files Told]\nFile1=" + recovered[0] + "\nOrigin1=" + file + "\n"),
+              std::string::npos)
+        << settings;
     next.ShowRecoveryNotice();
     EXPECT_EQ(driver.seen().size(), 1u) << "told once";
     EXPECT_TRUE(fs::exists(recovered[0])) << "the events themselves stay";
+}
+
+// The recovery file opened later: Save As proposes the file the events came from, and once
+// they are saved there the recovery file, its record and its recent-file entry go. Saving it
+// under its own name keeps it.
+TEST_F(SessionEndTest, SaveAsOfARecoveryFileProposesItsOriginAndThenRemovesIt) {
+    const std::vector<std::string> recovered = EndedWithUnsavedEvents();
+    ASSERT_EQ(recovered.size(), 1u);
+    ModalDriver driver;
+    driver.Answer(QMessageBox::Ok);  // the notice
+    driver.ChooseFile(QString::fromStdString(recovered[0])).Answer(QMessageBox::Yes);
+    driver.ChooseFile(QString::fromStdString(file)).Answer(QMessageBox::Yes);  // over the old file
+    {
+        SessionApp app;
+        app.file = recovered[0];
+        app.modify = false;
+        app.then = [](SessionApp& self) {
+            self.ShowRecoveryNotice();
+            self.m_pMainWnd->ExecuteCommand(ID_FILE_SAVE_AS);  // under its own name
+            EXPECT_TRUE(fs::exists(self.Doc()->GetPathName()));
+            self.m_pMainWnd->ExecuteCommand(ID_FILE_SAVE_AS);
+            self.m_pMainWnd->ExecuteCommand(ID_APP_EXIT);
+        };
+        RunApp(app);
+    }
+    ASSERT_EQ(driver.seen().size(), 5u);
+    for (const std::size_t dialog : {1u, 3u}) {
+        EXPECT_EQ(driver.seen()[dialog].title, "Save As");
+        EXPECT_EQ(driver.seen()[dialog].text, "family.evt");
+        EXPECT_EQ(fs::path(driver.seen()[dialog].directory.toStdString()), fs::path(file).parent_path());
+    }
+    EXPECT_EQ(Messages(file), (std::vector<std::string>{"Not saved yet", "Mum"}));
+    EXPECT_FALSE(fs::exists(recovered[0])) << "its events are safe in the user's file";
+    const std::string settings = ReadFileText(Profile());
+    EXPECT_EQ(settings.find("recovered-"), std::string::npos) << settings;
 }
 
 // A hung holder of the settings lock: the recovery file is written all the same, and the next

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -309,45 +310,82 @@ TEST_F(ShellFixture, PathThatIsNotUtf8WritesNoEntry) {
     EXPECT_FALSE(fs::exists(entry()));
 }
 
+// A shared-mime-info package of one type with one glob, as another program installs it.
+std::string OtherPackage(const char* type, const char* glob) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                       "  <mime-type type=\"") + type + "\">\n    <comment>Other</comment>\n    " + glob +
+           "\n  </mime-type>\n</mime-info>\n";
+}
+
+// Each case in a process of its own: Qt reads the MIME database once and looks again only
+// after seconds, so one process could not see the cases' databases in turn.
 TEST_F(ShellFixture, ExtensionClaimedByAnotherTypeKeepsItsOwner) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct ClaimCase {
         const char* name;
-        const char* file;  // under mime/ of the installed folder, or of the user's when "user"
-        const char* text;
-        bool user;
+        const char* type;  // of the package put in place, under mime/packages
+        const char* glob;
+        bool user;         // in the user's data home, else in an installed folder
+        bool compiled;     // the folder's mime.cache made, as packages have it
         bool claimed;
     };
     const ClaimCase kCases[] = {
-        {"globs2 of an installed folder", "globs2", "50:application/x-winevent:*.evt\n", false, true},
-        {"old globs file", "globs", "application/x-winevent:*.evt\n", false, true},
-        {"another case", "globs2", "50:application/x-winevent:*.EVT:cs\n", false, true},
-        {"the user's own database", "globs2", "50:application/x-winevent:*.evt\n", true, true},
-        {"our own claim", "globs2", "50:application/x-yorvel32-document:*.evt\n", false, false},
-        {"a longer pattern", "globs2", "50:application/x-other:*.evtx\n", false, false},
+        {"a package of an installed folder", "application/x-winevent", "<glob pattern=\"*.evt\"/>", false, false, true},
+        {"the same, compiled", "application/x-winevent", "<glob pattern=\"*.evt\"/>", false, true, true},
+        {"another case, case-sensitive", "application/x-winevent", "<glob pattern=\"*.EVT\" case-sensitive=\"true\"/>",
+         false, true, true},
+        {"the user's own database", "application/x-winevent", "<glob pattern=\"*.evt\"/>", true, true, true},
+        {"our own claim", "application/x-yorvel32-document", "<glob pattern=\"*.evt\"/>", false, true, false},
+        {"a longer pattern", "application/x-other", "<glob pattern=\"*.evtx\"/>", false, true, false},
     };
+    // The package and the template as one start leaves them: bit 0 the glob, bit 1 the template.
+    const auto registration = [this](const ClaimCase& c) {
+        const fs::path inst = installed();
+        const fs::path mimeDir = (c.user ? fs::path(user.dataDir()) : inst) / "mime";
+        fs::create_directories(mimeDir / "packages");
+        WriteFileText((mimeDir / "packages/other.xml").string(), OtherPackage(c.type, c.glob));
+        if (c.compiled && QProcess::execute("update-mime-database", {QString::fromStdString(mimeDir.string())}) != 0)
+            ::_exit(10);
+        ScopedEnv dirs("XDG_DATA_DIRS", inst.string());
+        LaunchLog log;
+        RegisterShellFileType(places, exe(), kType, true, log.launcher());
+        const std::string xml = ReadFileText(package().string());
+        if (log.programs != kBothRefreshes || xml.find("<comment>Events Document</comment>") == std::string::npos ||
+            xml.find("<magic") == std::string::npos)
+            ::_exit(11);
+        const bool glob = xml.find("<glob pattern=\"*.evt\"/>") != std::string::npos;
+        ::_exit((glob ? 1 : 0) | (fs::exists(templ()) ? 2 : 0));
+    };
+    if (QStandardPaths::findExecutable("update-mime-database").isEmpty())
+        GTEST_SKIP() << "update-mime-database is not installed";
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        ScopedUserHome fresh;
-        ShellPlaces p = places;
-        p.dataHome = fresh.dataDir();
-        const fs::path inst = fs::path(fresh.home()) / "usr-share";
-        p.dataDirs = {inst};
-        p.templatesDir = fs::path(fresh.home()) / "Templates";
-        fs::create_directories(*p.templatesDir);
-        const fs::path mimeDir = (c.user ? fs::path(fresh.dataDir()) : inst) / "mime";
-        fs::create_directories(mimeDir);
-        WriteFileText((mimeDir / c.file).string(), c.text);
-
-        LaunchLog log;
-        RegisterShellFileType(p, exe(), kType, true, log.launcher());
-        EXPECT_EQ(log.programs, kBothRefreshes);
-        const std::string xml = ReadFileText(fresh.dataDir() + "/mime/packages/yorvel32.xml");
-        EXPECT_NE(xml.find("<comment>Events Document</comment>"), std::string::npos);
-        EXPECT_EQ(xml.find("<glob"), c.claimed ? std::string::npos : xml.find("<glob pattern=\"*.evt\"/>"));
-        EXPECT_NE(xml.find("<magic"), std::string::npos);
-        EXPECT_TRUE(fs::exists(fresh.dataDir() + "/applications/yorvel32.desktop"));
-        EXPECT_EQ(fs::exists(*p.templatesDir / "Events Document.evt"), !c.claimed) << "the template only with the glob";
+        EXPECT_EXIT(registration(c), testing::ExitedWithCode(c.claimed ? 0 : 3), "")
+            << "the glob and the template only where no other type claims the extension";
     }
+}
+
+// Once a start has registered the type and the database holds it, the next start does not
+// take its own claim for another's.
+TEST_F(ShellFixture, OurOwnRegisteredGlobIsKeptAtTheNextStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (QStandardPaths::findExecutable("update-mime-database").isEmpty())
+        GTEST_SKIP() << "update-mime-database is not installed";
+    const auto nextStart = [this] {
+        // As the earlier start left it, made without asking Qt's database, which this process
+        // must first read below.
+        fs::create_directories(package().parent_path());
+        WriteFileText(package().string(), MimePackageText(kType, true));
+        if (QProcess::execute("update-mime-database", {QString::fromStdString(data("mime").string())}) != 0 ||
+            !fs::exists(data("mime/mime.cache")))
+            ::_exit(10);
+        ScopedEnv dirs("XDG_DATA_DIRS", installed().string());
+        Register(exe());
+        const bool glob = ReadFileText(package().string()).find("<glob pattern=\"*.evt\"/>") != std::string::npos;
+        ::_exit((glob ? 1 : 0) | (fs::exists(templ()) ? 2 : 0));
+    };
+    EXPECT_EXIT(nextStart(), testing::ExitedWithCode(3), "");
 }
 
 TEST_F(ShellFixture, TemplateIsNeitherForcedNorOverwritten) {

@@ -2,6 +2,8 @@
 #include <QString>
 
 #include "document/eventsdoc.h"
+#include "platform/core/fwids.h"
+#include "ui/mainframe.h"
 #include "model/eventlist.h"
 #include "resources/resource.h"
 #include "tests/commands/programwindow.h"
@@ -73,24 +75,46 @@ TEST_F(AddEvent, TheFieldsGoThroughMakeDateCode) {
     EXPECT_EQ(driver.seen().size(), std::size(cases)) << "no message about any value";
 }
 
-TEST_F(AddEvent, APastAlarmLeavesNoRowButAnUnsavedDocument) {
+// Nothing is kept and no message box interrupts, but the status bar tells why no row came,
+// however the command was given; an alarm still ahead says nothing of the kind.
+TEST_F(AddEvent, APastAlarmLeavesNoRowButAnUnsavedDocumentAndAWord) {
+    const QString kWhy = "The alarm's day has passed, so it is not kept.";
+    const auto alarmOn = [](const char* day) {
+        return [day](QWidget* w) {
+            dialog::Retype(w, IDC_MONTH, "5");
+            dialog::Retype(w, IDC_DAY, day);
+            dialog::ChooseType(w, Alarm);
+            dialog::Retype(w, IDC_MESSAGE, "Yesterday");
+            dialog::PressEnter(w);
+        };
+    };
     ModalDriver driver;
+    driver.Then(alarmOn("31"));
+    driver.Answer(QMessageBox::No);
+    driver.Then(alarmOn("31"));
     driver.Then([](QWidget* w) {
-        dialog::Retype(w, IDC_MONTH, "5");
-        dialog::Retype(w, IDC_DAY, "31");
+        dialog::Retype(w, IDC_YEAR, "2025");
         dialog::ChooseType(w, Alarm);
-        dialog::Retype(w, IDC_MESSAGE, "Yesterday");
         dialog::PressEnter(w);
     });
-    driver.Answer(QMessageBox::No);
     RunProgram([&] {
         Press(Qt::Key_Insert);
         EXPECT_TRUE(Rows().isEmpty());
         EXPECT_TRUE(Events().empty());
         EXPECT_TRUE(Doc()->IsModified());
+        EXPECT_EQ(StatusText(), kWhy);
         Press(Qt::Key_N, Qt::ControlModifier);
         EXPECT_FALSE(Doc()->IsModified());
+
+        ChooseMenuItem(ID_OPTIONS_ADD);
+        EXPECT_TRUE(Events().empty());
+        EXPECT_EQ(StatusText(), kWhy) << "the closing menu must not wipe it";
+
+        Frame()->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        Press(Qt::Key_Insert);
+        EXPECT_EQ(Events(), std::vector<std::string>{""});
+        EXPECT_EQ(StatusText(), "Ready");
     });
-    EXPECT_EQ(driver.texts(), (QStringList{"", "Save changes to Untitled?"})) << "no message about the alarm";
+    EXPECT_EQ(driver.texts(), (QStringList{"", "Save changes to Untitled?", "", ""})) << "no message box about the alarm";
 }
 }  // namespace

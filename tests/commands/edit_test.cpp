@@ -72,6 +72,7 @@ TEST_F(EditEvent, AnAlarmMovedIntoThePastLeavesTheList) {
         EXPECT_EQ(Rows(), QStringList{"Mum"});
         EXPECT_EQ(Events(), std::vector<std::string>{"Mum"});
         EXPECT_TRUE(Doc()->IsModified());
+        EXPECT_EQ(StatusText(), "The alarm's day has passed, so it is not kept.");
     });
     EXPECT_EQ(driver.seen().size(), 1u) << "no message about it";
 }

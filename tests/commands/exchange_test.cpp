@@ -1,14 +1,18 @@
 // File > Import... and File > Export to iCalendar... worked through the program's window.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include "app/terminal/listing.h"
 #include "document/eventsdoc.h"
 #include "interchange/interchange.h"
 #include "model/eventlist.h"
 #include "platform/core/file.h"
+#include "platform/qt/progresswork.h"
 #include "resources/resource.h"
 #include "tests/commands/programwindow.h"
 #include "tests/support/addressbook.h"
@@ -83,6 +87,32 @@ TEST_F(Exchange, ImportOfAFileThatIsNeitherIsOneWarningAndChangesNothing) {
     EXPECT_EQ(driver.seen()[1].icon, QMessageBox::Warning);
     EXPECT_EQ(driver.seen()[1].text.toStdString(),
               dir.file("notes.vcf") + "\nThis file is neither an address book (vCard) nor a calendar (iCalendar).");
+}
+
+// A long import, held here until it is cancelled: the progress dialog's Cancel leaves the
+// events as they were, with no message after it.
+TEST_F(Exchange, ACancelledImportChangesNothing) {
+    PrepareFile("family.evt", kFamily);
+    WriteFileText(dir.file("book.vcf"), MakeAddressBook(50).text);
+    AfxSetProgressWorkPreludeForTesting([](const AfxProgress& progress) {
+        while (progress(0, 1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ModalDriver driver;
+    driver.ChooseFile(QString::fromStdString(dir.file("book.vcf"))).Then([](QWidget* w) {
+        auto* progress = qobject_cast<QProgressDialog*>(w);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->labelText(), "Reading book.vcf...");
+        progress->cancel();
+    });
+    RunProgram([&] {
+        ChooseMenuItem(ID_FILE_IMPORT);
+        EXPECT_EQ(Records(), kFamily);
+        EXPECT_FALSE(Doc()->IsModified());
+    });
+    AfxSetProgressWorkPreludeForTesting({});
+    ASSERT_EQ(driver.seen().size(), 2u) << "no summary after a cancel";
+    EXPECT_EQ(driver.seen()[1].title, "Import");
 }
 
 TEST_F(Exchange, ExportWritesTheEventsAsACalendarThatReadsBackTheSame) {

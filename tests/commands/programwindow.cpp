@@ -123,6 +123,8 @@ QStringList ProgramWindowTest::RowTexts(int row) const {
 
 int ProgramWindowTest::SelectedRows() const { return static_cast<int>(List()->selectionModel()->selectedRows().size()); }
 
+QString ProgramWindowTest::StatusText() const { return QString::fromStdString(Frame()->m_wndStatusBar.GetPaneText(0)); }
+
 std::vector<std::string> ProgramWindowTest::Events() const {
     std::vector<std::string> out;
     for (const EventEntry& entry : *Doc()->m_pEventList)

@@ -73,6 +73,8 @@ public:  // table rows reach in through a reference
     QStringList Rows() const;
     QStringList RowTexts(int row) const;
     int SelectedRows() const;
+    // The status bar's message pane.
+    QString StatusText() const;
     // The messages of the document's events, in list order, as bytes; and the whole records.
     std::vector<std::string> Events() const;
     std::vector<StoredEvent> Records() const;

@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QListView>
+#include <QStyle>
+#include <QTest>
+#include <QTreeView>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,50 @@ TEST_F(FileDialogTest, FiltersListTheTypeInAnyCaseThenEveryFile) {
         EXPECT_EQ(Joined(driver.seen().at(0).nameFilters), "Events Files (*.evt) | All Files (*.*)");
         EXPECT_EQ(Joined(shownFirst), Joined(eventFiles));
         EXPECT_EQ(Joined(shownAll), Joined(allFiles)) << "All Files lists a name without a dot too";
+    }
+}
+
+// The detail view, opened wide enough that a folder's, a small file's and a large file's
+// Size, Type and Date texts all show whole, none cut with an ellipsis, in both dialogs.
+TEST_F(FileDialogTest, TheDetailViewShowsSizeTypeAndDateWhole) {
+    std::filesystem::create_directory(dir.file("Archive"));
+    WriteFileText(dir.file("Family.evt"), "x");
+    std::filesystem::resize_file(dir.file("Family.evt"), 999 * 1024 + 1000);
+    WriteFileText(dir.file("Everything.evt"), "");
+    std::filesystem::resize_file(dir.file("Everything.evt"), 1000LL * 1024 * 1024 + 1020 * 1024);  // sparse
+    // A type of a long name that no filter foresees, listed under All Files.
+    WriteFileText(dir.file("slides.pptx"), "");
+    const QStringList names{"Archive", "Everything.evt", "Family.evt", "slides.pptx"};
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "Open" : "Save As");
+        CFileDialog dialog(open, kFilterName, kFilterExt, dir.file("Untitled.EVT"));
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* types = w->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            EXPECT_EQ(Listed(w, names), names);
+            QTest::qWait(100);  // the dialog's answer to the listing
+            auto* view = w->findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->isVisible()) << "the detail view";
+            const QHeaderView* header = view->header();
+            ASSERT_GE(header->count(), 4);
+            EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), view->viewport()->width())
+                << "the last column inside the list";
+            const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                for (int column = 1; column <= 3; ++column) {
+                    const QString text = model->index(row, column, view->rootIndex()).data().toString();
+                    SCOPED_TRACE(text.toStdString());
+                    EXPECT_GE(header->sectionSize(column), view->fontMetrics().horizontalAdvance(text) + padding);
+                }
+            }
+            static_cast<QFileDialog*>(w)->reject();
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
 }
 

@@ -72,6 +72,18 @@ constexpr RowCase kRows[] = {
     {{"Saturday", "March", "15, 1997", "37", "Mum"}, 4},
 };
 
+// Rows as the program hands them to the list; item data counts from firstData.
+struct TableSource : CListItemSource {
+    std::vector<RowCase> rows;
+    LPARAM firstData = 1000;
+    int GetItemCount() const override { return static_cast<int>(rows.size()); }
+    std::string_view GetItemText(int nItem, int nSubItem) const override {
+        return nSubItem < 5 ? rows[static_cast<std::size_t>(nItem)].texts[nSubItem] : "";
+    }
+    int GetItemImage(int nItem) const override { return rows[static_cast<std::size_t>(nItem)].image; }
+    LPARAM GetItemData(int nItem) const override { return firstData + nItem; }
+};
+
 class ListCtrlTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -92,19 +104,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
 
-    // The program's way to fill the list: delete all, then per row InsertItem and SetItem.
+    // The program's way to fill the list: one source of every row, which the list shows as
+    // it is.
+    std::shared_ptr<TableSource> Source(const RowCase* rows, int count, LPARAM firstData = 1000) {
+        auto source = std::make_shared<TableSource>();
+        source->rows.assign(rows, rows + count);
+        source->firstData = firstData;
+        return source;
+    }
     void Fill(const RowCase* rows, int count) {
-        list.DeleteAllItems();
-        for (int n = 0; n < count; ++n) {
-            const RowCase& row = rows[n];
-            const int item = list.InsertItem(n, row.texts[0], row.image, 1000 + n);
-            ASSERT_EQ(item, n);
-            for (int sub = 1; sub < 5; ++sub) {
-                if (*row.texts[sub]) {
-                    ASSERT_TRUE(list.SetItem(item, sub, LVIF_TEXT, row.texts[sub]));
-                }
-            }
-        }
+        list.SetItemSource(Source(rows, count));
         QApplication::processEvents();
     }
     void FillProgramRows() { Fill(kRows, static_cast<int>(std::size(kRows))); }
@@ -193,9 +202,6 @@ TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
         EXPECT_EQ(image.toImage(), images.GetImage(kRows[r].image).toImage());
         EXPECT_TRUE(model->index(r, 1).data(Qt::DecorationRole).isNull());
     }
-    // An image index the list does not have shows no image, as for an unknown event type.
-    ASSERT_EQ(list.InsertItem(99, "Sunday", 7, 0), 5);
-    EXPECT_TRUE(model->index(5, 0).data(Qt::DecorationRole).isNull());
     // An image list whose bitmap failed to load leaves every row without an image.
     CImageList failed;
     EXPECT_FALSE(failed.Create(999, 16, 0, RGB(255, 255, 255)));
@@ -203,42 +209,36 @@ TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
     EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).isNull());
     EXPECT_EQ(list.GetItemText(0, 0), "Saturday");
 
-    EXPECT_EQ(list.InsertItem(-1, "x"), -1);
-    EXPECT_FALSE(list.SetItemText(6, 1, "no such row"));
+    EXPECT_EQ(list.GetItemText(6, 1), "");
     EXPECT_EQ(list.GetItemData(6), 0);
 }
 
-TEST_F(ListCtrlTest, RowsKeepTheirOwnCopiesOfTheTexts) {
-    // An 8-bit message in Windows-1252, and a record text that changes after the refresh.
-    std::string message = "Caf\xe9";
-    list.DeleteAllItems();
-    list.InsertItem(0, "Friday");
-    list.SetItemText(0, 4, message);
-    message.assign("gone, and longer than any short-string buffer");
-    QApplication::processEvents();
-    EXPECT_EQ(view->model()->index(0, 4).data().toString(), QString::fromUtf8("Café"));
-    EXPECT_EQ(list.GetItemText(0, 4), "Caf\xe9");
-    // A row inserted in front moves the others down, texts and data with them.
-    ASSERT_EQ(list.InsertItem(0, "Thursday", 0, 7), 0);
-    EXPECT_EQ(list.GetItemText(1, 0), "Friday");
-    EXPECT_EQ(list.GetItemText(1, 4), "Caf\xe9");
-    EXPECT_EQ(list.GetItemData(0), 7);
+// The rows share the first row's height. A first row of a type the images lack (a file may
+// hold any type) must neither shrink every row below its picture nor shift its own texts.
+TEST_F(ListCtrlTest, ARowWithoutAPictureKeepsThePicturesRoom) {
+    CImageList images;
+    ASSERT_TRUE(images.Create(IDB_EVENT_TYPES, 16, 0, RGB(255, 255, 255)));
+    list.SetImageList(&images, LVSIL_SMALL);
+    FillProgramRows();
+    const int pictureRow = view->visualRect(view->model()->index(0, 0)).height();
+    ASSERT_GE(pictureRow, 16);
 
-    // The same within a refresh, where rows at the end are built in place.
-    list.DeleteAllItems();
-    ASSERT_EQ(list.InsertItem(0, "Monday", 1, 1), 0);
-    ASSERT_EQ(list.InsertItem(1, "Wednesday", 3, 3), 1);
-    ASSERT_EQ(list.InsertItem(1, "Tuesday", 2, 2), 1);
-    ASSERT_EQ(list.InsertItem(9, "Thursday", 4, 4), 3);
-    list.SetItemText(3, 4, message);
-    const char* const order[] = {"Monday", "Tuesday", "Wednesday", "Thursday"};
-    for (int r = 0; r < 4; ++r) {
-        SCOPED_TRACE(order[r]);
-        EXPECT_EQ(list.GetItemText(r, 0), order[r]);
-        EXPECT_EQ(list.GetItemData(r), r + 1);
-        EXPECT_EQ(view->model()->index(r, 0).data().toString(), QString::fromUtf8(order[r]));
+    std::vector<RowCase> rows(std::begin(kRows), std::end(kRows));
+    for (const int unknown : {7, -1}) {
+        SCOPED_TRACE(unknown);
+        rows[0].image = unknown;
+        Fill(rows.data(), static_cast<int>(rows.size()));
+        const QAbstractItemModel* model = view->model();
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(view->visualRect(model->index(r, 0)).height(), pictureRow) << "row " << r;
+        // An empty picture of the images' size, so the weekday starts where the others' do.
+        const QPixmap blank = model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
+        ASSERT_EQ(blank.size(), QSize(16, 16));
+        const QImage pixels = blank.toImage();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(qAlpha(pixels.pixel(x, y)), 0);
     }
-    EXPECT_EQ(list.GetItemText(3, 4), message);
 }
 
 TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
@@ -254,8 +254,7 @@ TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
     EXPECT_EQ(view->model()->rowCount(), 500);
 
     // Painting before the event loop runs ends the batch first and shows the new rows.
-    list.DeleteAllItems();
-    list.InsertItem(0, "Tuesday");
+    list.SetItemSource(Source(kRows, 1));
     EXPECT_FALSE(view->grab().isNull());
     EXPECT_EQ(resets.count(), 2);
     EXPECT_TRUE(view->visualRect(view->model()->index(0, 0)).isValid());
@@ -263,58 +262,24 @@ TEST_F(ListCtrlTest, ARefreshIsOneModelChange) {
     EXPECT_EQ(resets.count(), 2);
 }
 
-// The program's rows kept by their owner: the list shows them as they are, one model change
-// for the lot, takes no edits of single rows meanwhile, and lets go of them at the next fill.
-TEST_F(ListCtrlTest, RowsOfASourceShowAsTheyAreUntilTheNextFill) {
-    struct Source : CListItemSource {
-        int GetItemCount() const override { return static_cast<int>(std::size(kRows)); }
-        std::string_view GetItemText(int nItem, int nSubItem) const override {
-            return nSubItem < 5 ? kRows[nItem].texts[nSubItem] : "";
-        }
-        int GetItemImage(int nItem) const override { return kRows[nItem].image; }
-        LPARAM GetItemData(int nItem) const override { return 2000 + nItem; }
-    };
-    CImageList images;
-    ASSERT_TRUE(images.Create(IDB_EVENT_TYPES, 16, 0, RGB(255, 255, 255)));
-    list.SetImageList(&images, LVSIL_SMALL);
-    FillProgramRows();
+// The rows kept by their owner: the list shows them as they are, selects nothing after a new
+// source, and lets go of the old one at the next fill.
+TEST_F(ListCtrlTest, ANewSourceSelectsNothingAndLetsGoOfTheOld) {
+    auto source = Source(kRows, static_cast<int>(std::size(kRows)), 2000);
+    const std::weak_ptr<TableSource> held = source;
+    list.SetItemSource(std::move(source));
+    QApplication::processEvents();
     Click(RowPoint(2));
     ASSERT_EQ(list.GetSelectedCount(), 1);
-    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
-
-    auto source = std::make_shared<Source>();
-    const std::weak_ptr<Source> held = source;
-    list.SetItemSource(std::move(source));
-    EXPECT_EQ(list.GetSelectedCount(), 0);  // as after DeleteAllItems
-    QApplication::processEvents();
-    EXPECT_EQ(resets.count(), 1);
-    const QAbstractItemModel* model = view->model();
-    ASSERT_EQ(list.GetItemCount(), 5);
-    ASSERT_EQ(model->rowCount(), 5);
-    for (int r = 0; r < 5; ++r) {
-        SCOPED_TRACE(kRows[r].texts[4]);
-        for (int c = 0; c < 5; ++c) {
-            EXPECT_EQ(list.GetItemText(r, c), kRows[r].texts[c]);
-            EXPECT_EQ(model->index(r, c).data().toString(), QString::fromUtf8(kRows[r].texts[c]));
-        }
-        EXPECT_EQ(list.GetItemData(r), 2000 + r);
-        EXPECT_EQ(model->index(r, 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
-                  images.GetImage(kRows[r].image).toImage());
-    }
-    EXPECT_EQ(list.GetItemText(5, 0), "");
-    EXPECT_EQ(list.GetItemData(5), 0);
-    // Its rows are the owner's: no single row changes under it.
-    EXPECT_EQ(list.InsertItem(5, "Sunday"), -1);
-    EXPECT_FALSE(list.SetItemText(0, 4, "changed"));
-    EXPECT_EQ(list.GetItemText(0, 4), "Wedding");
-    Click(RowPoint(3));
-    EXPECT_EQ(SelectedRows(), std::vector<int>{3});
+    EXPECT_EQ(list.GetItemData(2), 2000 + 2);
 
     EXPECT_FALSE(held.expired());
     FillProgramRows();
     EXPECT_TRUE(held.expired());
     EXPECT_TRUE(SelectedRows().empty());
     EXPECT_EQ(list.GetItemData(0), 1000);
+    Click(RowPoint(3));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{3});
 }
 
 TEST_F(ListCtrlTest, ClicksSelectOneRowAndBelowTheRowsNone) {
@@ -440,7 +405,8 @@ TEST(ListCtrl, AttachesOnlyToATreeView) {
     CListCtrl list;
     EXPECT_FALSE(list.SubclassWidget(&notAList));
     EXPECT_FALSE(list.IsAttached());
-    EXPECT_EQ(list.InsertItem(0, "x"), -1);
+    list.SetItemSource(std::make_shared<TableSource>());
+    EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(list.GetSelectedCount(), 0);
     QTreeView view;
     EXPECT_TRUE(list.SubclassWidget(&view));

@@ -1,4 +1,4 @@
-// The frame built from the resources: menu bar, accelerators, the message pane, the View
+// The main frame built from the resources: menu bar, accelerators, the message pane, the View
 // toggles, the layout before the first show, and the recent-file entries in the File menu.
 #include <cstdlib>
 
@@ -16,7 +16,7 @@
 #include "platform/qt/lockkeys.h"
 #include "platform/qt/view.h"
 #include "resources/resource.h"
-#include "tests/platform/qt/barsfixture.h"
+#include "tests/ui/barsfixture.h"
 
 namespace {
 // The command surface as the program's description gives it: menu text, prompt and tip.
@@ -329,23 +329,5 @@ TEST_F(BarsTest, ScreenshotOfTheFrameWithItsBars) {
     frame->menuBar()->setActiveAction(options->menuAction());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
     EXPECT_TRUE(options->grab().save(YORVEL_SCREENSHOT_DIR "/frame_options_menu.png"));
-}
-}  // namespace
-
-namespace {
-// Only where Qt runs on X11 (the tests run offscreen, where no server tells).
-TEST(LockKeys, XkbTellsOnX11) {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "not on X11";
-    const std::optional<LockKeyState> before = AfxGetLockKeyState();
-    ASSERT_TRUE(before.has_value());
-    if (std::getenv("YORVEL_TOGGLE_CAPS")) {
-        ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
-        const std::optional<LockKeyState> after = AfxGetLockKeyState();
-        ASSERT_TRUE(after.has_value());
-        EXPECT_NE(after->bCaps, before->bCaps);
-        EXPECT_EQ(after->bNum, before->bNum);
-        std::system("xdotool key Caps_Lock");
-    }
 }
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/platform/qt/barsfixture.h"
+#include "tests/ui/barsfixture.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -10,26 +10,6 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "resources/strings.h"
-
-namespace {
-constexpr unsigned kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
-}
-
-int BarsFrame::OnCreate(CCreateContext* pContext) {
-    if (CFrameWnd::OnCreate(pContext) == -1)
-        return -1;
-    if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR) ||
-        !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
-        return -1;
-    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
-        !m_wndStatusBar.SetIndicators(kIndicators))
-        return -1;
-    m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
-    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
-    EnableDocking(CBRS_ALIGN_ANY);
-    DockControlBar(&m_wndToolBar);
-    return 0;
-}
 
 const CmdEntry BarsApp::commandEntries[] = {
     OnCommandRange<&BarsApp::OnCommand>(ID_OPTIONS_SHOWALL, ID_OPTIONS_WARNINGDAYS),
@@ -70,12 +50,11 @@ void BarsTest::TearDown() {
 
 void BarsTest::MakeFrame() {
     app.LoadStdProfileSettings(4);
-    frame = new BarsFrame;
+    frame = new CMainFrame;
     CCreateContext context;
     context.m_newView = [] { return new CView; };
     ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, &context));
     app.m_pMainWnd = frame;
-    frame->resize(500, 400);
 }
 
 void BarsTest::ShowFrame() {

@@ -7,24 +7,11 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
-#include "platform/qt/framewnd.h"
-#include "platform/qt/statusbar.h"
-#include "platform/qt/toolbar.h"
 #include "platform/qt/winapp.h"
 #include "tests/support/testenv.h"
+#include "ui/mainframe.h"
 
 class QMenu;
-
-// A frame as a program makes it: the two bars as members, created in OnCreate with the
-// styles and steps of a main window, and a plain empty view.
-class BarsFrame : public CFrameWnd {
-public:
-    CStatusBar m_wndStatusBar;
-    CToolBar m_wndToolBar;
-
-protected:
-    int OnCreate(CCreateContext* pContext) override;
-};
 
 // The application behind the frame: records the commands of the command surface and
 // answers their update handlers from plain members.
@@ -47,15 +34,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the frame through LoadFrame; the settings file may hold recent files first.
+    // Builds the program's main frame through LoadFrame, with a plain view; the settings file
+    // may hold recent files first.
     void MakeFrame();
     // Shown and active, so window shortcuts reach it.
     void ShowFrame();
     QMenu* Popup(int nIndex) const;
     std::string Message() const { return frame->m_wndStatusBar.GetPaneText(0); }
-    std::string Profile() const { return home.configDir() + "/platform_qt_tests.INI"; }
+    std::string Profile() const { return home.configDir() + "/ui_tests.INI"; }
 
     ScopedUserHome home;
     BarsApp app;
-    QPointer<BarsFrame> frame;
+    QPointer<CMainFrame> frame;
 };

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resource.h"
-#include "tests/platform/qt/barsfixture.h"
+#include "tests/ui/barsfixture.h"
 
 namespace {
 // Tips of the twelve entries, "|" for a separator, and the picture each button shows.
