@@ -104,18 +104,11 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
     }
     // Taken from the file being read, so a version put in place meanwhile is not mistaken for it.
     const std::optional<FileIdentity> opened = FileIdentity::OfHandle(file.GetHandle());
-    // The same version read ahead during the start spares the read.
-    CWinApp* app = AfxGetApp();
-    const std::optional<std::vector<std::uint8_t>> ahead =
-        app && opened ? app->TakeReadAhead(AfxFullPath(pathName), *opened) : std::nullopt;
     DeleteContents();
     SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
     try {
         CWaitCursor wait;
-        if (ahead)
-            ReadDocumentBytes(*ahead);
-        else
-            ReadDocumentFile(file);
+        ReadDocumentFile(file);
         file.Close();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -179,13 +172,6 @@ void CDocument::OnCloseDocument() {
 void CDocument::DeleteContents() {}
 
 void CDocument::Serialize(CArchive&) {}
-
-void CDocument::ReadDocumentBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return;
-    CArchive ar(bytes);
-    Serialize(ar);
-    ar.Close();
-}
 
 void CDocument::ReadDocumentFile(CFile& file) {
     if (file.GetLength() == 0) return;

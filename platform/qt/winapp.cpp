@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QTimer>
 
-#include "platform/core/filepreread.h"
 #include "platform/core/path.h"
 #include "platform/core/processend.h"
 #include "platform/core/profile.h"
@@ -154,15 +153,6 @@ void CWinApp::InitNames() {
     else if (!AfxLoadString(AFX_IDS_APP_TITLE, m_pszAppName) || m_pszAppName.empty())
         m_pszAppName = m_pszExeName;
     m_pszProfileName = AfxProfilePathForExe(m_pszExeName);
-}
-
-void CWinApp::StartReadingAhead() {}
-
-std::optional<std::vector<std::uint8_t>> CWinApp::TakeReadAhead(const std::string& fullPath,
-                                                                const FileIdentity& opened) {
-    if (!m_pReadAhead)
-        return std::nullopt;
-    return m_pReadAhead->Take(fullPath, opened);
 }
 
 bool CWinApp::InitInstance() { return true; }
@@ -404,7 +394,6 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
-    app->StartReadingAhead();
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
@@ -436,7 +425,6 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     app->DisableShellOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app->RemoveSessionHandlers();
-    app->m_pReadAhead.reset();
     if (bEndProcess) {
         std::cout.flush();
         std::cerr.flush();

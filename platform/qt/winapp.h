@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -18,9 +17,7 @@ class CDocument;
 class CFrameWnd;
 class CProfileEdit;
 class CRecentFileList;
-class CFilePreRead;
 class CFileWatch;
-struct FileIdentity;
 class CShellServer;
 class CSingleDocTemplate;
 class QObject;
@@ -44,11 +41,6 @@ public:
     // Needs the QCoreApplication; AfxWinMain calls it before InitInstance.
     void InitNames();
 
-    // Before the QApplication is made: work a thread may do while Qt and the window are
-    // built. Nothing by default.
-    virtual void StartReadingAhead();
-    // The bytes read ahead of the file at fullPath, when opened is the version read; once.
-    std::optional<std::vector<std::uint8_t>> TakeReadAhead(const std::string& fullPath, const FileIdentity& opened);
     virtual bool InitInstance();
     // Work nobody waits for, such as the desktop registration: run once the main window has
     // painted for the first time, so it is no part of the start the user sees, or at the end
@@ -180,7 +172,6 @@ public:
 
 protected:
     int m_nExitCode = 0;  // of the event loop
-    std::unique_ptr<CFilePreRead> m_pReadAhead;
 
 private:
     static const CmdEntry commandEntries[];
