@@ -146,9 +146,6 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
 }
 
 void CDocument::OnCloseDocument() {
-    if (CWinApp* app = AfxGetApp())
-        app->RetireFileWatch(std::move(m_pFileWatch));
-    m_pFileWatch.reset();  // without an application, closed here
     // Emptied while the views still show it, so no row outlives its record.
     DeleteContents();
 
@@ -162,6 +159,9 @@ void CDocument::OnCloseDocument() {
     m_viewList.clear();
     for (CFrameWnd* frame : frames)
         frame->DestroyWindow();
+    // Once the window has left the screen: closing an inotify watch waits for the kernel, up
+    // to milliseconds.
+    m_pFileWatch.reset();
 
     if (m_pDocTemplate) {
         // Destroys this document on return; nothing may touch it afterwards.

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include "platform/core/path.h"
-#include "platform/core/processend.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
@@ -19,7 +18,6 @@
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"
-#include "platform/qt/filewatch.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
@@ -325,17 +323,6 @@ void CWinApp::OnMainWindowDestroyed(CFrameWnd* pFrame) {
         QCoreApplication::quit();
 }
 
-void CWinApp::RetireFileWatch(std::unique_ptr<CFileWatch> pWatch) {
-    if (!pWatch)
-        return;
-    pWatch->Stop();
-    // Closing it would wait for the kernel (see AfxLeaveDescriptorsToChild); the process's
-    // end closes it without that wait. Only the last one is kept: each is an inotify instance,
-    // of which a user has few, so the one before is closed now, in the middle of the run.
-    if (m_bEndProcess)
-        m_pRetiredWatch = std::move(pWatch);
-}
-
 void CWinApp::OnFileNew() {
     if (m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(std::nullopt);
@@ -400,7 +387,6 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     AfxUseToolBarPicturesWithoutPlugins();
     app->InstallSessionHandlers();
 
-    app->m_bEndProcess = bEndProcess;
     int exitCode = 0;
     try {
         app->InitNames();
@@ -429,7 +415,6 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);
-        AfxLeaveDescriptorsToChild();
         std::_Exit(exitCode);
     }
     return exitCode;

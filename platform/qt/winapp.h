@@ -17,7 +17,6 @@ class CDocument;
 class CFrameWnd;
 class CProfileEdit;
 class CRecentFileList;
-class CFileWatch;
 class CShellServer;
 class CSingleDocTemplate;
 class QObject;
@@ -149,9 +148,6 @@ public:
     void ShowRecoveryNotice();
     // How long a settings edit waits for another process's: briefly once the session ends.
     std::chrono::milliseconds ProfileLockWait() const;
-    // The watch of a document being closed: silenced, and let go of (closed), or kept until
-    // the process ends when it ends itself (the last such watch only).
-    void RetireFileWatch(std::unique_ptr<CFileWatch> pWatch);
 
     // Command handlers of the framework.
     void OnFileNew();
@@ -204,9 +200,6 @@ private:
     std::vector<std::string> m_recentMenuTexts;
     unsigned long long m_nRecentMenuStamp = 0;
     bool m_bEndingSession = false;
-    // AfxWinMain ends the process itself; the watch of the last closed document is kept until then.
-    bool m_bEndProcess = false;
-    std::unique_ptr<CFileWatch> m_pRetiredWatch;
     // The user answered the session manager's save prompt; the end that follows asks nothing.
     bool m_bSessionCommitted = false;
 
