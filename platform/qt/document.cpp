@@ -249,6 +249,10 @@ void CDocument::WatchPathName() {
     m_pFileWatch->Watch(m_strPathName);
     m_failedReload.reset();
     m_bRetryReload = false;
+    // Another program's version put in place between the read and the watch sent no change
+    // the watch could see: it is compared for now.
+    if (IsChangedOnDisk())
+        m_pFileWatch->CallBackIn(0);
 }
 
 void CDocument::CheckFileOnDisk() {
