@@ -19,6 +19,8 @@ CShellConversation::Output CShellConversation::Receive(std::string_view bytes) {
         const ShellFrameStatus status = TakeShellFrame(m_buffer, frame);
         if (status == ShellFrameStatus::kNeedMore)
             break;
+        if (status == ShellFrameStatus::kFrame)
+            ++out.frames;
         if (status == ShellFrameStatus::kMalformed || !Step(frame, out)) {
             m_state = State::kClosed;
             break;

@@ -355,20 +355,40 @@ TEST_F(ShellServerTest, PrintOfTheOpenFileAsksAboutItsChanges) {
     }
 }
 
-TEST_F(ShellServerTest, IdleConnectionsDoNotShutOutARequest) {
-    StartApp();
-    std::vector<std::unique_ptr<RawPeer>> idle;
-    for (std::size_t i = 0; i < CShellServer::kMaxConnections; ++i) {
-        idle.push_back(std::make_unique<RawPeer>(SocketPath()));
-        ASSERT_TRUE(idle.back()->connected);
-    }
-    Settle();  // all of them accepted
-    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
-    EXPECT_EQ(sent.exitCode, 0) << sent.err;
-    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
-    for (auto& peer : idle) {
-        EXPECT_TRUE(peer->WaitForHangUp(5000)) << "a peer that never speaks is dropped";
-        EXPECT_EQ(peer->received, "");
+TEST_F(ShellServerTest, StalledPeersDoNotShutOutARequest) {
+    struct Case {
+        const char* name;
+        std::string sent;    // then nothing more
+        std::string answer;  // before the hang-up
+    };
+    const Case cases[] = {
+        {"never a word", "", ""},
+        {"an initiate, then silence", kInitiate, kInitiateAck},
+        {"an initiate and half an execute", kInitiate + Frame(kShellExecute, "[open(\"/x/a.evt\")]").substr(0, 7),
+         kInitiateAck},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartApp();
+        // Only the deadline of each frame may end them, not that of the conversation.
+        app->GetShellServer()->SetDeadline(60000);
+        std::vector<std::unique_ptr<RawPeer>> stalled;
+        for (std::size_t i = 0; i < CShellServer::kMaxConnections; ++i) {
+            stalled.push_back(std::make_unique<RawPeer>(SocketPath()));
+            ASSERT_TRUE(stalled.back()->connected);
+            stalled.back()->Send(c.sent);
+        }
+        Settle();  // all of them accepted and answered
+        g_opened.clear();
+        const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+        for (auto& peer : stalled) {
+            EXPECT_TRUE(peer->WaitForHangUp(3000)) << "a peer that stops speaking is dropped";
+            EXPECT_EQ(peer->received, c.answer);
+        }
+        app.reset();
+        Settle(10);
     }
 }
 
