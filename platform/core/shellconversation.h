@@ -13,7 +13,7 @@ class CShellConversation {
 public:
     // Asked for each executed command before it is acknowledged: true takes it (a positive
     // acknowledgement), false refuses it (a negative one). Without one every command is taken.
-    using Acceptor = std::function<bool(const std::string& command)>;
+    using Acceptor = std::function<bool(const ShellRequest& request)>;
 
     explicit CShellConversation(std::string serviceName, Acceptor accept = {});
 

@@ -18,8 +18,8 @@ public:
         : QObject(server),
           m_pServer(server),
           m_fd(fd),
-          m_conversation(server->m_strService, [server](const std::string& command) {
-              return !server->m_handler || server->m_handler(command);
+          m_conversation(server->m_strService, [server](const ShellRequest& request) {
+              return !server->m_handler || server->m_handler(request);
           }) {
         m_pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });

@@ -21,7 +21,7 @@ public:
     // the socket's callback, before the answer goes out, so it only queues the command; what
     // the command does (a message box, the end of the program) happens later, from the event
     // loop.
-    using CommandHandler = std::function<bool(const std::string& command)>;
+    using CommandHandler = std::function<bool(const ShellRequest& request)>;
 
     CShellServer(std::string serviceName, std::string path, CommandHandler handler);
     ~CShellServer() override;

@@ -381,6 +381,7 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
+    app->m_launchActivation = ShellActivationFromEnvironment();
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);

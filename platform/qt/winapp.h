@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+#include "platform/core/shellchannel.h"
 #include "platform/qt/cmdtarget.h"
 
 class CCommandLineInfo;
@@ -96,12 +97,14 @@ public:
     // The shell's command texts: [open("name")], [print("name")],
     // [printto("name","printer","driver","port")] and [activate()]; anything else does
     // nothing. False when the text was not understood.
-    virtual bool OnDDECommand(const std::string& command);
+    // The activation is the sender's launcher's, for bringing the window forward.
+    virtual bool OnDDECommand(const std::string& command, const ShellActivation& activation = {});
     // Requests taken from the channel and not yet carried out; more are refused.
     static constexpr std::size_t kMaxShellRequests = 16;
     // Restored when minimised, shown, raised and activated, as far as the window manager lets
-    // a program that has no input of its own come forward.
-    void BringMainWindowToFront();
+    // a program that has no input of its own come forward: with the activation a launcher gave
+    // the sender, a desktop that prevents focus stealing lets it.
+    void BringMainWindowToFront(const ShellActivation& activation = {});
 
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
@@ -173,7 +176,7 @@ private:
     static const CmdEntry commandEntries[];
     // A command from the channel, before it is acknowledged: queued (true) unless the
     // program is ending or the queue is full.
-    bool OnShellCommand(const std::string& command);
+    bool OnShellCommand(const ShellRequest& request);
     // Carries the queued requests out in turn, once no dialog or message box is open.
     void RunShellRequests();
     void ScheduleShellRequests();
@@ -187,8 +190,10 @@ private:
     QPointer<QObject> m_pInputFilter;
     std::unique_ptr<CShellServer> m_pShellServer;
     bool m_bShellChannelTaken = false;  // another instance answered on the channel
+    // The launcher's, read before Qt takes DESKTOP_STARTUP_ID out of the environment.
+    ShellActivation m_launchActivation;
     bool m_bHandedOver = false;         // the command line went to it; this start ends
-    std::deque<std::string> m_shellRequests;
+    std::deque<ShellRequest> m_shellRequests;
     bool m_bShellRequestsScheduled = false;
     QPointer<QObject> m_pShellRequestContext;  // the queue's timers die with the application
     bool m_bInEventLoop = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -27,6 +28,7 @@
 
 #include "platform/core/commandline.h"
 #include "platform/core/shellchannel.h"
+#include "platform/core/shellcommand.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/framewnd.h"
@@ -197,7 +199,8 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
         QMessageBox::StandardButton answer = QMessageBox::NoButton;  // to the save prompt
         bool failOpen = false;
     };
-    const std::string name511(511 - 5, 'n');
+    const std::string longest = "/x/" + std::string(PATH_MAX - 4, 'n');
+    const std::string tooLong(kShellCommandLimit, 'n');
     const Case cases[] = {
         {"open", "[open(\"/x/a.evt\")]", kOpened, {"/x/a.evt"}},
         {"open, a name with blanks", "[open(\"/x/a b.evt\")]", kOpened, {"/x/a b.evt"}},
@@ -213,9 +216,9 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
         {"open without the closing quote", "[open(\"/x/a.evt)]", kNothing},
         {"letter case counts", "[OPEN(\"/x/a.evt\")]", kNothing},
         {"garbage", "hello, world", kNothing},
-        {"the closing quote is character 519", "[open(\"/" + name511 + ".evt\")]", kOpened,
-         {"/" + name511 + ".evt"}},
-        {"the closing quote is character 520", "[open(\"/" + name511 + "x.evt\")]", kNothing},
+        {"quotes and backslashes, escaped", R"([open("/x/a \"b\" \\ c\d.evt")])", kOpened, {R"(/x/a "b" \ c\d.evt)"}},
+        {"the longest path there is", "[open(\"" + longest + "\")]", kOpened, {longest}},
+        {"the closing quote past the length a text may have", "[open(\"/x/" + tooLong + "\")]", kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,6 +543,71 @@ TEST_F(ShellServerTest, AnInstanceThatFindsTheChannelTakenHandsItsCommandLineOve
             EXPECT_EQ(app->ExitInstance(), 0);
             EXPECT_FALSE(std::filesystem::exists(caseHome.configDir() + "/yorvel32.INI"))
                 << "a start that handed over writes no settings";
+        }
+        g_opened.clear();
+        app.reset();
+        Settle(10);
+    }
+}
+
+// Two starts at the same moment, and the winner is busy before it answers: the other waits for
+// it and never becomes a second window, unless the winner dies meanwhile.
+TEST_F(ShellServerTest, AnInstanceThatLostTheLockWaitsForTheWinner) {
+    enum Then { kAnswers, kNeverAnswers, kDies };
+    struct Case {
+        const char* name;
+        Then then;
+        bool handedOver;
+        int exitCode;
+        std::string err;
+    };
+    const std::string waiting = "Waiting for the running Yorvel window...\n";
+    const Case cases[] = {
+        {"the winner answers", kAnswers, true, 0, waiting},
+        {"it never answers", kNeverAnswers, true, 1, waiting + "The running Yorvel window does not answer.\n"},
+        {"it dies: this instance takes the channel and starts", kDies, false, 0, waiting},
+    };
+    ScopedEnv wait("YORVEL_TEST_SHELL_WAIT", "200,1500");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserHome caseHome;
+        ScopedTempDir records;
+        ShellStandIn winner(caseHome.runtimeDir() + "/yorvel32", records.file("sent.txt"));
+        ASSERT_TRUE(winner.listening());
+        winner.Signal(SIGSTOP);
+        app = std::make_unique<CWinApp>();
+        app->InitNames();
+        app->m_pszExeName = "yorvel32";
+        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        app->EnableShellOpen();
+        ASSERT_EQ(app->GetShellServer(), nullptr);
+        std::thread later;
+        if (c.then != kNeverAnswers)
+            later = std::thread([&winner, &c] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                winner.Signal(c.then == kAnswers ? SIGCONT : SIGKILL);
+            });
+        CCommandLineInfo info;
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+        info.m_strFileName = "/x/a.evt";
+        testing::internal::CaptureStderr();
+        const bool started = app->ProcessShellCommand(info);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (later.joinable())
+            later.join();
+        // What the window's own start says after it (Qt's warnings) is not this test's.
+        EXPECT_TRUE(err.starts_with(c.err)) << err;
+        EXPECT_EQ(err.find(waiting, 1), std::string::npos) << "told once: " << err;
+        EXPECT_EQ(started, !c.handedOver);
+        if (c.handedOver) {
+            EXPECT_EQ(app->m_pMainWnd, nullptr) << "no window of its own";
+            EXPECT_EQ(app->ExitInstance(), c.exitCode);
+            EXPECT_EQ(winner.Received(), c.exitCode == 0 ? std::vector<std::string>{"[open(\"/x/a.evt\")]"}
+                                                         : std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+            ASSERT_NE(app->GetShellServer(), nullptr) << "the channel is this instance's now";
+            EXPECT_TRUE(app->GetShellServer()->IsListening());
         }
         g_opened.clear();
         app.reset();
