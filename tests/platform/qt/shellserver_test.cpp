@@ -172,14 +172,18 @@ protected:
 
     // The application as the first instance runs it: one document, its window, the channel.
     void StartApp() {
-        app = std::make_unique<CWinApp>();
-        app->InitNames();
-        app->m_pszExeName = "yorvel32";  // the name the real executable looks for
-        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        MakeApp();
         app->OnFileNew();
         ASSERT_NE(app->m_pMainWnd, nullptr);
         app->EnableShellOpen();
         ASSERT_NE(app->GetShellServer(), nullptr);
+    }
+    // The application object with its one document type, before anything is started.
+    void MakeApp() {
+        app = std::make_unique<CWinApp>();
+        app->InitNames();
+        app->m_pszExeName = "yorvel32";  // the name the real executable looks for
+        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
     }
     std::string SocketPath() const { return home.runtimeDir() + "/yorvel32"; }
     CDocument* Document() const { return app->GetDocTemplate()->GetDocument(); }
@@ -524,10 +528,7 @@ TEST_F(ShellServerTest, AnInstanceThatFindsTheChannelTakenHandsItsCommandLineOve
         // Two starts at the same moment: the other one won the lock and owns the socket.
         ShellStandIn winner(caseHome.runtimeDir() + "/yorvel32", records.file("sent.txt"));
         ASSERT_TRUE(winner.listening());
-        app = std::make_unique<CWinApp>();
-        app->InitNames();
-        app->m_pszExeName = "yorvel32";
-        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        MakeApp();
         app->EnableShellOpen();
         EXPECT_EQ(app->GetShellServer(), nullptr);
         CCommandLineInfo info;
@@ -575,10 +576,7 @@ TEST_F(ShellServerTest, AnInstanceThatLostTheLockWaitsForTheWinner) {
         ShellStandIn winner(caseHome.runtimeDir() + "/yorvel32", records.file("sent.txt"));
         ASSERT_TRUE(winner.listening());
         winner.Signal(SIGSTOP);
-        app = std::make_unique<CWinApp>();
-        app->InitNames();
-        app->m_pszExeName = "yorvel32";
-        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        MakeApp();
         app->EnableShellOpen();
         ASSERT_EQ(app->GetShellServer(), nullptr);
         std::thread later;
