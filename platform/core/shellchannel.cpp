@@ -242,13 +242,15 @@ ShellListenResult ShellListen(const std::string& path) {
         return result;
     }
 
-    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) {
         CloseFd(result.lockFd);
         return result;
     }
-    const bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // Refused with EAGAIN, it is a live one too busy to accept.
+    const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int connectError = errno;
+    const bool live = connected || connectError == EAGAIN;
     ::close(probe);
     if (live) {
         result.taken = true;
