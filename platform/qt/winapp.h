@@ -111,7 +111,8 @@ public:
     // Carries the command line out: File New, or the open of the named file; a print request
     // opens the file in a hidden window, prints nothing and ends (false). False also when no
     // main window or document results, which ends the start, and when another instance owns
-    // the channel and has taken the open (or the bare start) over.
+    // the channel and has taken the open (or the bare start) over, or refused it, or never
+    // answered while it lived: this instance never becomes a second window beside it.
     virtual bool ProcessShellCommand(CCommandLineInfo& info);
 
     // An update pass over the main window's command surface, soon: many requests before the
