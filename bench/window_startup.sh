@@ -5,10 +5,12 @@
 # one line of text in a label, and a bare main window) and this build's own bare window
 # (--bench-bare-window: the launcher and module loaded, nothing built). --list and --notify
 # (with no notification service: its listing) are timed in the same rounds, then the close,
-# from the close request to the process's end (bench/window_close.py). All are run in
+# from the close request to the window off the screen (under X11) and to the process's end
+# (bench/window_close.py). All are run in
 # alternation, round after round (bench/alternate.py), so the machine's drift touches each
 # alike. Runs offscreen, then under Xvfb when it is installed. The goals: the start at most
-# the one-label window, beyond that 1.25 times the bare one; the close within 20 ms.
+# the one-label window, beyond that 1.25 times the bare one; the window off the screen within
+# 20 ms of the close request.
 #
 #   bench/window_startup.sh [YORVEL32 [REFERENCE_WINDOW]]
 #       (defaults build/app/yorvel32 and build/bench/bench_reference_window; use a Release

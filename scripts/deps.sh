@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   fonts-liberation fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev man-db appstream
-  xvfb xdotool x11-utils openbox
+  xvfb xdotool x11-utils openbox libxcb1-dev
   dbus-daemon
   libical-dev python3-icalendar python3-recurring-ical-events
   "$@"

@@ -6,10 +6,7 @@
 #include "document/fielddialog.h"
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
-#include "platform/core/filepreread.h"
-#include "platform/core/path.h"
 #include "platform/core/profile.h"
-#include "platform/core/profiletext.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
@@ -45,16 +42,6 @@ CEventsApp::~CEventsApp() {
         g_pEventsApp = nullptr;
     if (g_pEventSettings == this)
         g_pEventSettings = nullptr;
-}
-
-void CEventsApp::StartReadingAhead() {
-    // Named as InitNames will name it, without Qt, which is not there yet.
-    const std::string profile = AfxProfilePathForExe(AfxExeBaseName(AfxExecutablePath()));
-    m_pReadAhead = std::make_unique<CFilePreRead>([profile] {
-        std::string data;
-        CProfileText::ReadFile(profile, data);
-        return CProfileText(data).LookUp(settings::kRecentFileList, settings::kLastFileKey).value_or("");
-    });
 }
 
 bool CEventsApp::InitInstance() {

@@ -13,9 +13,6 @@ public:
     CEventsApp();
     ~CEventsApp() override;
 
-    // The last file, read on a worker while Qt and the window are built; the start still opens
-    // it and uses the bytes only for the very version read.
-    void StartReadingAhead() override;
     bool InitInstance() override;
     // The two settings, when they were read, into the framework's one edit at the end.
     void AddExitSettings(CProfileEdit& edit) override;

@@ -1,5 +1,6 @@
 #include "platform/core/shellchannel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -43,49 +44,93 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-bool SendAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
+std::string LockPath(const std::string& path) { return path + ".lock"; }
+
+// The client's side of its socket, which never blocks: every wait is a poll that ends by the
+// deadline and is cut into slices, between which the caller's whileWaiting runs.
+class ClientSocket {
+public:
+    ClientSocket(int fd, Clock::time_point deadline, const std::function<void()>& whileWaiting)
+        : m_fd(fd), m_deadline(deadline), m_whileWaiting(whileWaiting) {}
+
+    // False once the deadline has passed or the socket failed.
+    bool Wait(short events) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{m_fd, events, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kSliceMs)));
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (m_whileWaiting)
+                m_whileWaiting();
+        }
     }
-    return true;
+
+    bool SendAll(const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Wait(POLLOUT))
+                continue;
+            return false;
+        }
+        return true;
+    }
+
+    // The next frame, or nullopt on a hang-up, a malformed frame or the deadline.
+    std::optional<ShellFrame> ReceiveFrame() {
+        ShellFrame frame;
+        for (;;) {
+            switch (TakeShellFrame(m_buffer, frame)) {
+            case ShellFrameStatus::kFrame:
+                return frame;
+            case ShellFrameStatus::kMalformed:
+                return std::nullopt;
+            case ShellFrameStatus::kNeedMore:
+                break;
+            }
+            if (!Wait(POLLIN))
+                return std::nullopt;
+            char chunk[1024];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (n <= 0)
+                return std::nullopt;
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    static constexpr std::int64_t kSliceMs = 100;
+    int m_fd;
+    Clock::time_point m_deadline;
+    const std::function<void()>& m_whileWaiting;
+    std::string m_buffer;
+};
+
+// A token or id as launchers make them; anything else is not passed on.
+bool IsActivationValue(std::string_view value) {
+    if (value.empty() || value.size() > kShellMaxActivation)
+        return false;
+    return std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
-// The next frame from a blocking client socket, or nullopt on a hang-up, a malformed frame or
-// the deadline.
-std::optional<ShellFrame> ReceiveFrame(int fd, std::string& buffer, Clock::time_point deadline) {
-    ShellFrame frame;
-    for (;;) {
-        switch (TakeShellFrame(buffer, frame)) {
-        case ShellFrameStatus::kFrame:
-            return frame;
-        case ShellFrameStatus::kMalformed:
-            return std::nullopt;
-        case ShellFrameStatus::kNeedMore:
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char chunk[1024];
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-    }
+constexpr std::string_view kXdgActivationToken = "XDG_ACTIVATION_TOKEN";
+constexpr std::string_view kDesktopStartupId = "DESKTOP_STARTUP_ID";
+
+std::string ValidOrEmpty(const char* value) {
+    return value && IsActivationValue(value) ? std::string(value) : std::string();
 }
 
 }  // namespace
@@ -119,6 +164,50 @@ std::string EncodeShellFrame(ShellStep step, std::string_view body) {
     return frame;
 }
 
+ShellActivation ShellActivationFromEnvironment() {
+    ShellActivation activation;
+    activation.xdgActivationToken = ValidOrEmpty(std::getenv(kXdgActivationToken.data()));
+    activation.startupId = ValidOrEmpty(std::getenv(kDesktopStartupId.data()));
+    return activation;
+}
+
+std::string EncodeShellExecute(std::string_view command, const ShellActivation& activation) {
+    std::string body(command);
+    const std::pair<std::string_view, const std::string&> pairs[] = {
+        {kXdgActivationToken, activation.xdgActivationToken},
+        {kDesktopStartupId, activation.startupId},
+    };
+    for (const auto& [name, value] : pairs) {
+        if (!IsActivationValue(value))
+            continue;
+        body.push_back('\0');
+        body += name;
+        body.push_back('=');
+        body += value;
+    }
+    return body;
+}
+
+ShellRequest DecodeShellExecute(std::string_view body) {
+    ShellRequest request;
+    std::size_t end = body.find('\0');
+    request.command.assign(body.substr(0, end));
+    while (end != std::string_view::npos) {
+        const std::size_t begin = end + 1;
+        end = body.find('\0', begin);
+        const std::string_view pair = body.substr(begin, end == std::string_view::npos ? end : end - begin);
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos || !IsActivationValue(pair.substr(equals + 1)))
+            continue;
+        const std::string_view name = pair.substr(0, equals), value = pair.substr(equals + 1);
+        if (name == kXdgActivationToken)
+            request.activation.xdgActivationToken = value;
+        else if (name == kDesktopStartupId)
+            request.activation.startupId = value;
+    }
+    return request;
+}
+
 ShellFrameStatus TakeShellFrame(std::string& buffer, ShellFrame& frame) {
     if (buffer.size() < 4)
         return ShellFrameStatus::kNeedMore;
@@ -144,8 +233,7 @@ ShellListenResult ShellListen(const std::string& path) {
 
     // Two instances starting together would both find no live socket; the lock lets one
     // of them through.
-    const std::string lockPath = path + ".lock";
-    result.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    result.lockFd = ::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (result.lockFd < 0)
         return result;
     if (::flock(result.lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -154,13 +242,15 @@ ShellListenResult ShellListen(const std::string& path) {
         return result;
     }
 
-    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) {
         CloseFd(result.lockFd);
         return result;
     }
-    const bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // Refused with EAGAIN, it is a live one too busy to accept.
+    const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int connectError = errno;
+    const bool live = connected || connectError == EAGAIN;
     ::close(probe);
     if (live) {
         result.taken = true;
@@ -197,6 +287,17 @@ void ShellUnlisten(ShellListenResult& listening, const std::string& path) {
     CloseFd(listening.lockFd);
 }
 
+bool ShellChannelHeld(const std::string& path) {
+    const int fd = ::open(LockPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;  // never made: no instance has ever started here
+    // A shared lock is refused while the owner's exclusive one stands; taken, it is let go of
+    // with the descriptor.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 bool ShellPeerIsSameUser(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -206,58 +307,51 @@ bool ShellPeerIsSameUser(int fd) {
 }
 
 ShellSendResult ShellSendCommand(const std::string& path, const std::string& service,
-                                 const std::string& command, int timeoutMs) {
+                                 const std::string& command, int timeoutMs, const ShellActivation& activation) {
+    return ShellSendRequest(path, service, ShellRequest{command, activation},
+                            Clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+ShellSendResult ShellSendRequest(const std::string& path, const std::string& service, const ShellRequest& request,
+                                 Clock::time_point deadline, const std::function<void()>& whileWaiting) {
     sockaddr_un address;
     if (!FillAddress(path, address))
         return ShellSendResult::kNoServer;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return ShellSendResult::kNoServer;
     struct Closer {
         int& fd;
         ~Closer() { CloseFd(fd); }
     } closer{fd};
-    // Set before connecting: a program that hangs with its queue full would otherwise keep
-    // connect waiting for ever.
-    const timeval sendTimeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    // A local connect does not wait: it is made at once, or refused with EAGAIN by a program
+    // too busy to accept, whose queue of connections is full.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return errno == EAGAIN ? ShellSendResult::kNoAnswer : ShellSendResult::kNoServer;
     // A socket another user put there (possible only in a shared fallback) is not ours.
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        !ShellPeerIsSameUser(fd))
+    if (!ShellPeerIsSameUser(fd))
         return ShellSendResult::kNoServer;
 
-    const auto timeout = std::chrono::milliseconds(timeoutMs);
-    std::string buffer;
+    ClientSocket socket(fd, deadline, whileWaiting);
     std::string names = service;
     names.push_back('\0');
     names += kShellTopic;
-    if (!SendAll(fd, EncodeShellFrame(kShellInitiate, names)))
+    if (!socket.SendAll(EncodeShellFrame(kShellInitiate, names)))
         return ShellSendResult::kNoAnswer;
-    auto answer = ReceiveFrame(fd, buffer, Clock::now() + timeout);
+    auto answer = socket.ReceiveFrame();
     if (!answer || answer->step != kShellAck)
         return ShellSendResult::kNoAnswer;
 
-    if (!SendAll(fd, EncodeShellFrame(kShellExecute, command)))
+    if (!socket.SendAll(EncodeShellFrame(kShellExecute, EncodeShellExecute(request.command, request.activation))))
         return ShellSendResult::kNoAnswer;
-    answer = ReceiveFrame(fd, buffer, Clock::now() + timeout);
+    answer = socket.ReceiveFrame();
     if (!answer || answer->step != kShellAck || answer->body.size() != 1)
         return ShellSendResult::kNoAnswer;
     const bool positive = answer->body[0] == 1;
 
-    if (SendAll(fd, EncodeShellFrame(kShellTerminate)))
-        ReceiveFrame(fd, buffer, Clock::now() + timeout);
+    if (socket.SendAll(EncodeShellFrame(kShellTerminate)))
+        socket.ReceiveFrame();
     return positive ? ShellSendResult::kAcknowledged : ShellSendResult::kRefused;
-}
-
-ShellSendResult ShellSendCommandToWinner(const std::string& path, const std::string& service,
-                                         const std::string& command, int waitMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        const ShellSendResult result = ShellSendCommand(path, service, command);
-        if (result != ShellSendResult::kNoServer || Clock::now() >= deadline)
-            return result;
-        ::usleep(20 * 1000);
-    }
 }
 
 std::string ShellSendFailureText(ShellSendResult result, const std::string& exe, const std::string& path) {

@@ -19,6 +19,8 @@ CShellConversation::Output CShellConversation::Receive(std::string_view bytes) {
         const ShellFrameStatus status = TakeShellFrame(m_buffer, frame);
         if (status == ShellFrameStatus::kNeedMore)
             break;
+        if (status == ShellFrameStatus::kFrame)
+            ++out.frames;
         if (status == ShellFrameStatus::kMalformed || !Step(frame, out)) {
             m_state = State::kClosed;
             break;
@@ -50,12 +52,11 @@ bool CShellConversation::Step(const ShellFrame& frame, Output& out) {
             // would is cut off rather than queued without end.
             if (++m_nCommands > kShellMaxCommands)
                 return false;
-            // The command is a text: what follows a NUL is not part of it.
-            std::string command = frame.body.substr(0, frame.body.find('\0'));
-            const bool taken = !m_accept || m_accept(command);
+            ShellRequest request = DecodeShellExecute(frame.body);
+            const bool taken = !m_accept || m_accept(request);
             out.reply += EncodeShellFrame(kShellAck, taken ? std::string_view("\x01", 1) : std::string_view("\x00", 1));
             if (taken)
-                out.commands.push_back(std::move(command));
+                out.commands.push_back(std::move(request.command));
             return true;
         }
         if (frame.step == kShellTerminate) {

@@ -13,7 +13,7 @@ class CShellConversation {
 public:
     // Asked for each executed command before it is acknowledged: true takes it (a positive
     // acknowledgement), false refuses it (a negative one). Without one every command is taken.
-    using Acceptor = std::function<bool(const std::string& command)>;
+    using Acceptor = std::function<bool(const ShellRequest& request)>;
 
     explicit CShellConversation(std::string serviceName, Acceptor accept = {});
 
@@ -21,13 +21,12 @@ public:
         std::string reply;                  // to send now, before any command runs
         std::vector<std::string> commands;  // the executed texts that were taken, in order
         bool close = false;                 // hang up after sending reply
+        std::size_t frames = 0;             // whole frames the bytes completed
     };
 
     // The bytes that arrived; frames may be split or packed together in any way.
     Output Receive(std::string_view bytes);
     bool IsClosed() const { return m_state == State::kClosed; }
-    // Still waiting for the initiate: the peer has not yet said who it wants.
-    bool IsWaitingForInitiate() const { return m_state == State::kWaitInitiate; }
 
 private:
     enum class State { kWaitInitiate, kConnected, kClosed };

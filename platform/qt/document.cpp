@@ -104,18 +104,11 @@ bool CDocument::OnOpenDocument(const std::string& pathName) {
     }
     // Taken from the file being read, so a version put in place meanwhile is not mistaken for it.
     const std::optional<FileIdentity> opened = FileIdentity::OfHandle(file.GetHandle());
-    // The same version read ahead during the start spares the read.
-    CWinApp* app = AfxGetApp();
-    const std::optional<std::vector<std::uint8_t>> ahead =
-        app && opened ? app->TakeReadAhead(AfxFullPath(pathName), *opened) : std::nullopt;
     DeleteContents();
     SetModifiedFlag(true);  // anything short of a complete read leaves the document damaged
     try {
         CWaitCursor wait;
-        if (ahead)
-            ReadDocumentBytes(*ahead);
-        else
-            ReadDocumentFile(file);
+        ReadDocumentFile(file);
         file.Close();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -153,9 +146,6 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
 }
 
 void CDocument::OnCloseDocument() {
-    if (CWinApp* app = AfxGetApp())
-        app->RetireFileWatch(std::move(m_pFileWatch));
-    m_pFileWatch.reset();  // without an application, closed here
     // Emptied while the views still show it, so no row outlives its record.
     DeleteContents();
 
@@ -169,6 +159,9 @@ void CDocument::OnCloseDocument() {
     m_viewList.clear();
     for (CFrameWnd* frame : frames)
         frame->DestroyWindow();
+    // Once the window has left the screen: closing an inotify watch waits for the kernel, up
+    // to milliseconds.
+    m_pFileWatch.reset();
 
     if (m_pDocTemplate) {
         // Destroys this document on return; nothing may touch it afterwards.
@@ -179,13 +172,6 @@ void CDocument::OnCloseDocument() {
 void CDocument::DeleteContents() {}
 
 void CDocument::Serialize(CArchive&) {}
-
-void CDocument::ReadDocumentBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return;
-    CArchive ar(bytes);
-    Serialize(ar);
-    ar.Close();
-}
 
 void CDocument::ReadDocumentFile(CFile& file) {
     if (file.GetLength() == 0) return;
@@ -269,6 +255,10 @@ void CDocument::WatchPathName() {
     m_pFileWatch->Watch(m_strPathName);
     m_failedReload.reset();
     m_bRetryReload = false;
+    // Another program's version put in place between the read and the watch sent no change
+    // the watch could see: it is compared for now.
+    if (IsChangedOnDisk())
+        m_pFileWatch->CallBackIn(0);
 }
 
 void CDocument::CheckFileOnDisk() {

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -57,9 +56,6 @@ public:
     // The opened file into the document; by default an empty file is an empty document and
     // anything else goes through Serialize.
     virtual void ReadDocumentFile(CFile& file);
-    // The same file's bytes, read ahead: empty is an empty document, the rest goes through
-    // Serialize.
-    void ReadDocumentBytes(std::span<const std::uint8_t> bytes);
 
     // Save to pathName, or (none) ask for a name first. With bReplace the document takes the
     // new name. False when cancelled or failed.

@@ -34,14 +34,6 @@ void CFileWatch::CallBackIn(int msec) {
         m_settle.start(msec);
 }
 
-void CFileWatch::Stop() {
-    m_settle.stop();
-    m_watcher.disconnect();
-    m_settle.disconnect();
-    m_onSettled = [] {};
-    m_strPath.clear();
-}
-
 void CFileWatch::OnChange() {
     if (!m_strPath.empty())
         m_settle.start(kSettleMsec);  // restarted by every change of the burst

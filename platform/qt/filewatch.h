@@ -20,8 +20,6 @@ public:
     void Watch(const std::string& path);
     // Calls back again after msec, whether or not anything changes meanwhile.
     void CallBackIn(int msec);
-    // Calls back never again; the watches stay until the object goes.
-    void Stop();
 
 private:
     void OnChange();

@@ -11,25 +11,24 @@
 
 #include "platform/core/shellconversation.h"
 
-// One accepted peer: its socket, its notifier, its deadline and the protocol state.
+// One accepted peer: its socket, its notifier, its deadlines and the protocol state.
 class CShellServer::Connection : public QObject {
 public:
     Connection(CShellServer* server, int fd)
         : QObject(server),
           m_pServer(server),
           m_fd(fd),
-          m_conversation(server->m_strService, [server](const std::string& command) {
-              return !server->m_handler || server->m_handler(command);
+          m_conversation(server->m_strService, [server](const ShellRequest& request) {
+              return !server->m_handler || server->m_handler(request);
           }) {
         m_pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
         m_pDeadline = new QTimer(this);
         m_pDeadline->setSingleShot(true);
         connect(m_pDeadline, &QTimer::timeout, this, [this] { Drop(); });
-        // Our own client speaks as soon as it is connected; a peer that keeps silent must
-        // not hold its place for the whole deadline.
         m_age.start();
-        m_pDeadline->start(std::min(server->m_nFirstFrameDeadlineMs, server->m_nDeadlineMs));
+        m_sinceFrame.start();
+        ArmDeadline();
     }
     ~Connection() override {
         m_pNotifier->setEnabled(false);
@@ -37,7 +36,8 @@ public:
             ::close(m_fd);
     }
 
-    bool IsSilent() const { return m_conversation.IsWaitingForInitiate(); }
+    // How long the peer has kept us waiting for its next frame.
+    qint64 IdleMs() const { return m_sinceFrame.elapsed(); }
 
     void Drop() {
         if (m_bDropped)
@@ -60,12 +60,13 @@ private:
             Drop();
             return;
         }
-        const bool wasSilent = IsSilent();
         // The application takes or refuses each command inside Receive and carries it out
         // later, from the event loop, so the acknowledgement goes before the command runs.
         CShellConversation::Output out = m_conversation.Receive({chunk, static_cast<std::size_t>(n)});
-        if (wasSilent && !IsSilent() && !out.close)
-            m_pDeadline->start(std::max<qint64>(0, m_pServer->m_nDeadlineMs - m_age.elapsed()));
+        if (out.frames > 0 && !out.close) {
+            m_sinceFrame.restart();
+            ArmDeadline();
+        }
         // It is a few bytes on an empty socket; a peer that does not read its answers is
         // dropped rather than waited for.
         if (!out.reply.empty()) {
@@ -77,12 +78,21 @@ private:
             Drop();
     }
 
+    // Our own client sends each frame as soon as it has the answer to the one before: a peer
+    // that keeps us waiting longer, at any step, must not hold its place for the whole
+    // conversation's deadline.
+    void ArmDeadline() {
+        const qint64 conversationLeft = m_pServer->m_nDeadlineMs - m_age.elapsed();
+        m_pDeadline->start(static_cast<int>(std::max<qint64>(0, std::min<qint64>(m_pServer->m_nFrameDeadlineMs, conversationLeft))));
+    }
+
     CShellServer* m_pServer;
     int m_fd;
     CShellConversation m_conversation;
     QSocketNotifier* m_pNotifier = nullptr;
     QTimer* m_pDeadline = nullptr;
     QElapsedTimer m_age;
+    QElapsedTimer m_sinceFrame;  // since the last whole frame, or the accept
     bool m_bDropped = false;
 };
 
@@ -115,15 +125,11 @@ void CShellServer::OnAcceptReady() {
             continue;
         }
         if (m_connections.size() >= kMaxConnections) {
-            // Full of peers that have said nothing yet: the oldest of them makes room, so idle
-            // connections cannot shut out one that speaks.
-            const auto silent = std::find_if(m_connections.begin(), m_connections.end(),
-                                             [](const Connection* c) { return c->IsSilent(); });
-            if (silent == m_connections.end()) {
-                ::close(fd);
-                continue;
-            }
-            (*silent)->Drop();
+            // The peer that has kept us waiting longest makes room: stalled peers cannot shut
+            // out one that speaks, since ours is done within moments of its connect.
+            const auto idlest = std::max_element(m_connections.begin(), m_connections.end(),
+                                                 [](const Connection* a, const Connection* b) { return a->IdleMs() < b->IdleMs(); });
+            (*idlest)->Drop();
         }
         m_connections.push_back(new Connection(this, fd));
     }

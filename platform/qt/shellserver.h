@@ -21,7 +21,7 @@ public:
     // the socket's callback, before the answer goes out, so it only queues the command; what
     // the command does (a message box, the end of the program) happens later, from the event
     // loop.
-    using CommandHandler = std::function<bool(const std::string& command)>;
+    using CommandHandler = std::function<bool(const ShellRequest& request)>;
 
     CShellServer(std::string serviceName, std::string path, CommandHandler handler);
     ~CShellServer() override;
@@ -37,10 +37,10 @@ public:
     void SetDeadline(int milliseconds) { m_nDeadlineMs = milliseconds; }
 
     static constexpr int kDefaultDeadlineMs = 5000;
-    // How long a new connection may take to send its initiate.
-    static constexpr int kFirstFrameDeadlineMs = 1000;
-    // More connections at once are refused, so a flood cannot use up the descriptors; when
-    // all are taken, one that has not spoken yet gives its place to the newcomer.
+    // How long a peer may take for each frame, its first (from the accept) and every later one.
+    static constexpr int kFrameDeadlineMs = 1000;
+    // No more connections are held at once, so a flood cannot use up the descriptors; when
+    // all are taken, the one idle longest gives its place to the newcomer.
     static constexpr std::size_t kMaxConnections = 8;
 
 private:
@@ -54,6 +54,6 @@ private:
     ShellListenResult m_listening;
     QSocketNotifier* m_pAcceptNotifier = nullptr;
     int m_nDeadlineMs = kDefaultDeadlineMs;
-    int m_nFirstFrameDeadlineMs = kFirstFrameDeadlineMs;
+    int m_nFrameDeadlineMs = kFrameDeadlineMs;
     std::vector<Connection*> m_connections;  // in the order accepted
 };

@@ -9,9 +9,7 @@
 #include <QEvent>
 #include <QTimer>
 
-#include "platform/core/filepreread.h"
 #include "platform/core/path.h"
-#include "platform/core/processend.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/recentfilelist.h"
@@ -20,7 +18,6 @@
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/filedialog.h"
-#include "platform/qt/filewatch.h"
 #include "platform/qt/framewnd.h"
 #include "platform/core/fwids.h"
 #include "platform/qt/qstringconv.h"
@@ -164,15 +161,6 @@ void CWinApp::InitNames() {
     else if (!AfxLoadString(AFX_IDS_APP_TITLE, m_pszAppName) || m_pszAppName.empty())
         m_pszAppName = m_pszExeName;
     m_pszProfileName = AfxProfilePathForExe(m_pszExeName);
-}
-
-void CWinApp::StartReadingAhead() {}
-
-std::optional<std::vector<std::uint8_t>> CWinApp::TakeReadAhead(const std::string& fullPath,
-                                                                const FileIdentity& opened) {
-    if (!m_pReadAhead)
-        return std::nullopt;
-    return m_pReadAhead->Take(fullPath, opened);
 }
 
 bool CWinApp::InitInstance() { return true; }
@@ -345,17 +333,6 @@ void CWinApp::OnMainWindowDestroyed(CFrameWnd* pFrame) {
         QCoreApplication::quit();
 }
 
-void CWinApp::RetireFileWatch(std::unique_ptr<CFileWatch> pWatch) {
-    if (!pWatch)
-        return;
-    pWatch->Stop();
-    // Closing it would wait for the kernel (see AfxLeaveDescriptorsToChild); the process's
-    // end closes it without that wait. Only the last one is kept: each is an inotify instance,
-    // of which a user has few, so the one before is closed now, in the middle of the run.
-    if (m_bEndProcess)
-        m_pRetiredWatch = std::move(pWatch);
-}
-
 void CWinApp::OnFileNew() {
     if (m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(std::nullopt);
@@ -414,14 +391,13 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
-    app->StartReadingAhead();
+    app->m_launchActivation = ShellActivationFromEnvironment();
     std::unique_ptr<QApplication> qtApp;
     if (!QCoreApplication::instance())
         qtApp = std::make_unique<QApplication>(argc, argv);
     AfxUseToolBarPicturesWithoutPlugins();
     app->InstallSessionHandlers();
 
-    app->m_bEndProcess = bEndProcess;
     int exitCode = 0;
     try {
         app->InitNames();
@@ -446,12 +422,10 @@ int AfxWinMain(int& argc, char** argv, bool bEndProcess) {
     app->DisableShellOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app->RemoveSessionHandlers();
-    app->m_pReadAhead.reset();
     if (bEndProcess) {
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);
-        AfxLeaveDescriptorsToChild();
         std::_Exit(exitCode);
     }
     return exitCode;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include <QPointer>
 
+#include "platform/core/shellchannel.h"
 #include "platform/qt/cmdtarget.h"
 
 class CCommandLineInfo;
@@ -18,9 +18,6 @@ class CDocument;
 class CFrameWnd;
 class CProfileEdit;
 class CRecentFileList;
-class CFilePreRead;
-class CFileWatch;
-struct FileIdentity;
 class CShellServer;
 class CSingleDocTemplate;
 class QObject;
@@ -44,11 +41,6 @@ public:
     // Needs the QCoreApplication; AfxWinMain calls it before InitInstance.
     void InitNames();
 
-    // Before the QApplication is made: work a thread may do while Qt and the window are
-    // built. Nothing by default.
-    virtual void StartReadingAhead();
-    // The bytes read ahead of the file at fullPath, when opened is the version read; once.
-    std::optional<std::vector<std::uint8_t>> TakeReadAhead(const std::string& fullPath, const FileIdentity& opened);
     virtual bool InitInstance();
     // Work nobody waits for, such as the desktop registration: run once the main window has
     // painted for the first time, so it is no part of the start the user sees, or at the end
@@ -105,19 +97,22 @@ public:
     // The shell's command texts: [open("name")], [print("name")],
     // [printto("name","printer","driver","port")] and [activate()]; anything else does
     // nothing. False when the text was not understood.
-    virtual bool OnDDECommand(const std::string& command);
+    // The activation is the sender's launcher's, for bringing the window forward.
+    virtual bool OnDDECommand(const std::string& command, const ShellActivation& activation = {});
     // Requests taken from the channel and not yet carried out; more are refused.
     static constexpr std::size_t kMaxShellRequests = 16;
     // Restored when minimised, shown, raised and activated, as far as the window manager lets
-    // a program that has no input of its own come forward.
-    void BringMainWindowToFront();
+    // a program that has no input of its own come forward: with the activation a launcher gave
+    // the sender, a desktop that prevents focus stealing lets it.
+    void BringMainWindowToFront(const ShellActivation& activation = {});
 
     // The arguments after the program's own name, as the file system spells them.
     void ParseCommandLine(CCommandLineInfo& info) const;
     // Carries the command line out: File New, or the open of the named file; a print request
     // opens the file in a hidden window, prints nothing and ends (false). False also when no
     // main window or document results, which ends the start, and when another instance owns
-    // the channel and has taken the open (or the bare start) over.
+    // the channel and has taken the open (or the bare start) over, or refused it, or never
+    // answered while it lived: this instance never becomes a second window beside it.
     virtual bool ProcessShellCommand(CCommandLineInfo& info);
 
     // An update pass over the main window's command surface, soon: many requests before the
@@ -164,9 +159,6 @@ public:
     void RemoveRecoveryFile(const std::string& path);
     // How long a settings edit waits for another process's: briefly once the session ends.
     std::chrono::milliseconds ProfileLockWait() const;
-    // The watch of a document being closed: silenced, and let go of (closed), or kept until
-    // the process ends when it ends itself (the last such watch only).
-    void RetireFileWatch(std::unique_ptr<CFileWatch> pWatch);
 
     // Command handlers of the framework.
     void OnFileNew();
@@ -187,13 +179,12 @@ public:
 
 protected:
     int m_nExitCode = 0;  // of the event loop
-    std::unique_ptr<CFilePreRead> m_pReadAhead;
 
 private:
     static const CmdEntry commandEntries[];
     // A command from the channel, before it is acknowledged: queued (true) unless the
     // program is ending or the queue is full.
-    bool OnShellCommand(const std::string& command);
+    bool OnShellCommand(const ShellRequest& request);
     // Carries the queued requests out in turn, once no dialog or message box is open.
     void RunShellRequests();
     void ScheduleShellRequests();
@@ -207,8 +198,10 @@ private:
     QPointer<QObject> m_pInputFilter;
     std::unique_ptr<CShellServer> m_pShellServer;
     bool m_bShellChannelTaken = false;  // another instance answered on the channel
+    // The launcher's, read before Qt takes DESKTOP_STARTUP_ID out of the environment.
+    ShellActivation m_launchActivation;
     bool m_bHandedOver = false;         // the command line went to it; this start ends
-    std::deque<std::string> m_shellRequests;
+    std::deque<ShellRequest> m_shellRequests;
     bool m_bShellRequestsScheduled = false;
     QPointer<QObject> m_pShellRequestContext;  // the queue's timers die with the application
     bool m_bInEventLoop = false;
@@ -220,9 +213,6 @@ private:
     std::vector<std::string> m_recentMenuTexts;
     unsigned long long m_nRecentMenuStamp = 0;
     bool m_bEndingSession = false;
-    // AfxWinMain ends the process itself; the watch of the last closed document is kept until then.
-    bool m_bEndProcess = false;
-    std::unique_ptr<CFileWatch> m_pRetiredWatch;
     // The user answered the session manager's save prompt; the end that follows asks nothing.
     bool m_bSessionCommitted = false;
 

@@ -12,11 +12,13 @@
 #include "platform/core/path.h"
 #include "platform/core/shellchannel.h"
 #include "platform/core/shellcommand.h"
+#include "platform/core/shellhandover.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/framewnd.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/shellserver.h"
+#include "platform/qt/windowactivation.h"
 
 namespace {
 AfxShellRegistrar g_shellRegistrar = nullptr;
@@ -71,7 +73,7 @@ void CWinApp::EnableShellOpen() {
     if (!path)
         return;
     auto server = std::make_unique<CShellServer>(m_pszExeName, *path,
-                                                 [this](const std::string& command) { return OnShellCommand(command); });
+                                                 [this](const ShellRequest& request) { return OnShellCommand(request); });
     if (server->Listen())
         m_pShellServer = std::move(server);
     else
@@ -88,35 +90,45 @@ bool CWinApp::HandOverToRunningInstance(const CCommandLineInfo& info) {
     const std::optional<std::string> path = ShellChannelPath(m_pszExeName);
     if (!request || !path)
         return false;
-    switch (ShellSendCommandToWinner(*path, m_pszExeName, *request)) {
-    case ShellSendResult::kAcknowledged:
-        m_bHandedOver = true;
-        return true;
-    case ShellSendResult::kRefused:
-        std::cerr << ShellSendFailureText(ShellSendResult::kRefused, m_pszExeName, *path) << '\n';
-        m_bHandedOver = true;
-        m_nExitCode = 1;
-        return true;
-    case ShellSendResult::kNoServer:
-    case ShellSendResult::kNoAnswer:
-        break;
+    CShellPatience patience = CShellPatience::OfAStart([] { std::cerr << kShellWaitingText << std::endl; });
+    while (m_bShellChannelTaken) {
+        switch (ShellHandOver(*path, m_pszExeName, {*request, m_launchActivation}, patience)) {
+        case ShellHandOverResult::kTaken:
+            m_bHandedOver = true;
+            return true;
+        case ShellHandOverResult::kRefused:
+            std::cerr << ShellSendFailureText(ShellSendResult::kRefused, m_pszExeName, *path) << '\n';
+            m_bHandedOver = true;
+            m_nExitCode = 1;
+            return true;
+        case ShellHandOverResult::kNoAnswer:
+            std::cerr << kShellNoAnswerText << '\n';
+            m_bHandedOver = true;
+            m_nExitCode = 1;
+            return true;
+        case ShellHandOverResult::kNoWindow:
+            // The holder has gone meanwhile: the channel is this instance's to take, unless
+            // another start took it first.
+            m_bShellChannelTaken = false;
+            EnableShellOpen();
+            break;
+        }
     }
-    // Nobody takes it: this instance runs on its own, without the channel.
     return false;
 }
 
-bool CWinApp::OnShellCommand(const std::string& command) {
+bool CWinApp::OnShellCommand(const ShellRequest& request) {
     // Nothing is taken once the program is ending (a print request or the session's end): a
     // queued open would make the window again, or ask its save prompt with nobody to answer.
     if (m_bEndingSession || (m_pMainWnd && m_pMainWnd->IsDestroying()))
         return false;
-    std::string text = command.substr(0, kShellCommandLimit);
+    ShellRequest queued{request.command.substr(0, kShellCommandLimit), request.activation};
     // A text nobody understands is acknowledged and dropped; it takes no place in the queue.
-    if (!ParseShellCommand(text))
+    if (!ParseShellCommand(queued.command))
         return true;
     if (m_shellRequests.size() >= kMaxShellRequests)
         return false;
-    m_shellRequests.push_back(std::move(text));
+    m_shellRequests.push_back(std::move(queued));
     ScheduleShellRequests();
     return true;
 }
@@ -138,10 +150,10 @@ void CWinApp::RunShellRequests() {
             m_shellRequests.clear();  // a print ended the window, or the session ends
             break;
         }
-        const std::string text = std::move(m_shellRequests.front());
+        const ShellRequest request = std::move(m_shellRequests.front());
         m_shellRequests.pop_front();
         try {
-            OnDDECommand(text);
+            OnDDECommand(request.command, request.activation);
         } catch (...) {
             // The open reports its own failures; nothing may reach Qt's event loop.
         }
@@ -151,23 +163,25 @@ void CWinApp::RunShellRequests() {
         ScheduleShellRequests();
 }
 
-void CWinApp::BringMainWindowToFront() {
+void CWinApp::BringMainWindowToFront(const ShellActivation& activation) {
     if (!m_pMainWnd)
         return;
     m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
-    m_pMainWnd->ActivateFrame();
+    m_pMainWnd->show();
+    m_pMainWnd->raise();
+    AfxActivateWindow(m_pMainWnd, activation);
 }
 
-bool CWinApp::OnDDECommand(const std::string& command) {
+bool CWinApp::OnDDECommand(const std::string& command, const ShellActivation& activation) {
     const std::optional<ShellCommand> request = ParseShellCommand(command);
     if (!request)
         return false;
     if (request->kind == ShellCommand::kActivate) {
-        BringMainWindowToFront();
+        BringMainWindowToFront(activation);
         return true;
     }
     if (request->kind == ShellCommand::kOpen) {
-        BringMainWindowToFront();
+        BringMainWindowToFront(activation);
         OpenDocumentFile(request->fileName);
         return true;
     }

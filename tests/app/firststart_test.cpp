@@ -1,6 +1,7 @@
 // The real program as a new user meets it: its first start in a fresh home makes .evt files
 // known to the desktop as its own, and the running program opens what `yorvel32 --send`
 // hands it; ended by SIGTERM, it keeps that file first in the recent-file list.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "model/eventlist.h"
 #include "tests/support/eventfiles.h"
+#include "tests/support/processes.h"
 #include "tests/support/testenv.h"
 
 extern char** environ;
@@ -167,6 +170,49 @@ TEST_F(FirstStartTest, RegistersTheTypeAndOpensWhatIsSent) {
                                        "application/x-yorvel32-document\n");
         EXPECT_EQ(type.out, "application/x-yorvel32-document\n") << type.err;
     }
+}
+
+// The window ends as one process: nothing of it stays behind to hold its descriptors or to
+// wait on another process once it has gone.
+TEST_F(FirstStartTest, TheWindowsEndLeavesNoProcessBehind) {
+    const int code = RunInChild([&] {
+        // What the program leaves behind becomes this process's child, to be seen here.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+            return kChildSkip;
+        ScopedEnv path("PATH", home.home() + "/none");  // the desktop's tools fail at once
+        Process program(YORVEL32_EXE, {}, dir.file("program.out"), dir.file("program.err"));
+        Output ready;
+        for (int attempt = 0; attempt < 200 && ready.status != 0; ++attempt) {
+            ready = Send("[ready()]");
+            if (ready.status != 0)
+                std::this_thread::sleep_for(50ms);
+        }
+        if (ready.status != 0)
+            return 2;
+        // The registration after the first paint starts its tools detached; they are gone
+        // before the end, and reaped here.
+        const std::string entry = home.dataDir() + "/applications/yorvel32.desktop";
+        for (int waited = 0; waited < 200 && !fs::exists(entry); ++waited)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(300ms);
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        program.Signal(SIGTERM);
+        if (program.Wait() != 0)
+            return 3;
+        for (int waited = 0; waited < 100; ++waited) {
+            const pid_t left = ::waitpid(-1, nullptr, WNOHANG);
+            if (left < 0 && errno == ECHILD)
+                return 0;
+            if (left > 0)
+                return 4;  // a process of the program's, ended after it
+            std::this_thread::sleep_for(10ms);
+        }
+        return 5;  // one still runs
+    });
+    if (code == kChildSkip)
+        GTEST_SKIP() << "no child subreaper here";
+    EXPECT_EQ(code, 0) << ReadFileText(dir.file("program.err"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <elf.h>
 #include <fcntl.h>
@@ -309,9 +310,11 @@ protected:
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(FAKE_WINDOW_MODULE, folder + "/" + kWindowModuleName);
     }
-    Result RunWindow(std::vector<std::string> args) {
-        return RunChild({.exe = exe, .args = std::move(args),
-                         .env = {{"QT_QPA_PLATFORM", "offscreen"}, {"FAKE_MODULE_RECORD", record}}});
+    Result RunWindow(std::vector<std::string> args,
+                     std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+        env.insert(env.begin(), {{"QT_QPA_PLATFORM", "offscreen"}, {"FAKE_MODULE_RECORD", record},
+                                 {"XDG_ACTIVATION_TOKEN", std::nullopt}, {"DESKTOP_STARTUP_ID", std::nullopt}});
+        return RunChild({.exe = exe, .args = std::move(args), .env = std::move(env)});
     }
     std::string Recorded() const { return std::filesystem::exists(record) ? ReadFileText(record) : "(none)"; }
 
@@ -333,6 +336,7 @@ TEST_F(WindowModuleTest, AStartHandsItsFileToTheRunningWindowWithoutLoadingTheMo
     ASSERT_TRUE(here.entered());
     ShellStandIn window(home.runtimeDir() + "/yorvel32", dir.file("sent.txt"));
     ASSERT_TRUE(window.listening());
+    const std::string deepest = "/x/" + std::string(PATH_MAX - 4, 'n');
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -344,6 +348,8 @@ TEST_F(WindowModuleTest, AStartHandsItsFileToTheRunningWindowWithoutLoadingTheMo
         {"as the desktop entry starts it", {"--", "/top.evt"}, "[open(\"/top.evt\")]"},
         {"a name that looks like a flag, after --", {"--", "-odd.evt"}, "[open(\"" + dir.file("-odd.evt") + "\")]"},
         {"no file: the window comes to the front", {}, "[activate()]"},
+        {"a name with double quotes and a backslash", {R"(/x/a "b"\.evt)"}, R"([open("/x/a \"b\"\.evt")])"},
+        {"the longest path there is", {deepest}, "[open(\"" + deepest + "\")]"},
     };
     std::vector<std::string> expected;
     for (const Case& c : cases) {
@@ -355,6 +361,59 @@ TEST_F(WindowModuleTest, AStartHandsItsFileToTheRunningWindowWithoutLoadingTheMo
         EXPECT_EQ(window.Received(), expected);
         EXPECT_EQ(Recorded(), "(none)") << "the module was never loaded";
     }
+}
+
+// A window that holds the channel is never joined by a second one: the start waits while it
+// lives, and says why it ends when it does not answer.
+TEST_F(WindowModuleTest, AStartWaitsForABusyWindowAndNeverOpensASecond) {
+    PlaceModule(dir.file("bin"));
+    enum Then { kAnswers, kNeverAnswers, kDies };
+    struct Case {
+        const char* name;
+        Then then;
+        const char* wait;  // notice, give-up
+        int status;
+        std::string err;
+        bool handed;
+    };
+    const std::string waiting = "Waiting for the running Yorvel window...\n";
+    const Case cases[] = {
+        {"it answers within the wait", kAnswers, "200,20000", 0, waiting, true},
+        {"it never answers", kNeverAnswers, "200,1000", 1, waiting + "The running Yorvel window does not answer.\n",
+         false},
+        {"it dies meanwhile: this start opens the window", kDies, "200,20000", 42, waiting, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(record);
+        ShellStandIn window(home.runtimeDir() + "/yorvel32", dir.file("sent.txt"));
+        ASSERT_TRUE(window.listening());
+        window.Signal(SIGSTOP);  // busy: a large open, a hung mount
+        std::thread later;
+        if (c.then != kNeverAnswers)
+            later = std::thread([&window, &c] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                window.Signal(c.then == kAnswers ? SIGCONT : SIGKILL);
+            });
+        Result r = RunWindow({"/home/a/x.evt"}, {{"YORVEL_TEST_SHELL_WAIT", c.wait}});
+        if (later.joinable())
+            later.join();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(window.Received(), c.handed ? std::vector<std::string>{"[open(\"/home/a/x.evt\")]"}
+                                              : std::vector<std::string>{});
+        EXPECT_EQ(Recorded(), c.then == kDies ? exe + "\n/home/a/x.evt\n" : "(none)");
+    }
+}
+
+TEST_F(WindowModuleTest, TheLaunchersActivationGoesWithTheRequest) {
+    PlaceModule(dir.file("bin"));
+    ShellStandIn window(home.runtimeDir() + "/yorvel32", dir.file("sent.txt"));
+    ASSERT_TRUE(window.listening());
+    EXPECT_EQ(RunWindow({"/home/a/x.evt"}, {{"XDG_ACTIVATION_TOKEN", "wl-token-1"}}).status, 0);
+    EXPECT_EQ(RunWindow({}, {{"DESKTOP_STARTUP_ID", "launcher-7_TIME1234"}}).status, 0);
+    EXPECT_EQ(RunWindow({}).status, 0);
+    EXPECT_EQ(window.Activations(), (std::vector<std::string>{"wl-token-1\t", "\tlauncher-7_TIME1234", "\t"}));
 }
 
 TEST_F(WindowModuleTest, WhatIsNotHandedOver) {

@@ -8,6 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 
@@ -198,6 +201,21 @@ TEST_F(StartupTest, TheStartUpRoad) {
             EXPECT_EQ(ProfileText(), before) << "a failed start writes nothing over the user's settings";
         }
     }
+}
+
+// A start for a named file has no business with the last one: not a byte of it is read, so
+// a last file on a hung mount or of 64 MiB costs that start nothing.
+TEST_F(StartupTest, ANamedFileLeavesTheLastFileUnread) {
+    WriteFileText(Profile(), Recent({familyFile}));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, familyFile.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    const Observed seen = Run({workFile}, 0);
+    EXPECT_EQ(seen.pathName, workFile);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the last file was opened or read";
+    ::close(watch);
 }
 
 }  // namespace

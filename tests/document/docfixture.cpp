@@ -28,6 +28,8 @@ void RecordingEventsView::RefreshList() {
     m_bModifiedAtRefresh = doc->IsModified();
     for (const EventEntry& entry : *doc->m_pEventList)
         m_rows.emplace_back(entry.m_strMessage);
+    if (m_onRefresh)
+        m_onRefresh();
 }
 
 void DocumentTest::SetUp() {

@@ -3,6 +3,7 @@
 // The events document in its real surroundings: an application object with the program's
 // string table and settings file, the single-document template with a plain frame, and a
 // stand-in for the events view that records what the document asks of it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     int m_nRefreshes = 0;
     std::vector<std::string> m_rows;      // the messages, as of the last refresh
     bool m_bModifiedAtRefresh = false;   // the document's flag at the last refresh
+    std::function<void()> m_onRefresh;   // run at each refresh, after the rows are taken
 };
 
 class DocumentTest : public ::testing::Test {

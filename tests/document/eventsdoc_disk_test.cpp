@@ -215,6 +215,32 @@ TEST_F(DiskChange, AnUnmodifiedDocumentFollowsTheFileOnDisk) {
     EXPECT_EQ(ReadFileBytes(path), EventFileBytes(expected));
 }
 
+// A version put in place while the open reads the file, before its watch begins, is the one
+// shown in the end; so is one written in place at that moment.
+TEST_F(DiskChange, AVersionPutInPlaceDuringTheOpenIsShown) {
+    for (const WayCase& c : kWays) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        const std::string path = WriteEventFile("synced.EVT", {"Mum"});
+        bool replaced = false;
+        View()->m_onRefresh = [&] {
+            // The rows of the read are taken; the file is still open, not yet watched.
+            if (!replaced && View()->m_rows == std::vector<std::string>{"Mum"}) {
+                replaced = true;
+                AnotherProgramWrites(path, EventFileBytes({"Sis"}), c.way);
+            }
+        };
+        ModalDriver none;
+        ASSERT_TRUE(app.OpenDocumentFile(path));
+        View()->m_onRefresh = nullptr;
+        ASSERT_TRUE(replaced);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Events() == std::vector<std::string>{"Sis"}; }, 5000));
+        EXPECT_EQ(View()->m_rows, std::vector<std::string>{"Sis"});
+        EXPECT_FALSE(Doc()->IsModified());
+        EXPECT_EQ(Doc()->GetPathName(), path);
+    }
+}
+
 TEST_F(DiskChange, WhatAChangeOnDiskLeavesAlone) {
     struct Case {
         const char* name;

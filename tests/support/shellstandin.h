@@ -3,7 +3,8 @@
 // A stand-in for a running window on the shell channel, in a child process: it owns the
 // socket as the window does (ShellListen, lock included), answers each conversation with the
 // real server's steps, takes or refuses every command as told and writes each command it
-// took to a file, one a line.
+// took to a file, one a line, and the activation it came with to another. Stopped (SIGSTOP),
+// it is a window too busy to answer.
 #include <csignal>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ public:
     ShellStandIn(const std::string& socketPath, std::string recordPath, bool take = true)
         : m_record(std::move(recordPath)) {
         WriteFileText(m_record, "");
+        WriteFileText(ActivationRecord(), "");
         ShellListenResult listening = ShellListen(socketPath);
         if (listening.listenFd < 0)
             return;
@@ -43,10 +45,17 @@ public:
     ShellStandIn& operator=(const ShellStandIn&) = delete;
 
     bool listening() const { return m_pid > 0; }
+    void Signal(int sig) const { ::kill(m_pid, sig); }
     // The commands taken so far, in order.
-    std::vector<std::string> Received() const {
+    std::vector<std::string> Received() const { return Lines(m_record); }
+    // For each of them the xdg-activation token and the startup id, a tab between.
+    std::vector<std::string> Activations() const { return Lines(ActivationRecord()); }
+
+private:
+    std::string ActivationRecord() const { return m_record + ".activation"; }
+    static std::vector<std::string> Lines(const std::string& path) {
         std::vector<std::string> lines;
-        const std::string text = ReadFileText(m_record);
+        const std::string text = ReadFileText(path);
         for (std::size_t start = 0; start < text.size();) {
             const std::size_t end = text.find('\n', start);
             lines.push_back(text.substr(start, end - start));
@@ -55,9 +64,9 @@ public:
         return lines;
     }
 
-private:
     [[noreturn]] void Serve(int listenFd, bool take) {
         const int record = ::open(m_record.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int activations = ::open(ActivationRecord().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         for (;;) {
             pollfd p{listenFd, POLLIN, 0};
             if (::poll(&p, 1, -1) <= 0)
@@ -65,9 +74,14 @@ private:
             const int fd = ::accept(listenFd, nullptr, nullptr);
             if (fd < 0)
                 continue;
-            CShellConversation conversation("yorvel32", [&](const std::string& command) {
-                if (take)
-                    (void)!::write(record, (command + "\n").data(), command.size() + 1);
+            CShellConversation conversation("yorvel32", [&](const ShellRequest& request) {
+                if (take) {
+                    const std::string command = request.command + "\n";
+                    const std::string activation =
+                        request.activation.xdgActivationToken + "\t" + request.activation.startupId + "\n";
+                    (void)!::write(record, command.data(), command.size());
+                    (void)!::write(activations, activation.data(), activation.size());
+                }
                 return take;
             });
             for (;;) {

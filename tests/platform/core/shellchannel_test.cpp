@@ -1,11 +1,14 @@
 // The shell channel without a window system: frames, the server's conversation, the command
-// texts, the socket path, taking the path over, and the client against scripted servers.
+// texts, the socket path, taking the path over, the client against scripted servers, and the
+// hand-over of a start to a window that is slow to answer.
 #include "platform/core/shellchannel.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -20,6 +23,7 @@
 #include "platform/core/commandline.h"
 #include "platform/core/shellcommand.h"
 #include "platform/core/shellconversation.h"
+#include "platform/core/shellhandover.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -154,6 +158,14 @@ TEST(ShellCommand, TextsTakenApartExactly) {
     const Case cases[] = {
         {"open", "[open(\"/home/a/x.evt\")]", true, ShellCommand::kOpen, "/home/a/x.evt"},
         {"open, the name up to the next quote", "[open(\"/a b.evt\" and more", true, ShellCommand::kOpen, "/a b.evt"},
+        {"an escaped double quote", R"([open("/a \"b\".evt")])", true, ShellCommand::kOpen, "/a \"b\".evt"},
+        {"an escaped backslash", R"([open("/a\\b.evt")])", true, ShellCommand::kOpen, R"(/a\b.evt)"},
+        {"an escaped backslash before the closing quote", R"([open("/a\\")])", true, ShellCommand::kOpen, R"(/a\)"},
+        {"any other backslash is itself, as in older texts", R"([open("C:\x\y.evt")])", true, ShellCommand::kOpen,
+         R"(C:\x\y.evt)"},
+        {"an escaped quote does not close the name", R"([open("/a\")])", false},
+        {"print to with escapes in its parts", R"([printto("/x\".evt","La\"ser","w\\","p")])", true,
+         ShellCommand::kPrintTo, "/x\".evt", "La\"ser", R"(w\)", "p"},
         {"open of an empty name", "[open(\"\")]", true, ShellCommand::kOpen, ""},
         {"print", "[print(\"/x.evt\")]", true, ShellCommand::kPrint, "/x.evt"},
         {"print to", "[printto(\"/x.evt\",\"Laser\",\"winspool\",\"LPT1:\")]", true, ShellCommand::kPrintTo,
@@ -191,9 +203,9 @@ TEST(ShellCommand, TextsTakenApartExactly) {
 
 TEST(ShellConversation, ARefusedCommandGetsANegativeAnswerAndGoesNowhere) {
     std::vector<std::string> offered;
-    CShellConversation conversation("yorvel32", [&](const std::string& command) {
-        offered.push_back(command);
-        return command != "b";
+    CShellConversation conversation("yorvel32", [&](const ShellRequest& request) {
+        offered.push_back(request.command);
+        return request.command != "b";
     });
     const auto out = conversation.Receive(Initiate() + Execute("a") + Execute("b") + Execute("c"));
     EXPECT_EQ(out.reply, EncodeShellFrame(kShellAck, Names("yorvel32", "system")) + kPositive +
@@ -208,7 +220,7 @@ TEST(ShellCommand, NamesMadeFullForAWindowInAnotherFolder) {
     ScopedCurrentDir inside(here.path());
     ASSERT_TRUE(inside.entered());
     const std::string h = here.path();
-    const std::string longest(kShellCommandLimit - 7 - h.size() - 2, 'n');  // quote at 518
+    const std::string longest(kShellCommandLimit - 7 - h.size() - 4, 'n');  // ends at the limit
     struct Case {
         const char* name;
         std::string text;
@@ -219,6 +231,7 @@ TEST(ShellCommand, NamesMadeFullForAWindowInAnotherFolder) {
         {"print", "[print(\"./a/b.evt\")]", "[print(\"" + h + "/a/b.evt\")]"},
         {"print to keeps its parts", "[printto(\"c.evt\",\"Laser\",\"w\",\"p\")] x",
          "[printto(\"" + h + "/c.evt\",\"Laser\",\"w\",\"p\")] x"},
+        {"a name with escapes, read and written again", R"([open("a\"b\\.evt")])", "[open(\"" + h + R"(/a\"b\.evt")])"},
         {"a full name stays", "[open(\"/x/a.evt\")]", "[open(\"/x/a.evt\")]"},
         {"an empty name stays", "[open(\"\")]", "[open(\"\")]"},
         {"a text nobody understands stays", "[ready()]", "[ready()]"},
@@ -235,6 +248,7 @@ TEST(ShellCommand, WhatAStartAsksOfTheRunningWindow) {
     ScopedTempDir here;
     ScopedCurrentDir inside(here.path());
     ASSERT_TRUE(inside.entered());
+    const std::string deepest = "/x/" + std::string(PATH_MAX - 4, 'n');  // the longest path there is
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -247,7 +261,9 @@ TEST(ShellCommand, WhatAStartAsksOfTheRunningWindow) {
         {"a quoted full file", {"\"/x/a b.evt\""}, "[open(\"/x/a b.evt\")]"},
         {"print", {"/p", "a.evt"}, std::nullopt},
         {"print to", {"/pt", "a.evt", "L", "d", "p"}, std::nullopt},
-        {"a name with a double quote", {"/x/a\"b.evt"}, std::nullopt},
+        {"a name with a double quote", {"/x/a\"b.evt"}, R"([open("/x/a\"b.evt")])"},
+        {"a name ending in a backslash", {R"(/x/a\)"}, R"([open("/x/a\\")])"},
+        {"the longest path", {deepest}, "[open(\"" + deepest + "\")]"},
         {"a name too long for a command", {"/x/" + std::string(kShellCommandLimit, 'n')}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -256,6 +272,63 @@ TEST(ShellCommand, WhatAStartAsksOfTheRunningWindow) {
         ParseCommandLine(info, c.args);
         EXPECT_EQ(ShellRequestForCommandLine(info), c.request);
     }
+}
+
+// Every name a start can be given reads back the same in the window.
+TEST(ShellCommand, NamesComeBackAsTheyWent) {
+    const std::string names[] = {
+        "/a.evt", R"(/a "b".evt)", R"(/a\b.evt)", R"(/a\\b.evt)", R"(/a\)", R"(/a\")", R"(/\"\\"\)",
+        "/" + std::string(PATH_MAX - 2, '"'), "/" + std::string(PATH_MAX - 2, '\\'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 40));
+        CCommandLineInfo info;
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+        info.m_strFileName = name;
+        const std::optional<std::string> request = ShellRequestForCommandLine(info);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_LE(request->size(), kShellCommandLimit);
+        const std::optional<ShellCommand> command = ParseShellCommand(*request);
+        ASSERT_TRUE(command.has_value());
+        EXPECT_EQ(command->fileName, name);
+        // And through a frame, as the channel carries it.
+        std::string bytes = EncodeShellFrame(kShellExecute, EncodeShellExecute(*request, {}));
+        ShellFrame frame;
+        ASSERT_EQ(TakeShellFrame(bytes, frame), ShellFrameStatus::kFrame);
+        EXPECT_EQ(DecodeShellExecute(frame.body).command, *request);
+    }
+}
+
+TEST(ShellExecute, TheLaunchersActivationGoesAfterTheCommand) {
+    const std::string command = "[open(\"/x.evt\")]";
+    struct Case {
+        const char* name;
+        std::string body;
+        ShellActivation activation;
+    };
+    const std::string longest(kShellMaxActivation, 't');
+    const Case cases[] = {
+        {"the command alone, as older senders send it", command, {}},
+        {"a token", command + "\0XDG_ACTIVATION_TOKEN=abc-123"s, {"abc-123", ""}},
+        {"a startup id", command + "\0DESKTOP_STARTUP_ID=kde-1_TIME42"s, {"", "kde-1_TIME42"}},
+        {"both, either order", command + "\0DESKTOP_STARTUP_ID=id\0XDG_ACTIVATION_TOKEN=tok"s, {"tok", "id"}},
+        {"the longest token", command + "\0XDG_ACTIVATION_TOKEN="s + longest, {longest, ""}},
+        {"one longer is dropped", command + "\0XDG_ACTIVATION_TOKEN="s + longest + "t", {}},
+        {"a blank or a control character is dropped",
+         command + "\0XDG_ACTIVATION_TOKEN=a b\0DESKTOP_STARTUP_ID=a\nb"s, {}},
+        {"an empty value is dropped", command + "\0XDG_ACTIVATION_TOKEN="s, {}},
+        {"unknown names and stray text are left out", command + "\0HOME=/root\0junk\0\0"s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShellRequest request = DecodeShellExecute(c.body);
+        EXPECT_EQ(request.command, command);
+        EXPECT_EQ(request.activation, c.activation);
+    }
+    const ShellActivation both{"tok", "id_TIME7"};
+    EXPECT_EQ(DecodeShellExecute(EncodeShellExecute(command, both)).activation, both);
+    EXPECT_EQ(EncodeShellExecute(command, {}), command) << "nothing is added without a launcher's";
+    EXPECT_EQ(EncodeShellExecute(command, {"a b", ""}), command) << "what is not valid is not sent";
 }
 
 class ShellPathTest : public testing::Test {
@@ -367,10 +440,10 @@ TEST(ShellListen, UnlistenLeavesASuccessorsSocket) {
     ::close(other);
 }
 
-// A server in a child process that answers one connection as told.
+// A server in a child process that answers one connection as told, after busyMs.
 enum class Script { kAcknowledge, kRefuse, kHangUpAfterInitiate, kSilent };
 
-pid_t StartScriptedServer(const std::string& path, Script script) {
+pid_t StartScriptedServer(const std::string& path, Script script, int busyMs = 0) {
     ShellListenResult listening = ShellListen(path);
     if (listening.listenFd < 0)
         return -1;
@@ -380,6 +453,7 @@ pid_t StartScriptedServer(const std::string& path, Script script) {
         ::close(listening.lockFd);
         return pid;
     }
+    ::usleep(static_cast<useconds_t>(busyMs) * 1000);
     pollfd p{listening.listenFd, POLLIN, 0};
     ::poll(&p, 1, 5000);
     const int fd = ::accept(listening.listenFd, nullptr, nullptr);
@@ -438,6 +512,76 @@ TEST(ShellSend, ClientReportsWhatTheServerAnswered) {
     EXPECT_EQ(ShellSendCommand(dir.file("yorvel32"), "yorvel32", "x", 300), ShellSendResult::kNoServer);
     WriteFileText(dir.file("plain"), "");
     EXPECT_EQ(ShellSendCommand(dir.file("plain"), "yorvel32", "x", 300), ShellSendResult::kNoServer);
+}
+
+// A start facing a window that holds the channel: it waits while the holder lives, tells once
+// that it does, and never reports "no window" while one lives.
+TEST(ShellHandOver, WaitsForALiveHolderAndOnlyForIt) {
+    enum Holder { kNone, kStaleSocket, kAnswersAtOnce, kBusyThenAnswers, kBusyThenRefuses, kNeverAnswers, kDiesWhileBusy };
+    struct Case {
+        const char* name;
+        Holder holder;
+        ShellHandOverResult result;
+        int notices;
+    };
+    const Case cases[] = {
+        {"nobody ever started", kNone, ShellHandOverResult::kNoWindow, 0},
+        {"the socket of one that died", kStaleSocket, ShellHandOverResult::kNoWindow, 0},
+        {"a window that answers", kAnswersAtOnce, ShellHandOverResult::kTaken, 0},
+        {"busy past the notice, then it answers", kBusyThenAnswers, ShellHandOverResult::kTaken, 1},
+        {"busy, then it refuses", kBusyThenRefuses, ShellHandOverResult::kRefused, 1},
+        {"it never answers: the start gives up", kNeverAnswers, ShellHandOverResult::kNoAnswer, 1},
+        {"it dies while the start waits", kDiesWhileBusy, ShellHandOverResult::kNoWindow, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        const std::string path = dir.file("yorvel32");
+        pid_t holder = -1;
+        switch (c.holder) {
+        case kNone:
+            break;
+        case kStaleSocket:
+            holder = StartScriptedServer(path, Script::kSilent);
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+            holder = -1;
+            break;
+        case kAnswersAtOnce:
+            holder = StartScriptedServer(path, Script::kAcknowledge);
+            break;
+        case kBusyThenAnswers:
+            holder = StartScriptedServer(path, Script::kAcknowledge, 600);
+            break;
+        case kBusyThenRefuses:
+            holder = StartScriptedServer(path, Script::kRefuse, 600);
+            break;
+        case kNeverAnswers:
+        case kDiesWhileBusy:
+            holder = StartScriptedServer(path, Script::kSilent);
+            break;
+        }
+        if (c.holder != kNone && c.holder != kStaleSocket) {
+            ASSERT_GT(holder, 0);
+        }
+        std::atomic<int> notices = 0;
+        CShellPatience patience(std::chrono::milliseconds(200), std::chrono::milliseconds(c.holder == kNeverAnswers ? 900 : 10000),
+                                [&notices] { ++notices; });
+        std::thread killer;
+        if (c.holder == kDiesWhileBusy)
+            killer = std::thread([holder] {
+                ::usleep(600 * 1000);
+                ::kill(holder, SIGKILL);
+            });
+        EXPECT_EQ(ShellHandOver(path, "yorvel32", {"[open(\"/x.evt\")]", {}}, patience), c.result);
+        EXPECT_EQ(notices, c.notices);
+        if (killer.joinable())
+            killer.join();
+        if (holder > 0) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+    }
 }
 
 }  // namespace

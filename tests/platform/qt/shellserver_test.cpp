@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -27,6 +28,7 @@
 
 #include "platform/core/commandline.h"
 #include "platform/core/shellchannel.h"
+#include "platform/core/shellcommand.h"
 #include "platform/qt/doctemplate.h"
 #include "platform/qt/document.h"
 #include "platform/qt/framewnd.h"
@@ -170,14 +172,18 @@ protected:
 
     // The application as the first instance runs it: one document, its window, the channel.
     void StartApp() {
-        app = std::make_unique<CWinApp>();
-        app->InitNames();
-        app->m_pszExeName = "yorvel32";  // the name the real executable looks for
-        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        MakeApp();
         app->OnFileNew();
         ASSERT_NE(app->m_pMainWnd, nullptr);
         app->EnableShellOpen();
         ASSERT_NE(app->GetShellServer(), nullptr);
+    }
+    // The application object with its one document type, before anything is started.
+    void MakeApp() {
+        app = std::make_unique<CWinApp>();
+        app->InitNames();
+        app->m_pszExeName = "yorvel32";  // the name the real executable looks for
+        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
     }
     std::string SocketPath() const { return home.runtimeDir() + "/yorvel32"; }
     CDocument* Document() const { return app->GetDocTemplate()->GetDocument(); }
@@ -197,7 +203,8 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
         QMessageBox::StandardButton answer = QMessageBox::NoButton;  // to the save prompt
         bool failOpen = false;
     };
-    const std::string name511(511 - 5, 'n');
+    const std::string longest = "/x/" + std::string(PATH_MAX - 4, 'n');
+    const std::string tooLong(kShellCommandLimit, 'n');
     const Case cases[] = {
         {"open", "[open(\"/x/a.evt\")]", kOpened, {"/x/a.evt"}},
         {"open, a name with blanks", "[open(\"/x/a b.evt\")]", kOpened, {"/x/a b.evt"}},
@@ -213,9 +220,9 @@ TEST_F(ShellServerTest, CommandTextsFromASecondProcess) {
         {"open without the closing quote", "[open(\"/x/a.evt)]", kNothing},
         {"letter case counts", "[OPEN(\"/x/a.evt\")]", kNothing},
         {"garbage", "hello, world", kNothing},
-        {"the closing quote is character 519", "[open(\"/" + name511 + ".evt\")]", kOpened,
-         {"/" + name511 + ".evt"}},
-        {"the closing quote is character 520", "[open(\"/" + name511 + "x.evt\")]", kNothing},
+        {"quotes and backslashes, escaped", R"([open("/x/a \"b\" \\ c\d.evt")])", kOpened, {R"(/x/a "b" \ c\d.evt)"}},
+        {"the longest path there is", "[open(\"" + longest + "\")]", kOpened, {longest}},
+        {"the closing quote past the length a text may have", "[open(\"/x/" + tooLong + "\")]", kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,20 +362,40 @@ TEST_F(ShellServerTest, PrintOfTheOpenFileAsksAboutItsChanges) {
     }
 }
 
-TEST_F(ShellServerTest, IdleConnectionsDoNotShutOutARequest) {
-    StartApp();
-    std::vector<std::unique_ptr<RawPeer>> idle;
-    for (std::size_t i = 0; i < CShellServer::kMaxConnections; ++i) {
-        idle.push_back(std::make_unique<RawPeer>(SocketPath()));
-        ASSERT_TRUE(idle.back()->connected);
-    }
-    Settle();  // all of them accepted
-    const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
-    EXPECT_EQ(sent.exitCode, 0) << sent.err;
-    EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
-    for (auto& peer : idle) {
-        EXPECT_TRUE(peer->WaitForHangUp(5000)) << "a peer that never speaks is dropped";
-        EXPECT_EQ(peer->received, "");
+TEST_F(ShellServerTest, StalledPeersDoNotShutOutARequest) {
+    struct Case {
+        const char* name;
+        std::string sent;    // then nothing more
+        std::string answer;  // before the hang-up
+    };
+    const Case cases[] = {
+        {"never a word", "", ""},
+        {"an initiate, then silence", kInitiate, kInitiateAck},
+        {"an initiate and half an execute", kInitiate + Frame(kShellExecute, "[open(\"/x/a.evt\")]").substr(0, 7),
+         kInitiateAck},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartApp();
+        // Only the deadline of each frame may end them, not that of the conversation.
+        app->GetShellServer()->SetDeadline(60000);
+        std::vector<std::unique_ptr<RawPeer>> stalled;
+        for (std::size_t i = 0; i < CShellServer::kMaxConnections; ++i) {
+            stalled.push_back(std::make_unique<RawPeer>(SocketPath()));
+            ASSERT_TRUE(stalled.back()->connected);
+            stalled.back()->Send(c.sent);
+        }
+        Settle();  // all of them accepted and answered
+        g_opened.clear();
+        const Sent sent = SendFromAnotherProcess("[open(\"/x/a.evt\")]");
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+        for (auto& peer : stalled) {
+            EXPECT_TRUE(peer->WaitForHangUp(3000)) << "a peer that stops speaking is dropped";
+            EXPECT_EQ(peer->received, c.answer);
+        }
+        app.reset();
+        Settle(10);
     }
 }
 
@@ -501,10 +528,7 @@ TEST_F(ShellServerTest, AnInstanceThatFindsTheChannelTakenHandsItsCommandLineOve
         // Two starts at the same moment: the other one won the lock and owns the socket.
         ShellStandIn winner(caseHome.runtimeDir() + "/yorvel32", records.file("sent.txt"));
         ASSERT_TRUE(winner.listening());
-        app = std::make_unique<CWinApp>();
-        app->InitNames();
-        app->m_pszExeName = "yorvel32";
-        app->AddDocTemplate(CSingleDocTemplate::For<ShellDoc, CFrameWnd, ShellView>(1));
+        MakeApp();
         app->EnableShellOpen();
         EXPECT_EQ(app->GetShellServer(), nullptr);
         CCommandLineInfo info;
@@ -520,6 +544,68 @@ TEST_F(ShellServerTest, AnInstanceThatFindsTheChannelTakenHandsItsCommandLineOve
             EXPECT_EQ(app->ExitInstance(), 0);
             EXPECT_FALSE(std::filesystem::exists(caseHome.configDir() + "/yorvel32.INI"))
                 << "a start that handed over writes no settings";
+        }
+        g_opened.clear();
+        app.reset();
+        Settle(10);
+    }
+}
+
+// Two starts at the same moment, and the winner is busy before it answers: the other waits for
+// it and never becomes a second window, unless the winner dies meanwhile.
+TEST_F(ShellServerTest, AnInstanceThatLostTheLockWaitsForTheWinner) {
+    enum Then { kAnswers, kNeverAnswers, kDies };
+    struct Case {
+        const char* name;
+        Then then;
+        bool handedOver;
+        int exitCode;
+        std::string err;
+    };
+    const std::string waiting = "Waiting for the running Yorvel window...\n";
+    const Case cases[] = {
+        {"the winner answers", kAnswers, true, 0, waiting},
+        {"it never answers", kNeverAnswers, true, 1, waiting + "The running Yorvel window does not answer.\n"},
+        {"it dies: this instance takes the channel and starts", kDies, false, 0, waiting},
+    };
+    ScopedEnv wait("YORVEL_TEST_SHELL_WAIT", "200,1500");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserHome caseHome;
+        ScopedTempDir records;
+        ShellStandIn winner(caseHome.runtimeDir() + "/yorvel32", records.file("sent.txt"));
+        ASSERT_TRUE(winner.listening());
+        winner.Signal(SIGSTOP);
+        MakeApp();
+        app->EnableShellOpen();
+        ASSERT_EQ(app->GetShellServer(), nullptr);
+        std::thread later;
+        if (c.then != kNeverAnswers)
+            later = std::thread([&winner, &c] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                winner.Signal(c.then == kAnswers ? SIGCONT : SIGKILL);
+            });
+        CCommandLineInfo info;
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+        info.m_strFileName = "/x/a.evt";
+        testing::internal::CaptureStderr();
+        const bool started = app->ProcessShellCommand(info);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (later.joinable())
+            later.join();
+        // What the window's own start says after it (Qt's warnings) is not this test's.
+        EXPECT_TRUE(err.starts_with(c.err)) << err;
+        EXPECT_EQ(err.find(waiting, 1), std::string::npos) << "told once: " << err;
+        EXPECT_EQ(started, !c.handedOver);
+        if (c.handedOver) {
+            EXPECT_EQ(app->m_pMainWnd, nullptr) << "no window of its own";
+            EXPECT_EQ(app->ExitInstance(), c.exitCode);
+            EXPECT_EQ(winner.Received(), c.exitCode == 0 ? std::vector<std::string>{"[open(\"/x/a.evt\")]"}
+                                                         : std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(g_opened, std::vector<std::string>{"/x/a.evt"});
+            ASSERT_NE(app->GetShellServer(), nullptr) << "the channel is this instance's now";
+            EXPECT_TRUE(app->GetShellServer()->IsListening());
         }
         g_opened.clear();
         app.reset();
