@@ -91,8 +91,15 @@ TEST_F(ListingFaultsTest, AnyNumberOfWarningDays) {
             window.emplace_back(row.message);
         EXPECT_EQ(window, c.rows);
 
+        // --days takes no count below 0; the settings file still may.
         int status = -1;
-        EXPECT_EQ(Listed({"--list", path, "--days", std::to_string(c.days), "--tsv"}, status), c.rows);
+        if (c.days < 0) {
+            WriteFileText(home.configDir() + "/yorvel32.INI",
+                          "[Event Codes]\r\nWarning Days=" + std::to_string(c.days) + "\r\n");
+            EXPECT_EQ(Listed({"--list", path, "--tsv"}, status), c.rows);
+        } else {
+            EXPECT_EQ(Listed({"--list", path, "--days", std::to_string(c.days), "--tsv"}, status), c.rows);
+        }
         EXPECT_EQ(status, kExitOk);
     }
 }

@@ -107,7 +107,6 @@ TEST_F(ListingTest, DaysAndAllChooseTheRows) {
         {"--days=N form", {"--list", "--days=7", "--tsv", path},
          "Saturday\tJune\t08, 1996\t36\tin seven days\n"},
         {"zero days: today only", {"--list", path, "--days", "0", "--tsv"}, ""},
-        {"negative days", {"--list", path, "--days", "-3", "--tsv"}, ""},
         {"all wins over days", {"--list", path, "--days", "0", "--all", "--tsv"},
          "Saturday\tJune\t08, 1996\t36\tin seven days\nSunday\tJune\t09, 1996\t36\tin eight days\n"},
     };
@@ -168,8 +167,11 @@ TEST_F(ListingTest, BadOptionsAreOneLineAndAHint) {
     struct Case { std::vector<std::string> args; std::string line; };
     const Case cases[] = {
         {{"--list", "--days"}, "--days needs a number of days"},
-        {{"--list", "--days", "seven"}, "--days needs a whole number, not 'seven'"},
-        {{"--days=99999999999", "--list"}, "--days needs a whole number, not '99999999999'"},
+        {{"--list", "--days", "seven"}, "--days needs a whole number of 0 or more, not 'seven'"},
+        {{"--days=99999999999", "--list"}, "--days needs a whole number of 0 or more, not '99999999999'"},
+        {{"--list", "--days", "-3"}, "--days needs a whole number of 0 or more, not '-3'"},
+        {{"--days=-1", "--list"}, "--days needs a whole number of 0 or more, not '-1'"},
+        {{"--notify", "--days", "-1"}, "--days needs a whole number of 0 or more, not '-1'"},
         {{"--list", "--colour"}, "unknown option '--colour'"},
         {{"a.evt", "--list", "-x"}, "unknown option '-x'"},
         {{"--list", "a.evt", "b.evt"}, "only one event file can be listed"},
@@ -202,7 +204,6 @@ TEST_F(ListingTest, OwnOptionsStandAnywhere) {
         {"list last", {"--tsv", path, "--list"}, both},
         {"days before list", {"--days", "7", path, "--tsv", "--list"}, seven},
         {"days= after file", {path, "--days=7", "--list", "--tsv"}, seven},
-        {"negative days as a value", {"--list", "--days", "-1", path, "--tsv"}, ""},
         {"all anywhere", {"--all", "--days=0", "--tsv", "--list", path}, both},
     };
     for (const Case& c : cases) {
