@@ -251,8 +251,9 @@ std::vector<CEventList::NewEvent> RandomEvents(std::mt19937& rng, std::size_t co
     return out;
 }
 
-// Reading a file must leave exactly what one AddEvent per record would, with today taken once,
-// whether the list starts empty or not, and the records already there keep their places.
+// Reading a file, and adding many at once, must leave exactly what one AddEvent per record
+// would, with today taken once, whether the list starts empty or not, and the records already
+// there keep their places.
 TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
     struct Case {
         const char* name;
@@ -272,22 +273,33 @@ TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
         const std::vector<CEventList::NewEvent> first = RandomEvents(rng, c.before, c.wild);
         const std::vector<CEventList::NewEvent> second = RandomEvents(rng, c.batch, c.wild);
 
-        CEventList oneByOne, bulk;
+        CEventList oneByOne, bulk, merged;
         SetTodayForTesting(19960601);
         for (const auto& e : first) {
             oneByOne.AddEvent(e.type, e.dateCode, e.message);
             bulk.AddEvent(e.type, e.dateCode, e.message);
+            merged.AddEvent(e.type, e.dateCode, e.message);
         }
-        std::vector<const EventEntry*> earlier;
+        std::vector<const EventEntry*> earlier, earlierMerged;
         for (const EventEntry& e : bulk) earlier.push_back(&e);
+        for (const EventEntry& e : merged) earlierMerged.push_back(&e);
 
         SetTodayForTesting(19961231);  // the file is read on another day
+        std::vector<CEventList::NewEvent> turnedAway, turnedAwayMerged;
+        oneByOne.CollectTurnedAway(&turnedAway);
+        merged.CollectTurnedAway(&turnedAwayMerged);
         for (const auto& e : second) oneByOne.AddEvent(e.type, e.dateCode, e.message);
+        std::vector<CEventList::EventView> views;
+        for (const auto& e : second) views.push_back({e.type, e.dateCode, e.message});
+        merged.AddEvents(views);
         SetTodayForTesting(19600101);  // the load must use the day it is given
         LoadEventRecords(bulk, second, 19961231);
 
         EXPECT_EQ(Contents(bulk), Contents(oneByOne));
+        EXPECT_EQ(Contents(merged), Contents(oneByOne));
+        EXPECT_EQ(turnedAwayMerged.size(), turnedAway.size());
         for (const EventEntry* e : earlier) EXPECT_TRUE(bulk.Find(e));
+        for (const EventEntry* e : earlierMerged) EXPECT_TRUE(merged.Find(e));
     }
 }
 
