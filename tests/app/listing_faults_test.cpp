@@ -25,7 +25,7 @@ protected:
     void SetUp() override { SetTodayForTesting(kToday); }
     void TearDown() override { SetTodayForTesting(std::nullopt); }
 
-    // The messages of the listed rows, from the terminal's tab-separated lines.
+    // The messages of the listed rows, from the terminal's tab-separated lines (the fifth field).
     std::vector<std::string> Listed(const std::vector<std::string>& args, int& status) {
         TerminalContext context{"yorvel32", home.configDir() + "/yorvel32.INI"};
         std::ostringstream out, err;
@@ -34,8 +34,11 @@ protected:
         std::istringstream lines(out.str());
         std::string line;
         std::getline(lines, line);  // the date line
-        while (std::getline(lines, line))
-            messages.push_back(line.substr(line.rfind('\t') + 1));
+        while (std::getline(lines, line)) {
+            std::size_t at = 0;
+            for (int field = 0; field < 4; ++field) at = line.find('\t', at) + 1;
+            messages.push_back(line.substr(at, line.find('\t', at) - at));
+        }
         return messages;
     }
 
