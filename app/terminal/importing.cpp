@@ -37,11 +37,7 @@ int Fail(const TerminalContext& context, const std::string& message, std::ostrea
 // The list written to path through the safe save, so a failure leaves the old file whole.
 std::optional<std::string> SaveEvents(const std::string& path, CEventList& list) {
     try {
-        CSafeSaveFile::Save(path, [&list](CFile& file) {
-            CArchive ar(file, CArchive::store);
-            SerializeEventFile(ar, list);
-            ar.Close();
-        });
+        CSafeSaveFile::SaveArchive(path, [&list](CArchive& ar) { SerializeEventFile(ar, list); });
     } catch (...) {
         return DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
     }

@@ -54,11 +54,10 @@ public:
     virtual void OnCloseDocument();
     virtual void DeleteContents();
     virtual void Serialize(CArchive& ar);
-    // The opened file into the document; by default an empty file is an empty document and
-    // anything else goes through Serialize.
+    // The opened file into the document, through Serialize (whose format says what an empty
+    // file holds).
     virtual void ReadDocumentFile(CFile& file);
-    // The same file's bytes, read ahead: empty is an empty document, the rest goes through
-    // Serialize.
+    // The same file's bytes, read ahead, through Serialize.
     void ReadDocumentBytes(std::span<const std::uint8_t> bytes);
 
     // Save to pathName, or (none) ask for a name first. With bReplace the document takes the

@@ -359,7 +359,7 @@ TEST_F(EventFileTest, EveryCutKeepsTheWholeRecordsBeforeIt) {
         }
         ASSERT_EQ(at, whole.size());
     }
-    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {  // no bytes at all: an empty file
         SCOPED_TRACE("cut at " + std::to_string(cut));
         std::vector<CEventList::NewEvent> kept;
         for (std::size_t i = 0; i < events.size(); ++i)
@@ -439,6 +439,28 @@ TEST_F(EventFileTest, ReadEventFileTakesAWholeFile) {
         std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return std::get<2>(a) < std::get<2>(b); });
         EXPECT_EQ(Records(list), expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file of no bytes at all is a document not saved yet, however it is read: from a file, or
+// from bytes read ahead of it.
+TEST(EventFileEmpty, NoBytesAtAllHoldNoRecords) {
+    CEventList list;
+    const std::vector<std::uint8_t> none;
+    CArchive bytes{std::span<const std::uint8_t>(none)};
+    EXPECT_EQ(SerializeEventFile(bytes, list), EventFileResult::ok);
+    EXPECT_TRUE(list.IsEmpty());
+
+    ScopedTempDir dir;
+    const std::string path = dir.file("blank.evt");
+    WriteFileText(path, "");
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    EXPECT_EQ(ReadEventFile(file, list), EventFileResult::ok);
+    EXPECT_TRUE(list.IsEmpty());
 }
 
 }  // namespace
