@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/core/archive.h"
+#include "platform/core/hugepages.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ void CEventList::Load(CArchive& ar, DateCode today) {
     CArchive in(std::span(reinterpret_cast<const std::uint8_t*>(bytes.get()), size));
     std::vector<EventEntry> records;
     records.reserve(std::min(static_cast<std::size_t>(count), size / kMinRecordSize));
+    AdviseHugePages(records.data(), records.capacity() * sizeof(EventEntry));
     std::string wide;
     std::exception_ptr cut;  // a file cut short keeps the records before the cut
     try {
