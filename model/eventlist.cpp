@@ -32,8 +32,14 @@ void MakeRoomForOne(std::vector<T>& v) {
 
 // Stable sort of (code, position) keys by their upper 32 bits, in two counting passes of 16
 // bits each: linear in the count, where a sort by comparison was a fifth of the listing's time
-// on 10^6 events. A pass whose digit is the same for every key is skipped.
+// on 10^6 events. A pass whose digit is the same for every key is skipped. Below some
+// thousands of keys the counting tables cost more than they save, and the keys, being unique,
+// sort the same by comparison.
 void RadixSortByCode(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < (std::size_t{1} << 14)) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
     std::vector<std::uint64_t> scratch(keys.size());
     std::vector<std::size_t> place(std::size_t{1} << 16);
     for (const int shift : {32, 48}) {
