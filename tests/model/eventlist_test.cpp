@@ -265,7 +265,7 @@ TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
         {"empty batch", 1, 5, 0, false},       {"one into empty", 2, 0, 1, false},
         {"plain into empty", 3, 0, 500, false}, {"plain after some", 4, 300, 500, false},
         {"damaged after some", 5, 300, 500, true}, {"large damaged", 6, 100, 5000, true},
-        {"large plain", 7, 1000, 5000, false},
+        {"large plain", 7, 1000, 5000, false},  {"sorted by counting", 9, 200, 20000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
