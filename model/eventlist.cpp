@@ -30,38 +30,20 @@ void MakeRoomForOne(std::vector<T>& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() < 4 ? 4 : v.size() * 2);
 }
 
-// Stable sort of (code, position) keys by their upper 32 bits, in two counting passes of 16
-// bits each: linear in the count, where a sort by comparison was a fifth of the listing's time
-// on 10^6 events. A pass whose digit is the same for every key is skipped. Below some
-// thousands of keys the counting tables cost more than they save, and the keys, being unique,
-// sort the same by comparison.
-void RadixSortByCode(std::vector<std::uint64_t>& keys) {
-    if (keys.size() < (std::size_t{1} << 14)) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    std::vector<std::uint64_t> scratch(keys.size());
-    std::vector<std::size_t> place(std::size_t{1} << 16);
-    for (const int shift : {32, 48}) {
-        std::fill(place.begin(), place.end(), 0);
-        for (const std::uint64_t key : keys) ++place[key >> shift & 0xFFFF];
-        if (place[keys.front() >> shift & 0xFFFF] == keys.size()) continue;
-        std::size_t sum = 0;
-        for (std::size_t& p : place) sum += std::exchange(p, sum);
-        for (const std::uint64_t key : keys) scratch[place[key >> shift & 0xFFFF]++] = key;
-        keys.swap(scratch);
-    }
+// A 16-bit digit of a record's code, biased so that the digits order signed codes.
+inline std::size_t Digit(const EventEntry* record, int shift) {
+    return (static_cast<std::uint32_t>(record->m_nNextCode) ^ 0x80000000u) >> shift & 0xFFFF;
 }
 
 // The records in order of next code, equal codes in the order they have.
 std::vector<EventEntry*> InListOrder(std::vector<EventEntry>& records) {
     const std::size_t n = records.size();
+    std::vector<EventEntry*> sorted(n);
     const auto byCode = [](const EventEntry& a, const EventEntry& b) { return a.m_nNextCode < b.m_nNextCode; };
     const auto split = std::is_sorted_until(records.begin(), records.end(), byCode);
     if (std::is_sorted(split, records.end(), byCode)) {
         // A file is saved in list order: read on that day it is one run; later, the records
         // whose day has passed meanwhile move a year on, which makes two runs to merge.
-        std::vector<EventEntry*> sorted(n);
         const std::size_t middle = static_cast<std::size_t>(split - records.begin());
         for (std::size_t a = 0, b = middle, k = 0; k < n; ++k) {
             const bool first = b == n || (a < middle && records[a].m_nNextCode <= records[b].m_nNextCode);
@@ -69,19 +51,44 @@ std::vector<EventEntry*> InListOrder(std::vector<EventEntry>& records) {
         }
         return sorted;
     }
-    std::vector<EventEntry*> sorted;
-    if (n > std::numeric_limits<std::uint32_t>::max()) {  // positions past 32 bits: no keys
-        for (EventEntry& record : records) sorted.push_back(&record);
+    // Below some thousands the counting tables cost more than they save.
+    if (n < (std::size_t{1} << 14)) {
+        for (std::size_t i = 0; i < n; ++i) sorted[i] = &records[i];
         std::stable_sort(sorted.begin(), sorted.end(), ByNextCode);
         return sorted;
     }
-    // The records stay where they are (moving them into list order would hold them twice).
-    std::vector<std::uint64_t> keys(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
-    RadixSortByCode(keys);
-    sorted.resize(n);
-    for (std::size_t k = 0; k < n; ++k) sorted[k] = &records[keys[k] & 0xFFFFFFFFu];
+    // A stable counting sort by the code's two 16-bit halves, low then high: linear in the
+    // count, where a sort by comparison was a fifth of the listing's time on 10^6 events. The
+    // records stay where they are (moving them into list order would hold them twice). A half
+    // that is the same for every record is skipped: a year's next occurrences share the high
+    // half, so the usual file takes one pass, straight from the records.
+    std::vector<std::size_t> low(std::size_t{1} << 16), high(std::size_t{1} << 16);
+    for (const EventEntry& record : records) {
+        ++low[Digit(&record, 0)];
+        ++high[Digit(&record, 16)];
+    }
+    const auto starts = [](std::vector<std::size_t>& place) {
+        std::size_t sum = 0;
+        for (std::size_t& p : place) sum += std::exchange(p, sum);
+    };
+    const bool byLow = low[Digit(&records.front(), 0)] != n;
+    const bool byHigh = high[Digit(&records.front(), 16)] != n;
+    if (byLow && byHigh) {
+        starts(low);
+        std::vector<EventEntry*> byLowHalf(n);
+        for (EventEntry& record : records) byLowHalf[low[Digit(&record, 0)]++] = &record;
+        starts(high);
+        for (std::size_t i = 0; i < n; ++i) {
+            // Reached out of file order; asked for ahead, the records come in time.
+            if (i + 16 < n) __builtin_prefetch(byLowHalf[i + 16]);
+            sorted[high[Digit(byLowHalf[i], 16)]++] = byLowHalf[i];
+        }
+        return sorted;
+    }
+    const int shift = byLow ? 0 : 16;
+    std::vector<std::size_t>& place = byLow ? low : high;
+    starts(place);
+    for (EventEntry& record : records) sorted[place[Digit(&record, shift)]++] = &record;
     return sorted;
 }
 

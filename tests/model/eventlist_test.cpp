@@ -377,4 +377,16 @@ TEST_F(EventListTest, LargeSpreadFilesSortAsTheirParts) {
     EXPECT_EQ(Contents(whole), Contents(inParts));
 }
 
+// A year's birthdays share the upper half of their next codes, so counting sorts them in one
+// pass: the same order as one AddEvent each.
+TEST_F(EventListTest, AYearOfBirthdaysSortsAsOneByOne) {
+    std::mt19937 rng(10);
+    std::vector<CEventList::NewEvent> events = RandomEvents(rng, 20000, false);
+    for (auto& e : events) e.type = Birthday;
+    CEventList oneByOne, loaded;
+    for (const auto& e : events) oneByOne.AddEvent(e.type, e.dateCode, e.message);
+    LoadEventRecords(loaded, events, 19960601);
+    EXPECT_EQ(Contents(loaded), Contents(oneByOne));
+}
+
 }  // namespace
