@@ -31,7 +31,7 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
     std::vector<UpcomingRow> rows;
     // Sized once: growing would hold the old rows and the new at the same time.
     std::size_t due = 0;
-    ForEachUpcoming(list, today, warningDays, showAll, [&](const EventEntry&) { ++due; });
+    ForEachUpcoming<false>(list, today, warningDays, showAll, [&](const EventEntry&) { ++due; });
     rows.reserve(due);
     UpcomingDates dates;
     ForEachUpcoming(list, today, warningDays, showAll, [&](const EventEntry& entry) {

@@ -46,8 +46,9 @@ DateCode UpcomingLimit(DateCode today, std::int32_t warningDays, bool showAll);
 
 // Calls visit(entry) for each record listed: those whose next occurrence is at most the limit,
 // nearest first, save an alarm whose day is over (a window that ran past midnight keeps it
-// with the file's events, but it is due no more).
-template <class Visit>
+// with the file's events, but it is due no more). kReadsMessages: whether visit reads the
+// messages' bytes, or only the records.
+template <bool kReadsMessages = true, class Visit>
 void ForEachUpcoming(const CEventList& list, DateCode today, std::int32_t warningDays, bool showAll,
                      Visit&& visit) {
     const DateCode limit = UpcomingLimit(today, warningDays, showAll);
@@ -59,7 +60,7 @@ void ForEachUpcoming(const CEventList& list, DateCode today, std::int32_t warnin
     for (int i = 0; i < 8 && text != list.end(); ++i) ++text;
     for (const EventEntry& entry : list) {
         if (record != list.end()) __builtin_prefetch(&*record++);
-        if (text != list.end()) __builtin_prefetch((text++)->m_strMessage.data());
+        if (kReadsMessages && text != list.end()) __builtin_prefetch((text++)->m_strMessage.data());
         if (entry.m_nNextCode > limit) break;
         if (entry.m_nType == Alarm && entry.m_nNextCode < today) continue;
         visit(entry);

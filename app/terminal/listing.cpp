@@ -96,14 +96,6 @@ ChosenEventFile ChooseEventFile(const std::optional<std::string>& file, const Te
 
 namespace {
 
-// Columns are measured in characters, not bytes.
-std::size_t DisplayWidth(std::string_view utf8) {
-    std::size_t width = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-    return width;
-}
-
 // The listing's columns; the message stands last, so its width never pads anything.
 constexpr std::size_t kColumns = 6;
 constexpr const char* kHeadings[kColumns] = {"Day", "Month", "Day, Year", "Years", "Kind", "Event"};
@@ -131,12 +123,13 @@ private:
 };
 
 // One pass over the due records, handing each row's cells (the message as stored) to write.
-// The rows are not kept: a listing of every event of a large file would hold them all.
-template <class Write>
+// The rows are not kept: a listing of every event of a large file would hold them all. Every
+// cell but the message is ASCII from the program's own tables, so its width is its length.
+template <bool kReadsMessages = true, class Write>
 void ForEachListedRow(const CEventList& list, DateCode today, std::int32_t warningDays, bool showAll,
                       Write&& write) {
     UpcomingDates dates;
-    ForEachUpcoming(list, today, warningDays, showAll, [&](const EventEntry& entry) {
+    ForEachUpcoming<kReadsMessages>(list, today, warningDays, showAll, [&](const EventEntry& entry) {
         dates.Take(entry.m_nNextCode);
         const std::string years = UpcomingYears(entry);
         const std::string_view cells[kColumns] = {dates.weekday, dates.month, dates.dayAndYear, years,
@@ -162,10 +155,10 @@ void WriteTsv(BlockWriter& writer, const CEventList& list, DateCode today, std::
 // nothing written, when no row is due.
 bool WriteTable(BlockWriter& writer, const CEventList& list, DateCode today, std::int32_t warningDays, bool showAll) {
     std::size_t widths[kColumns] = {};
-    for (std::size_t c = 0; c < kColumns; ++c) widths[c] = DisplayWidth(kHeadings[c]);
+    for (std::size_t c = 0; c < kColumns; ++c) widths[c] = std::string_view(kHeadings[c]).size();
     bool any = false;
-    ForEachListedRow(list, today, warningDays, showAll, [&](const std::string_view (&cells)[kColumns]) {
-        for (std::size_t c = 0; c + 1 < kColumns; ++c) widths[c] = std::max(widths[c], DisplayWidth(cells[c]));
+    ForEachListedRow<false>(list, today, warningDays, showAll, [&](const std::string_view (&cells)[kColumns]) {
+        for (std::size_t c = 0; c + 1 < kColumns; ++c) widths[c] = std::max(widths[c], cells[c].size());
         any = true;
     });
     if (!any) return false;
@@ -177,7 +170,7 @@ bool WriteTable(BlockWriter& writer, const CEventList& list, DateCode today, std
                 AppendPrintable(text, cells[c]);
                 break;
             }
-            const std::size_t pad = widths[c] - DisplayWidth(cells[c]);
+            const std::size_t pad = widths[c] - cells[c].size();
             if (kRightAligned[c]) text.append(pad, ' ');
             text += cells[c];
             if (!kRightAligned[c]) text.append(pad, ' ');
