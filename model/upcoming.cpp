@@ -34,7 +34,8 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
     ForEachUpcoming<false>(list, today, warningDays, showAll, [&](const EventEntry&) { ++due; });
     rows.reserve(due);
     UpcomingDates dates;
-    ForEachUpcoming(list, today, warningDays, showAll, [&](const EventEntry& entry) {
+    // The rows view the messages; their bytes are read when a row is shown.
+    ForEachUpcoming<false>(list, today, warningDays, showAll, [&](const EventEntry& entry) {
         dates.Take(entry.m_nNextCode);
         // Each field built in place: a default row first would cost a clearing store per row.
         rows.emplace_back(dates.weekday, dates.month, dates.dayAndYear, UpcomingYears(entry), entry.m_strMessage,
