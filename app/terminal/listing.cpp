@@ -101,7 +101,8 @@ constexpr std::size_t kColumns = 6;
 constexpr const char* kHeadings[kColumns] = {"Day", "Month", "Day, Year", "Years", "Kind", "Event"};
 constexpr bool kRightAligned[kColumns] = {false, false, true, true, false, false};
 
-// Written in blocks: one stream call per row was most of a long listing's time.
+// Written in blocks of 64 KiB: a listing of many rows makes one stream call per block, not
+// several per row.
 class BlockWriter {
 public:
     explicit BlockWriter(std::ostream& out) : m_out(out) {}
