@@ -20,10 +20,10 @@ std::string Key(std::int32_t type, DateCode dateCode, std::string_view message) 
 
 }  // namespace
 
-EventKeySet::EventKeySet(const CEventList& list) {
-    m_keys.reserve(list.GetCount() * 2);
+EventKeySet::EventKeySet(const CEventList& list, const std::unordered_set<std::uint64_t>& dates) {
     for (const EventEntry& e : list)
-        m_keys.insert(Key(e.m_nType, e.m_nDateCode, e.m_strMessage));
+        if (dates.contains(TypeAndDate(e.m_nType, e.m_nDateCode)))
+            m_keys.insert(Key(e.m_nType, e.m_nDateCode, e.m_strMessage));
 }
 
 bool EventKeySet::Insert(std::int32_t type, DateCode dateCode, std::string_view message) {

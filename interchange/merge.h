@@ -29,10 +29,15 @@ struct MergeResult {
     std::size_t passedAlarms = 0;  // alarms before today, which the list turns away
 };
 
-// The events already in a list, looked up in constant time.
+// The events already in a list, looked up in constant time. Only those of a type and date in
+// `dates` (type in the upper, date code in the lower 32 bits) are kept: an import of a few
+// events into a large file then keys a few of its events, not all.
 class EventKeySet {
 public:
-    explicit EventKeySet(const CEventList& list);
+    EventKeySet(const CEventList& list, const std::unordered_set<std::uint64_t>& dates);
+    static std::uint64_t TypeAndDate(std::int32_t type, DateCode dateCode) {
+        return std::uint64_t{static_cast<std::uint32_t>(type)} << 32 | static_cast<std::uint32_t>(dateCode);
+    }
     // True when the event was not there; it is then remembered.
     bool Insert(std::int32_t type, DateCode dateCode, std::string_view message);
 
@@ -44,17 +49,21 @@ private:
 template <class Records>
 MergeResult AddNewEvents(CEventList& list, const Records& records, DateCode today) {
     MergeResult result;
-    EventKeySet known(list);
+    std::unordered_set<std::uint64_t> dates;
+    for (const auto& r : records) dates.insert(EventKeySet::TypeAndDate(r.type, r.dateCode));
+    EventKeySet known(list, dates);
+    std::vector<CEventList::EventView> added;
     for (const auto& r : records) {
         if (r.type == Alarm && r.dateCode < today) {
             ++result.passedAlarms;
         } else if (known.Insert(r.type, r.dateCode, r.message)) {
-            list.AddEvent(r.type, r.dateCode, r.message);
-            ++result.added;
+            added.push_back({r.type, r.dateCode, r.message});
         } else {
             ++result.alreadyThere;
         }
     }
+    list.AddEvents(added);
+    result.added = added.size();
     return result;
 }
 

@@ -3,28 +3,26 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <limits>
 
-// The calendar is proleptic Gregorian integer arithmetic on a 64-bit count of days since
-// 1970-01-01 (after Howard Hinnant's civil-date algorithms), so every code that fits in 32 bits
-// has a date, in every time zone. A local midnight plus whole days is the same local date plus
-// calendar days, whatever the zone's offsets do in between; only "today" needs the C library.
+// The calendar is std::chrono's proleptic Gregorian one. Its years reach +-32767 only, while
+// a 32-bit code holds years to +-214748 and a sum of days goes further still; the calendar
+// repeats every 400 years (146097 days, a whole number of weeks), so a date is taken as the
+// same day of an era inside chrono's range plus whole eras. A local midnight plus whole days
+// is the same local date plus calendar days, whatever the zone's offsets do in between; only
+// "today" needs the C library.
 
 namespace {
 
+namespace chr = std::chrono;
+
+constexpr std::int64_t kEraYears = 400;
+constexpr std::int64_t kEraDays = 146097;
+
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// month in [1, 12], day in [1, 31] or beyond: days past the month's first are simply added.
-constexpr std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2;
-    const std::int64_t era = FloorDiv(year, 400);
-    const std::int64_t yoe = year - era * 400;                                   // [0, 399]
-    const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;              // [0, 146096]
-    return era * 146097 + doe - 719468;
 }
 
 struct Civil {
@@ -33,16 +31,12 @@ struct Civil {
     std::int32_t day;    // [1, 31]
 };
 
-constexpr Civil CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = FloorDiv(days, 146097);
-    const std::int64_t doe = days - era * 146097;                                // [0, 146096]
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
-    const std::int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
-    const auto day = static_cast<std::int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<std::int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2), month, day};
+// Days since 1970-01-01.
+Civil CivilFromDays(std::int64_t days) {
+    const std::int64_t eras = FloorDiv(days, kEraDays);
+    const chr::year_month_day date{chr::sys_days{chr::days{days - eras * kEraDays}}};  // 1970..2369
+    return {int{date.year()} + eras * kEraYears, static_cast<std::int32_t>(unsigned{date.month()}),
+            static_cast<std::int32_t>(unsigned{date.day()})};
 }
 
 // Days since 1970-01-01 of the date the C library's mktime makes of the code's parts: a month
@@ -50,14 +44,18 @@ constexpr Civil CivilFromDays(std::int64_t days) {
 std::int64_t NormalisedDays(DateCode code) {
     std::int32_t year = 0, month = 0, day = 0;
     SplitDateCode(code, year, month, day);
-    const std::int64_t month0 = std::int64_t{month} - 1;
-    const std::int64_t carry = FloorDiv(month0, 12);
-    return DaysFromCivil(year + carry, month0 - carry * 12 + 1, 1) + (day - 1);
+    const std::int64_t eras = FloorDiv(year, kEraYears);
+    // The era's year is in [0, 399] and the parts in [-99, 99], well inside chrono's range.
+    const chr::year_month first =
+        chr::year{static_cast<int>(year - eras * kEraYears)} / chr::January + chr::months{month - 1};
+    const chr::sys_days days = chr::sys_days{first / 1} + chr::days{day - 1};
+    return days.time_since_epoch().count() + eras * kEraDays;
 }
 
-// Sunday is 0, as in struct tm.
+// Sunday is 0, as in struct tm. Whole eras are whole weeks.
 int WeekdayFromDays(std::int64_t days) {
-    return static_cast<int>(days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6);
+    const std::int64_t inEra = days - FloorDiv(days, kEraDays) * kEraDays;
+    return static_cast<int>(chr::weekday{chr::sys_days{chr::days{inEra}}}.c_encoding());
 }
 
 constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",

@@ -14,6 +14,9 @@ EventFileResult SerializeEventFile(CArchive& ar, CEventList& list) {
         list.Serialize(ar);
         return EventFileResult::ok;
     }
+    // A file of no bytes at all is a document not saved yet (a claimed name, the desktop's New
+    // document): no records, and nothing to check.
+    if (ar.BytesRemaining() == 0) return EventFileResult::ok;
     const std::string header = ar.ReadString();
     const std::uint8_t marker = ar.ReadByte();
     if (header != kEventFileHeader || marker != kEventFileMarker) return EventFileResult::formatNotSupported;
@@ -22,7 +25,6 @@ EventFileResult SerializeEventFile(CArchive& ar, CEventList& list) {
 }
 
 EventFileResult ReadEventFile(CFile& file, CEventList& list) {
-    if (file.GetLength() == 0) return EventFileResult::ok;
     CArchive ar(file, CArchive::load);
     const EventFileResult result = SerializeEventFile(ar, list);
     ar.Close();

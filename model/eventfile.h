@@ -24,11 +24,11 @@ enum class EventFileResult {
     formatNotSupported,  // header or marker wrong: nothing more was read, the list is untouched
 };
 
-// Storing: header, marker, then the list. Loading: header and marker (both read before either
-// is checked), then the records into the list, after those already there. Throws
+// Storing: header, marker, then the list. Loading: nothing from an empty source (a document
+// not saved yet holds no records); else header and marker (both read before either is
+// checked), then the records into the list, after those already there. Throws
 // CArchiveException(endOfFile) on a short file; records read before that stay in the list.
 EventFileResult SerializeEventFile(CArchive& ar, CEventList& list);
 
-// The whole of an event file open for reading, as the window and the terminal open one: an
-// empty file (a document not saved yet) holds no records; otherwise as SerializeEventFile loads.
+// The whole of an event file open for reading, as SerializeEventFile loads it.
 EventFileResult ReadEventFile(CFile& file, CEventList& list);

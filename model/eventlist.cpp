@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <span>
 
 #include "platform/core/archive.h"
+#include "platform/core/hugepages.h"
 
 namespace {
 
@@ -19,6 +21,75 @@ bool ByNextCode(const EventEntry* a, const EventEntry* b) { return a->m_nNextCod
 // The smallest record: type, date code and a one-byte length of an empty message. A count
 // is only a claim; the file's size says how many records it can really hold.
 constexpr std::size_t kMinRecordSize = 4 + 4 + 1;
+
+// Room for one more, growing as push_back does (an exact reserve each time would make many
+// additions quadratic), so that the push_back after it cannot fail.
+template <class T>
+void MakeRoomForOne(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(v.size() < 4 ? 4 : v.size() * 2);
+}
+
+// A 16-bit digit of a record's code, biased so that the digits order signed codes.
+inline std::size_t Digit(const EventEntry* record, int shift) {
+    return (static_cast<std::uint32_t>(record->m_nNextCode) ^ 0x80000000u) >> shift & 0xFFFF;
+}
+
+// The records in order of next code, equal codes in the order they have.
+std::vector<EventEntry*> InListOrder(std::vector<EventEntry>& records) {
+    const std::size_t n = records.size();
+    std::vector<EventEntry*> sorted(n);
+    const auto byCode = [](const EventEntry& a, const EventEntry& b) { return a.m_nNextCode < b.m_nNextCode; };
+    const auto split = std::is_sorted_until(records.begin(), records.end(), byCode);
+    if (std::is_sorted(split, records.end(), byCode)) {
+        // A file is saved in list order: read on that day it is one run; later, the records
+        // whose day has passed meanwhile move a year on, which makes two runs to merge.
+        const std::size_t middle = static_cast<std::size_t>(split - records.begin());
+        for (std::size_t a = 0, b = middle, k = 0; k < n; ++k) {
+            const bool first = b == n || (a < middle && records[a].m_nNextCode <= records[b].m_nNextCode);
+            sorted[k] = &records[first ? a++ : b++];
+        }
+        return sorted;
+    }
+    // Below some thousands the counting tables cost more than they save.
+    if (n < (std::size_t{1} << 14)) {
+        for (std::size_t i = 0; i < n; ++i) sorted[i] = &records[i];
+        std::stable_sort(sorted.begin(), sorted.end(), ByNextCode);
+        return sorted;
+    }
+    // A stable counting sort by the code's two 16-bit halves, low then high: linear in the
+    // count, where a sort by comparison was a fifth of the listing's time on 10^6 events. The
+    // records stay where they are (moving them into list order would hold them twice). A half
+    // that is the same for every record is skipped: a year's next occurrences share the high
+    // half, so the usual file takes one pass, straight from the records.
+    std::vector<std::size_t> low(std::size_t{1} << 16), high(std::size_t{1} << 16);
+    for (const EventEntry& record : records) {
+        ++low[Digit(&record, 0)];
+        ++high[Digit(&record, 16)];
+    }
+    const auto starts = [](std::vector<std::size_t>& place) {
+        std::size_t sum = 0;
+        for (std::size_t& p : place) sum += std::exchange(p, sum);
+    };
+    const bool byLow = low[Digit(&records.front(), 0)] != n;
+    const bool byHigh = high[Digit(&records.front(), 16)] != n;
+    if (byLow && byHigh) {
+        starts(low);
+        std::vector<EventEntry*> byLowHalf(n);
+        for (EventEntry& record : records) byLowHalf[low[Digit(&record, 0)]++] = &record;
+        starts(high);
+        for (std::size_t i = 0; i < n; ++i) {
+            // Reached out of file order; asked for ahead, the records come in time.
+            if (i + 16 < n) __builtin_prefetch(byLowHalf[i + 16]);
+            sorted[high[Digit(byLowHalf[i], 16)]++] = byLowHalf[i];
+        }
+        return sorted;
+    }
+    const int shift = byLow ? 0 : 16;
+    std::vector<std::size_t>& place = byLow ? low : high;
+    starts(place);
+    for (EventEntry& record : records) sorted[place[Digit(&record, shift)]++] = &record;
+    return sorted;
+}
 
 }  // namespace
 
@@ -37,7 +108,7 @@ CEventList::Storage& CEventList::Stored() {
 std::string_view CEventList::Keep(std::string_view text) {
     if (text.empty()) return {};
     auto& texts = Stored().texts;
-    texts.reserve(texts.size() + 1);
+    MakeRoomForOne(texts);
     auto& kept = texts.emplace_back(std::make_unique_for_overwrite<char[]>(text.size()));
     std::memcpy(kept.get(), text.data(), text.size());
     return {kept.get(), text.size()};
@@ -46,13 +117,53 @@ std::string_view CEventList::Keep(std::string_view text) {
 void CEventList::AddEvent(std::int32_t type, DateCode dateCode, std::string_view message) {
     const DateCode today = TodayDateCode();
     if (!Admit(type, dateCode, message, today)) return;
-    m_order.reserve(m_order.size() + 1);
+    MakeRoomForOne(m_order);
     auto& records = Stored().records;
-    records.reserve(records.size() + 1);
+    MakeRoomForOne(records);
     const EventEntry entry{type, dateCode, NextCodeFor(type, dateCode, today), Keep(message)};
     EventEntry* record = &records.emplace_back(1, entry).front();
     // Past every equal code, so equal codes keep the order they came in.
     m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), record, ByNextCode), record);
+}
+
+void CEventList::AddEvents(std::span<const EventView> events) {
+    const DateCode today = TodayDateCode();
+    std::vector<EventEntry> records;
+    records.reserve(events.size());
+    std::size_t textBytes = 0;
+    for (const EventView& e : events) {
+        if (!Admit(e.type, e.dateCode, e.message, today)) continue;
+        records.push_back({e.type, e.dateCode, NextCodeFor(e.type, e.dateCode, today), e.message});
+        textBytes += e.message.size();
+    }
+    // The texts copied into one buffer of the list's.
+    auto texts = std::make_unique_for_overwrite<char[]>(textBytes);
+    char* at = texts.get();
+    for (EventEntry& record : records) {
+        const std::string_view text = record.m_strMessage;
+        if (text.empty()) continue;
+        std::memcpy(at, text.data(), text.size());
+        record.m_strMessage = {at, text.size()};
+        at += text.size();
+    }
+    Adopt(std::move(records), std::move(texts));
+}
+
+void CEventList::Adopt(std::vector<EventEntry> records, std::unique_ptr<char[]> texts) {
+    if (records.empty()) return;
+    std::vector<EventEntry*> sorted = InListOrder(records);
+    // The new records go after equal ones already in the list.
+    if (!m_order.empty()) {
+        std::vector<EventEntry*> merged(m_order.size() + sorted.size());
+        std::merge(m_order.begin(), m_order.end(), sorted.begin(), sorted.end(), merged.begin(), ByNextCode);
+        sorted = std::move(merged);
+    }
+    Storage& stored = Stored();
+    MakeRoomForOne(stored.records);
+    MakeRoomForOne(stored.texts);
+    m_order = std::move(sorted);
+    stored.records.push_back(std::move(records));  // moving keeps the records where they are
+    stored.texts.push_back(std::move(texts));
 }
 
 void CEventList::Load(CArchive& ar, DateCode today) {
@@ -63,6 +174,7 @@ void CEventList::Load(CArchive& ar, DateCode today) {
     CArchive in(std::span(reinterpret_cast<const std::uint8_t*>(bytes.get()), size));
     std::vector<EventEntry> records;
     records.reserve(std::min(static_cast<std::size_t>(count), size / kMinRecordSize));
+    AdviseHugePages(records.data(), records.capacity() * sizeof(EventEntry));
     std::string wide;
     std::exception_ptr cut;  // a file cut short keeps the records before the cut
     try {
@@ -77,46 +189,7 @@ void CEventList::Load(CArchive& ar, DateCode today) {
     } catch (...) {
         cut = std::current_exception();
     }
-    if (!records.empty()) {
-        std::vector<EventEntry*> sorted(records.size());
-        const auto byCode = [](const EventEntry& a, const EventEntry& b) { return a.m_nNextCode < b.m_nNextCode; };
-        const auto split = std::is_sorted_until(records.begin(), records.end(), byCode);
-        if (std::is_sorted(split, records.end(), byCode)) {
-            // A file is saved in list order: read on that day it is one run; later, the records
-            // whose day has passed meanwhile move a year on, which makes two runs to merge.
-            const std::size_t n = records.size(), middle = static_cast<std::size_t>(split - records.begin());
-            for (std::size_t a = 0, b = middle, k = 0; k < n; ++k) {
-                const bool first = b == n || (a < middle && records[a].m_nNextCode <= records[b].m_nNextCode);
-                sorted[k] = &records[first ? a++ : b++];
-            }
-        } else {
-            // One sort of (code, file position): the position breaks ties, so equal codes keep
-            // file order.
-            std::vector<std::uint64_t> keys(records.size());
-            for (std::size_t i = 0; i < records.size(); ++i)
-                keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
-            std::sort(keys.begin(), keys.end());
-            // The records themselves are put in list order: every pass over the list (each
-            // refresh, each listing) then reads them in sequence instead of all over memory.
-            std::vector<EventEntry> ordered;
-            ordered.reserve(records.size());
-            for (const std::uint64_t key : keys) ordered.push_back(records[key & 0xFFFFFFFFu]);
-            records = std::move(ordered);
-            for (std::size_t k = 0; k < records.size(); ++k) sorted[k] = &records[k];
-        }
-        // The new records go after equal ones already in the list.
-        if (!m_order.empty()) {
-            std::vector<EventEntry*> merged(m_order.size() + sorted.size());
-            std::merge(m_order.begin(), m_order.end(), sorted.begin(), sorted.end(), merged.begin(), ByNextCode);
-            sorted = std::move(merged);
-        }
-        Storage& stored = Stored();
-        stored.records.reserve(stored.records.size() + 1);
-        stored.texts.reserve(stored.texts.size() + 1);
-        m_order = std::move(sorted);
-        stored.records.push_back(std::move(records));  // moving keeps the records where they are
-        stored.texts.push_back(std::move(bytes));
-    }
+    Adopt(std::move(records), std::move(bytes));
     if (cut) std::rethrow_exception(cut);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,8 @@ struct EventEntry {
 };
 
 // The document's events, sorted by next occurrence, nearest first; records with equal codes in
-// the order they were added. AddEvent and loading are the only ways in, and both turn away
-// alarms dated before today. A record keeps its address until the list is emptied.
+// the order they were added. AddEvent, AddEvents and loading are the only ways in, and all
+// turn away alarms dated before today. A record keeps its address until the list is emptied.
 class CEventList {
 public:
     // A place in the list; false when it is no place. Valid until its record is removed.
@@ -68,7 +69,17 @@ public:
 
     void AddEvent(std::int32_t type, DateCode dateCode, std::string_view message);
 
-    // While set, the passed alarms that AddEvent and loading turn away are copied here, in
+    // An event handed in by view, for AddEvents.
+    struct EventView {
+        std::int32_t type;
+        DateCode dateCode;
+        std::string_view message;
+    };
+    // Leaves the list as AddEvent for each in turn would, with today taken once, in one merge:
+    // an import of many events costs a sort of them and one pass over the list.
+    void AddEvents(std::span<const EventView> events);
+
+    // While set, the passed alarms that adding and loading turn away are copied here, in
     // the order they came, for a caller that still tells of them.
     void CollectTurnedAway(std::vector<NewEvent>* sink) { m_pTurnedAway = sink; }
 
@@ -110,11 +121,14 @@ private:
     std::size_t IndexOf(POSITION pos) const;
     std::string_view Keep(std::string_view text);  // a copy in a buffer of its own
     inline bool Admit(std::int32_t type, DateCode dateCode, std::string_view message, DateCode today);
+    // Admitted records and the buffer their texts lie in (or none) into the list, after the
+    // records of equal codes already there.
+    void Adopt(std::vector<EventEntry> records, std::unique_ptr<char[]> texts);
 
     // Only ever added to while the list has it; emptying the list lets it go to its holders.
     struct Storage {
-        std::vector<std::vector<EventEntry>> records;  // a file's records, or one added record
-        std::vector<std::unique_ptr<char[]>> texts;    // a file's bytes, or one added text
+        std::vector<std::vector<EventEntry>> records;  // a file's or a batch's records, or one added record
+        std::vector<std::unique_ptr<char[]>> texts;    // a file's bytes, a batch's texts, or one added text
     };
     Storage& Stored();
 

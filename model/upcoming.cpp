@@ -22,37 +22,43 @@ std::string UpcomingYears(const EventEntry& entry) {
     return entry.m_nType != AnnualHideYears ? YearsFigure(entry) : std::string();
 }
 
+DateCode UpcomingLimit(DateCode today, std::int32_t warningDays, bool showAll) {
+    return showAll ? kShowAllLimit : AddDaysToDateCode(today, warningDays);
+}
+
 std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode today,
                                            std::int32_t warningDays, bool showAll) {
-    const DateCode limit = showAll ? kShowAllLimit : AddDaysToDateCode(today, warningDays);
-
     std::vector<UpcomingRow> rows;
     // Sized once: growing would hold the old rows and the new at the same time.
     std::size_t due = 0;
-    for (auto it = list.begin(); it != list.end() && it->m_nNextCode <= limit; ++it) ++due;
+    ForEachUpcoming<false>(list, today, warningDays, showAll, [&](const EventEntry&) { ++due; });
     rows.reserve(due);
-
-    // The list is sorted by next code, so records sharing a date are neighbours and the three
-    // date texts need the calendar once per distinct code, not once per row.
-    bool haveDate = false;
-    DateCode dateOfTexts = 0;
-    std::string_view weekday, month;
-    std::string dayAndYear;
-    for (const EventEntry& entry : list) {
-        if (entry.m_nNextCode > limit) break;
-        // An alarm whose day is over: a window that ran past midnight keeps it with the file's
-        // events, but it is due no more.
-        if (entry.m_nType == Alarm && entry.m_nNextCode < today) continue;
-        if (!haveDate || entry.m_nNextCode != dateOfTexts) {
-            weekday = WeekdayName(entry.m_nNextCode);
-            month = MonthName(entry.m_nNextCode);
-            dayAndYear = FormatDayAndYear(entry.m_nNextCode);
-            dateOfTexts = entry.m_nNextCode;
-            haveDate = true;
-        }
+    UpcomingDates dates;
+    // The rows view the messages; their bytes are read when a row is shown.
+    ForEachUpcoming<false>(list, today, warningDays, showAll, [&](const EventEntry& entry) {
+        dates.Take(entry.m_nNextCode);
         // Each field built in place: a default row first would cost a clearing store per row.
-        rows.emplace_back(weekday, month, dayAndYear, UpcomingYears(entry), entry.m_strMessage,
+        rows.emplace_back(dates.weekday, dates.month, dates.dayAndYear, UpcomingYears(entry), entry.m_strMessage,
                           entry.m_nType, &entry);
-    }
+    });
     return rows;
+}
+
+std::string_view EventKindName(std::int32_t type) {
+    switch (type) {
+        case Birthday: return "birthday";
+        case Anniversary: return "anniversary";
+        case Alarm: return "alarm";
+        case AnnualHideYears:
+        case AnnualShowYears: return "annual event";
+        default: return "event";
+    }
+}
+
+std::string NothingDueText(std::int32_t warningDays, bool showAll) {
+    if (showAll) return "No events.";
+    if (warningDays < 0) return "No events: the warning days are " + std::to_string(warningDays) + ".";
+    if (warningDays == 0) return "No events today.";
+    if (warningDays == 1) return "No events today or tomorrow.";
+    return "No events in the next " + std::to_string(warningDays) + " days.";
 }

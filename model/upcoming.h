@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "model/datecode.h"
-
-class CEventList;
-struct EventEntry;
+#include "model/eventlist.h"
 
 // One row of the upcoming-events listing, fields in column order. A row costs no allocation of
 // its own: the names are views of the calendar's static tables, the message a view of the
@@ -43,7 +41,61 @@ inline constexpr DateCode kShowAllLimit = std::numeric_limits<DateCode>::max();
 // date) / 10000 as a signed decimal.
 std::string UpcomingYears(const EventEntry& entry);
 
-// The records whose next occurrence is at most today + warningDays (every record when
-// showAll), nearest first. All three date columns come from the next occurrence.
+// The latest next occurrence listed.
+DateCode UpcomingLimit(DateCode today, std::int32_t warningDays, bool showAll);
+
+// Calls visit(entry) for each record listed: those whose next occurrence is at most the limit,
+// nearest first, save an alarm whose day is over (a window that ran past midnight keeps it
+// with the file's events, but it is due no more). kReadsMessages: whether visit reads the
+// messages' bytes, or only the records.
+template <bool kReadsMessages = true, class Visit>
+void ForEachUpcoming(const CEventList& list, DateCode today, std::int32_t warningDays, bool showAll,
+                     Visit&& visit) {
+    const DateCode limit = UpcomingLimit(today, warningDays, showAll);
+    // A file not saved in list order keeps its records and texts in its own order, so each
+    // row would wait for memory: the record 16 rows ahead and the text 8 ahead are asked for
+    // early (a listing of 10^6 such events took three times as long without).
+    auto record = list.begin(), text = list.begin();
+    for (int i = 0; i < 16 && record != list.end(); ++i) ++record;
+    for (int i = 0; i < 8 && text != list.end(); ++i) ++text;
+    for (const EventEntry& entry : list) {
+        if (record != list.end()) __builtin_prefetch(&*record++);
+        if (kReadsMessages && text != list.end()) __builtin_prefetch((text++)->m_strMessage.data());
+        if (entry.m_nNextCode > limit) break;
+        if (entry.m_nType == Alarm && entry.m_nNextCode < today) continue;
+        visit(entry);
+    }
+}
+
+// The three date texts of a next occurrence. The listing is sorted by next code, so records
+// sharing a date are neighbours and the calendar is asked once per distinct code, not per row.
+class UpcomingDates {
+public:
+    void Take(DateCode code) {
+        if (m_bHave && code == m_nCode) return;
+        weekday = WeekdayName(code);
+        month = MonthName(code);
+        dayAndYear = FormatDayAndYear(code);
+        m_nCode = code;
+        m_bHave = true;
+    }
+    std::string_view weekday, month;
+    std::string dayAndYear;
+
+private:
+    bool m_bHave = false;
+    DateCode m_nCode = 0;
+};
+
+// The records ForEachUpcoming visits, as rows. All three date columns come from the next
+// occurrence.
 std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode today,
                                            std::int32_t warningDays, bool showAll);
+
+// The kind of an event in words, as its picture shows it: "birthday", "anniversary", "alarm",
+// "annual event" (with or without its years); "event" for a type no dialog offers.
+std::string_view EventKindName(std::int32_t type);
+
+// What an empty listing says: "No events in the next 30 days.", "No events today or
+// tomorrow.", "No events today." or, for a count below 0, that nothing can be listed.
+std::string NothingDueText(std::int32_t warningDays, bool showAll);

@@ -37,15 +37,8 @@ constexpr int kImageWidth = 16;
 
 // What an empty list says instead of rows: how to begin, or why nothing is listed.
 std::string EmptyListHint(const CEventsDoc* doc, int nWarningDays) {
-    if (doc && !doc->m_pEventList->IsEmpty()) {
-        if (nWarningDays == 1)
-            return "No events today or tomorrow. Insert adds one.";
-        if (nWarningDays == 0)
-            return "No events today. Insert adds one.";
-        if (nWarningDays < 0)
-            return "No events: the warning days are " + std::to_string(nWarningDays) + ". Ctrl+D sets them.";
-        return "No events in the next " + std::to_string(nWarningDays) + " days. Insert adds one.";
-    }
+    if (doc && !doc->m_pEventList->IsEmpty())
+        return NothingDueText(nWarningDays, false) + (nWarningDays < 0 ? " Ctrl+D sets them." : " Insert adds one.");
     if (!doc || doc->GetPathName().empty())
         return "No events yet. Insert adds one; File > Open opens an event file.";
     return "No events in this file. Insert adds one.";

@@ -14,13 +14,14 @@
 
 namespace {
 
+// A whole number of days from today on; a count below 0 looks back and lists nothing.
 std::optional<std::int32_t> ParseDays(const std::string& text) {
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     std::int32_t value = 0;
     const char* end = digits.data() + digits.size();
     auto [ptr, ec] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    if (digits.empty() || ec != std::errc() || ptr != end || value < 0) return std::nullopt;
     return value;
 }
 
@@ -90,7 +91,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
                 value = arg.substr(7);
             }
             const auto days = ParseDays(value);
-            if (!days) return UsageError("--days needs a whole number, not '" + value + "'");
+            if (!days) return UsageError("--days needs a whole number of 0 or more, not '" + value + "'");
             result.days = *days;
             if (!listOnly) listOnly = "--days";
         } else if (arg == "--bench-startup" || arg == "--bench-bare-window" || arg == "--bench-close") {
@@ -167,10 +168,11 @@ std::string UsageText(const std::string& exeName) {
            "\n"
            "  --list          print today's date and the events due within the warning\n"
            "                  days of FILE, or of the event file used last\n"
-           "  --days N        with --list: the next N days instead of the warning days\n"
+           "  --days N        with --list: the next N days (0: today) instead of the\n"
+           "                  warning days\n"
            "  --all           with --list: every event\n"
            "  --tsv           with --list: the date line, then one line per event with\n"
-           "                  its five columns separated by tabs\n"
+           "                  its columns separated by tabs, the kind last\n"
            "  --notify        tell the same events, and those missed since the last\n"
            "                  --notify, in a desktop notification\n"
            "  --send TEXT     hand a command such as [open(\"/path/x.evt\")] to the\n"

@@ -21,19 +21,12 @@ namespace {
 // there is neither.
 std::optional<std::string> TargetFile(const std::optional<std::string>& file, const TerminalContext& context,
                                       std::ostream& err) {
-    // An empty name (a script's unset variable) shows as '' where the name would stand.
-    if (file && file->empty()) {
-        err << context.exeName << ": " << FormatFileError(FileErrorCause::fileNotFound, "''") << '\n';
+    ChosenEventFile chosen = ChooseEventFile(file, context);
+    if (chosen.fullPath.empty()) {
+        err << context.exeName << ": " << chosen.reason << '\n';
         return std::nullopt;
     }
-    if (file) return AfxFullPath(*file);
-    const std::string last =
-        GetPrivateProfileString(settings::kRecentFileList, settings::kLastFileKey, "", context.profilePath);
-    if (last.empty()) {
-        err << context.exeName << ": no event file has been used yet; name one\n";
-        return std::nullopt;
-    }
-    return AfxFullPath(last);
+    return std::move(chosen.fullPath);
 }
 
 int Fail(const TerminalContext& context, const std::string& message, std::ostream& err) {
@@ -44,11 +37,7 @@ int Fail(const TerminalContext& context, const std::string& message, std::ostrea
 // The list written to path through the safe save, so a failure leaves the old file whole.
 std::optional<std::string> SaveEvents(const std::string& path, CEventList& list) {
     try {
-        CSafeSaveFile::Save(path, [&list](CFile& file) {
-            CArchive ar(file, CArchive::store);
-            SerializeEventFile(ar, list);
-            ar.Close();
-        });
+        CSafeSaveFile::SaveArchive(path, [&list](CArchive& ar) { SerializeEventFile(ar, list); });
     } catch (...) {
         return DescribeFileRoadError(std::current_exception(), path, fwstr::kFailedToSaveDoc);
     }

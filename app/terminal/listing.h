@@ -15,6 +15,9 @@
 //
 //   yorvel32 --list [FILE] [--days N] [--all] [--tsv]
 //
+// A table headed Day, Month, Day, Year, Years, Kind and Event; with --tsv one line per event,
+// its fields in that order save the kind, which comes last.
+//
 // Without FILE the last file of the settings file is listed; the warning days and the show-all
 // switch come from the settings file unless --days or --all say otherwise. The listing reads
 // only: it never writes a setting.
@@ -38,6 +41,15 @@ int RunListing(const ProgramArguments& options, const TerminalContext& context,
 
 // A stored text made fit for a terminal or a notification: UTF-8, no control characters.
 std::string Printable(std::string_view stored);
+void AppendPrintable(std::string& out, std::string_view stored);
+
+// The event file a terminal command works on: the one named, else the one used last.
+struct ChosenEventFile {
+    std::string fullPath;  // empty when there is none, and reason says why
+    bool named = false;    // named on the command line
+    std::string reason;
+};
+ChosenEventFile ChooseEventFile(const std::optional<std::string>& file, const TerminalContext& context);
 
 // The file's events added to list, or the message the window would show for it, naming the
 // file once: the file-error texts put its path where their wording wants it, the others get

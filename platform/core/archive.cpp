@@ -1,4 +1,5 @@
 #include "platform/core/archive.h"
+#include "platform/core/hugepages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -140,6 +141,7 @@ std::string CArchive::ReadString() {
 std::unique_ptr<char[]> CArchive::ReadRest(std::size_t& size) {
     size = static_cast<std::size_t>(BytesRemaining());
     auto rest = std::make_unique_for_overwrite<char[]>(size);
+    AdviseHugePages(rest.get(), size);
     const std::size_t have = static_cast<std::size_t>(m_pEnd - m_pCur);
     if (have > 0) std::memcpy(rest.get(), m_pCur, have);
     m_pCur = m_pEnd;

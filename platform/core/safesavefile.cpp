@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/safesavefile.h"
+#include "platform/core/archive.h"
 #include "platform/core/path.h"
 
 namespace {
@@ -289,6 +290,16 @@ std::optional<FileIdentity> CSafeSaveFile::Save(const std::string& targetPath, c
     CFileException openError;
     const bool opened = file.Open(targetPath, &openError, newFileMode, links);
     return SaveOpened(file, opened, openError, write);
+}
+
+std::optional<FileIdentity> CSafeSaveFile::SaveArchive(const std::string& targetPath,
+                                                      const std::function<void(CArchive&)>& serialize,
+                                                      unsigned newFileMode, Links links) {
+    return Save(targetPath, [&serialize](CFile& file) {
+        CArchive ar(file, CArchive::store);
+        serialize(ar);
+        ar.Close();
+    }, newFileMode, links);
 }
 
 std::optional<FileIdentity> CSafeSaveFile::SaveBytes(const std::string& targetPath, std::string_view bytes,

@@ -8,6 +8,8 @@
 #include "platform/core/file.h"
 #include "platform/core/fileerror.h"
 
+class CArchive;
+
 // Writing a file so that a failure never damages what was there. The data goes to a temporary
 // beside the real target (".<name>.yorvel-save-XXXXXX"), locked while it is written; Commit()
 // flushes it, gives it the target's permissions and renames it over the target. When no
@@ -44,6 +46,11 @@ public:
     // Returns the file now under the name, exactly as written.
     static std::optional<FileIdentity> Save(const std::string& targetPath, const std::function<void(CFile&)>& write,
                                             unsigned newFileMode = 0666, Links links = Links::follow);
+    // The same for what serialize stores through an archive over the file (a document, an
+    // event list), the archive closed after it.
+    static std::optional<FileIdentity> SaveArchive(const std::string& targetPath,
+                                                   const std::function<void(CArchive&)>& serialize,
+                                                   unsigned newFileMode = 0666, Links links = Links::follow);
     // The same for bytes already in hand.
     static std::optional<FileIdentity> SaveBytes(const std::string& targetPath, std::string_view bytes,
                                                  unsigned newFileMode = 0666, Links links = Links::follow);

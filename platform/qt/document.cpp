@@ -130,11 +130,7 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
     std::optional<FileIdentity> written;
     try {
         CWaitCursor wait;
-        written = CSafeSaveFile::Save(pathName, [this](CFile& file) {
-            CArchive ar(file, CArchive::store);
-            Serialize(ar);
-            ar.Close();
-        });
+        written = CSafeSaveFile::SaveArchive(pathName, [this](CArchive& ar) { Serialize(ar); });
     } catch (...) {
         ReportSaveLoadException(pathName, std::current_exception(), fwstr::kFailedToSaveDoc);
         return false;
@@ -174,7 +170,6 @@ void CDocument::DeleteContents() {}
 void CDocument::Serialize(CArchive&) {}
 
 void CDocument::ReadDocumentFile(CFile& file) {
-    if (file.GetLength() == 0) return;
     CArchive ar(file, CArchive::load);
     Serialize(ar);
     ar.Close();

@@ -53,8 +53,8 @@ public:
     virtual void OnCloseDocument();
     virtual void DeleteContents();
     virtual void Serialize(CArchive& ar);
-    // The opened file into the document; by default an empty file is an empty document and
-    // anything else goes through Serialize.
+    // The opened file into the document, through Serialize (whose format says what an empty
+    // file holds).
     virtual void ReadDocumentFile(CFile& file);
 
     // Save to pathName, or (none) ask for a name first. With bReplace the document takes the

@@ -150,11 +150,7 @@ bool WriteRecoveryFile(CDocument& doc, const RecoveryFolder& place, const std::s
     // Straight through the safe save, not the document's save: that would take the new name,
     // put it in the recent-file list and, on failure, open a message box nobody can answer.
     try {
-        CSafeSaveFile::Save(path, [&doc](CFile& file) {
-            CArchive ar(file, CArchive::store);
-            doc.Serialize(ar);
-            ar.Close();
-        }, 0600);
+        CSafeSaveFile::SaveArchive(path, [&doc](CArchive& ar) { doc.Serialize(ar); }, 0600);
     } catch (...) {
         if (claimed)
             ::unlink(path.c_str());

@@ -25,7 +25,7 @@ protected:
     void SetUp() override { SetTodayForTesting(kToday); }
     void TearDown() override { SetTodayForTesting(std::nullopt); }
 
-    // The messages of the listed rows, from the terminal's tab-separated lines.
+    // The messages of the listed rows, from the terminal's tab-separated lines (the fifth field).
     std::vector<std::string> Listed(const std::vector<std::string>& args, int& status) {
         TerminalContext context{"yorvel32", home.configDir() + "/yorvel32.INI"};
         std::ostringstream out, err;
@@ -34,8 +34,11 @@ protected:
         std::istringstream lines(out.str());
         std::string line;
         std::getline(lines, line);  // the date line
-        while (std::getline(lines, line))
-            messages.push_back(line.substr(line.rfind('\t') + 1));
+        while (std::getline(lines, line)) {
+            std::size_t at = 0;
+            for (int field = 0; field < 4; ++field) at = line.find('\t', at) + 1;
+            messages.push_back(line.substr(at, line.find('\t', at) - at));
+        }
         return messages;
     }
 
@@ -91,8 +94,15 @@ TEST_F(ListingFaultsTest, AnyNumberOfWarningDays) {
             window.emplace_back(row.message);
         EXPECT_EQ(window, c.rows);
 
+        // --days takes no count below 0; the settings file still may.
         int status = -1;
-        EXPECT_EQ(Listed({"--list", path, "--days", std::to_string(c.days), "--tsv"}, status), c.rows);
+        if (c.days < 0) {
+            WriteFileText(home.configDir() + "/yorvel32.INI",
+                          "[Event Codes]\r\nWarning Days=" + std::to_string(c.days) + "\r\n");
+            EXPECT_EQ(Listed({"--list", path, "--tsv"}, status), c.rows);
+        } else {
+            EXPECT_EQ(Listed({"--list", path, "--days", std::to_string(c.days), "--tsv"}, status), c.rows);
+        }
         EXPECT_EQ(status, kExitOk);
     }
 }

@@ -44,7 +44,7 @@ TEST_F(ListingTest, TsvOfTheOneEventFile) {
     EXPECT_EQ(Run({"--list", fixture, "--tsv"}).out, "Saturday - June 01, 1996\n");
     Output all = Run({"--list", fixture, "--all", "--tsv"});
     EXPECT_EQ(all.status, kExitOk);
-    EXPECT_EQ(all.out, "Saturday - June 01, 1996\nSaturday\tMarch\t15, 1997\t37\tMum\n");
+    EXPECT_EQ(all.out, "Saturday - June 01, 1996\nSaturday\tMarch\t15, 1997\t37\tMum\tbirthday\n");
     EXPECT_EQ(all.err, "");
 }
 
@@ -60,10 +60,41 @@ TEST_F(ListingTest, TableIsHeadedAndAligned) {
     EXPECT_EQ(result.out,
               "Saturday - June 01, 1996\n"
               "\n"
-              "Day       Month  Day, Year  Years  Event\n"
-              "Saturday  June    01, 1996     26  Wedding\n"
-              "Saturday  June    15, 1996         Taxes\n"
-              "Monday    July    01, 1996     36  Dad\n");
+              "Day       Month  Day, Year  Years  Kind          Event\n"
+              "Saturday  June    01, 1996     26  anniversary   Wedding\n"
+              "Saturday  June    15, 1996         annual event  Taxes\n"
+              "Monday    July    01, 1996     36  birthday      Dad\n");
+}
+
+// A person's birthday and wedding read alike but for the kind, as the window's pictures tell
+// them apart; in TSV the kind comes last, after the fields scripts already read.
+TEST_F(ListingTest, EachRowSaysItsKind) {
+    const std::string path = WriteEvents("kinds.evt", {
+        {Birthday, 19600602, "Ann Smith"},
+        {Anniversary, 19850602, "Ann Smith"},
+        {Alarm, 19960602, "Ann Smith"},
+        {AnnualHideYears, 19900602, "Ann Smith"},
+        {AnnualShowYears, 19900602, "Ann Smith"},
+        {7, 19600602, "Ann Smith"},
+    });
+    EXPECT_EQ(Run({"--list", path, "--tsv"}).out,
+              "Saturday - June 01, 1996\n"
+              "Sunday\tJune\t02, 1996\t36\tAnn Smith\tbirthday\n"
+              "Sunday\tJune\t02, 1996\t11\tAnn Smith\tanniversary\n"
+              "Sunday\tJune\t02, 1996\t0\tAnn Smith\talarm\n"
+              "Sunday\tJune\t02, 1996\t\tAnn Smith\tannual event\n"
+              "Sunday\tJune\t02, 1996\t6\tAnn Smith\tannual event\n"
+              "Sunday\tJune\t02, 1996\t36\tAnn Smith\tevent\n");
+    EXPECT_EQ(Run({"--list", path}).out,
+              "Saturday - June 01, 1996\n"
+              "\n"
+              "Day     Month  Day, Year  Years  Kind          Event\n"
+              "Sunday  June    02, 1996     36  birthday      Ann Smith\n"
+              "Sunday  June    02, 1996     11  anniversary   Ann Smith\n"
+              "Sunday  June    02, 1996      0  alarm         Ann Smith\n"
+              "Sunday  June    02, 1996         annual event  Ann Smith\n"
+              "Sunday  June    02, 1996      6  annual event  Ann Smith\n"
+              "Sunday  June    02, 1996     36  event         Ann Smith\n");
 }
 
 // Nothing due: the table says so in words, in the days it looked at; TSV stays the date alone.
@@ -75,8 +106,8 @@ TEST_F(ListingTest, NothingDueIsSaidInWords) {
     const Case cases[] = {
         {"the warning days of the settings", {"--list", empty}, "No events in the next 30 days."},
         {"days given", {"--list", later, "--days", "29"}, "No events in the next 29 days."},
-        {"one day", {"--list", later, "--days", "1"}, "No events in the next day."},
-        {"today only", {"--list", later, "--days", "0"}, "No events in the next 0 days."},
+        {"one day", {"--list", later, "--days", "1"}, "No events today or tomorrow."},
+        {"today only", {"--list", later, "--days", "0"}, "No events today."},
         {"all, and the file is empty", {"--list", empty, "--all"}, "No events."},
     };
     for (const Case& c : cases) {
@@ -101,15 +132,14 @@ TEST_F(ListingTest, DaysAndAllChooseTheRows) {
     struct Case { const char* name; std::vector<std::string> args; std::string rows; };
     const Case cases[] = {
         {"default 30 days", {"--list", path, "--tsv"},
-         "Saturday\tJune\t08, 1996\t36\tin seven days\nSunday\tJune\t09, 1996\t36\tin eight days\n"},
+         "Saturday\tJune\t08, 1996\t36\tin seven days\tbirthday\nSunday\tJune\t09, 1996\t36\tin eight days\tbirthday\n"},
         {"seven days", {"--list", path, "--days", "7", "--tsv"},
-         "Saturday\tJune\t08, 1996\t36\tin seven days\n"},
+         "Saturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n"},
         {"--days=N form", {"--list", "--days=7", "--tsv", path},
-         "Saturday\tJune\t08, 1996\t36\tin seven days\n"},
+         "Saturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n"},
         {"zero days: today only", {"--list", path, "--days", "0", "--tsv"}, ""},
-        {"negative days", {"--list", path, "--days", "-3", "--tsv"}, ""},
         {"all wins over days", {"--list", path, "--days", "0", "--all", "--tsv"},
-         "Saturday\tJune\t08, 1996\t36\tin seven days\nSunday\tJune\t09, 1996\t36\tin eight days\n"},
+         "Saturday\tJune\t08, 1996\t36\tin seven days\tbirthday\nSunday\tJune\t09, 1996\t36\tin eight days\tbirthday\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +198,11 @@ TEST_F(ListingTest, BadOptionsAreOneLineAndAHint) {
     struct Case { std::vector<std::string> args; std::string line; };
     const Case cases[] = {
         {{"--list", "--days"}, "--days needs a number of days"},
-        {{"--list", "--days", "seven"}, "--days needs a whole number, not 'seven'"},
-        {{"--days=99999999999", "--list"}, "--days needs a whole number, not '99999999999'"},
+        {{"--list", "--days", "seven"}, "--days needs a whole number of 0 or more, not 'seven'"},
+        {{"--days=99999999999", "--list"}, "--days needs a whole number of 0 or more, not '99999999999'"},
+        {{"--list", "--days", "-3"}, "--days needs a whole number of 0 or more, not '-3'"},
+        {{"--days=-1", "--list"}, "--days needs a whole number of 0 or more, not '-1'"},
+        {{"--notify", "--days", "-1"}, "--days needs a whole number of 0 or more, not '-1'"},
         {{"--list", "--colour"}, "unknown option '--colour'"},
         {{"a.evt", "--list", "-x"}, "unknown option '-x'"},
         {{"--list", "a.evt", "b.evt"}, "only one event file can be listed"},
@@ -194,15 +227,14 @@ TEST_F(ListingTest, OwnOptionsStandAnywhere) {
         {Birthday, 19600608, "in seven days"},
         {Birthday, 19600609, "in eight days"},
     });
-    const std::string both = "Saturday\tJune\t08, 1996\t36\tin seven days\nSunday\tJune\t09, 1996\t36\tin eight days\n";
-    const std::string seven = "Saturday\tJune\t08, 1996\t36\tin seven days\n";
+    const std::string both = "Saturday\tJune\t08, 1996\t36\tin seven days\tbirthday\nSunday\tJune\t09, 1996\t36\tin eight days\tbirthday\n";
+    const std::string seven = "Saturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n";
     struct Case { const char* name; std::vector<std::string> args; std::string rows; };
     const Case cases[] = {
         {"file first", {path, "--list", "--tsv"}, both},
         {"list last", {"--tsv", path, "--list"}, both},
         {"days before list", {"--days", "7", path, "--tsv", "--list"}, seven},
         {"days= after file", {path, "--days=7", "--list", "--tsv"}, seven},
-        {"negative days as a value", {"--list", "--days", "-1", path, "--tsv"}, ""},
         {"all anywhere", {"--all", "--days=0", "--tsv", "--list", path}, both},
     };
     for (const Case& c : cases) {
@@ -251,7 +283,7 @@ TEST_F(ListingTest, HelpVersionAndWindowArguments) {
     // After "--" a name that looks like an option is the file to list.
     WriteEvents("-odd.evt", {{Birthday, 19600602, "odd"}});
     const std::string odd = dir.file("-odd.evt");
-    EXPECT_EQ(Run({"--list", "--tsv", "--", odd}).out, "Saturday - June 01, 1996\nSunday\tJune\t02, 1996\t36\todd\n");
+    EXPECT_EQ(Run({"--list", "--tsv", "--", odd}).out, "Saturday - June 01, 1996\nSunday\tJune\t02, 1996\t36\todd\tbirthday\n");
 }
 
 // What a command prints on standard output and standard error together, and its exit status.
@@ -328,10 +360,10 @@ TEST_F(ListingTest, TextsFromTheFileCannotBreakTheOutput) {
     Output result = Run({"--list", path, "--tsv"});
     EXPECT_EQ(result.out,
               "Saturday - June 01, 1996\n"
-              "Sunday\tJune\t02, 1996\t36\ttab here new line ?[2J\n"
-              "Monday\tJune\t03, 1996\t36\tcaf\xc3\xa9\n"
-              "Tuesday\tJune\t04, 1996\t36\tcsi ?2J nel ? ? end \xc2\xa0nbsp\n"
-              "Wednesday\tJune\t05, 1996\t36\tcp1252 \xe2\x80\xba\xe2\x80\xa6\n");
+              "Sunday\tJune\t02, 1996\t36\ttab here new line ?[2J\tbirthday\n"
+              "Monday\tJune\t03, 1996\t36\tcaf\xc3\xa9\tbirthday\n"
+              "Tuesday\tJune\t04, 1996\t36\tcsi ?2J nel ? ? end \xc2\xa0nbsp\tbirthday\n"
+              "Wednesday\tJune\t05, 1996\t36\tcp1252 \xe2\x80\xba\xe2\x80\xa6\tbirthday\n");
 }
 
 TEST_F(ListingTest, SettingsChooseFileAndDays) {
@@ -346,18 +378,18 @@ TEST_F(ListingTest, SettingsChooseFileAndDays) {
     WriteFileText(profile(), settings);
 
     EXPECT_EQ(Run({"--list", "--tsv"}).out,
-              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\n");
+              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n");
     EXPECT_EQ(Run({"--list", "--tsv", "--days", "8"}).out,
-              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\n"
-              "Sunday\tJune\t09, 1996\t36\tin eight days\n");
+              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n"
+              "Sunday\tJune\t09, 1996\t36\tin eight days\tbirthday\n");
     EXPECT_EQ(Run({"--list", "--tsv", "--all"}).out,
-              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\n"
-              "Sunday\tJune\t09, 1996\t36\tin eight days\n");
+              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n"
+              "Sunday\tJune\t09, 1996\t36\tin eight days\tbirthday\n");
 
     WriteFileText(profile(), settings + "Show All=1\r\n");
     EXPECT_EQ(Run({"--list", "--tsv", "--days", "0"}).out,
-              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\n"
-              "Sunday\tJune\t09, 1996\t36\tin eight days\n");
+              "Saturday - June 01, 1996\nSaturday\tJune\t08, 1996\t36\tin seven days\tbirthday\n"
+              "Sunday\tJune\t09, 1996\t36\tin eight days\tbirthday\n");
     // The listing only reads.
     EXPECT_EQ(ReadFileText(profile()), settings + "Show All=1\r\n");
 }
@@ -366,8 +398,8 @@ TEST_F(ListingTest, NoLastFileListsNothingAndSaysWhy) {
     const std::string gone = dir.file("gone.evt");
     struct Case { const char* name; std::string settings; std::string err; };
     const Case cases[] = {
-        {"no settings file", "", "yorvel32: no event file has been used yet\n"},
-        {"empty File1", "[Recent File List]\nFile1=\n", "yorvel32: no event file has been used yet\n"},
+        {"no settings file", "", "yorvel32: no event file has been used yet; name one\n"},
+        {"empty File1", "[Recent File List]\nFile1=\n", "yorvel32: no event file has been used yet; name one\n"},
         {"last file deleted", "[Recent File List]\nFile1=" + gone + "\n",
          "yorvel32: " + gone + ": the event file used last is gone\n"},
     };
@@ -397,7 +429,7 @@ TEST_F(ListingTest, ProgramListsTheOneEventFile) {
     const std::string next = FormatDayAndYear(NextOccurrence(19600315, today));
     EXPECT_EQ(out, FormatLongDate(today) + "\n" + std::string(WeekdayName(NextOccurrence(19600315, today))) +
                        "\tMarch\t" + next + "\t" +
-                       std::to_string((NextOccurrence(19600315, today) - 19600315) / 10000) + "\tMum\n");
+                       std::to_string((NextOccurrence(19600315, today) - 19600315) / 10000) + "\tMum\tbirthday\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -197,6 +199,84 @@ TEST(DateCode, DailyStepsRoundTrip) {
     EXPECT_EQ(steps, 201 * 365 + 49);
     EXPECT_EQ(AddDaysToDateCode(19000101, steps), 21010101);
     EXPECT_EQ(AddDaysToDateCode(21010101, -steps), 19000101);
+}
+
+// The hand-written civil-date arithmetic the calendar had before it was std::chrono's, kept as
+// a reference for the whole range of the codes, where the C library cannot follow.
+namespace before {
+
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+constexpr std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+    year -= month <= 2;
+    const std::int64_t era = FloorDiv(year, 400);
+    const std::int64_t yoe = year - era * 400;
+    const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Year, month and day as one 64-bit code.
+constexpr std::int64_t CivilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = FloorDiv(days, 146097);
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    return (yoe + era * 400 + (month <= 2)) * 10000 + month * 100 + day;
+}
+
+std::int64_t NormalisedDays(DateCode code) {
+    std::int32_t year = 0, month = 0, day = 0;
+    SplitDateCode(code, year, month, day);
+    const std::int64_t month0 = std::int64_t{month} - 1;
+    const std::int64_t carry = FloorDiv(month0, 12);
+    return DaysFromCivil(year + carry, month0 - carry * 12 + 1, 1) + (day - 1);
+}
+
+DateCode AddDays(DateCode code, std::int32_t days) {
+    return static_cast<DateCode>(std::clamp<std::int64_t>(CivilFromDays(NormalisedDays(code) + days), kMin, kMax));
+}
+
+const char* Weekday(DateCode code) {
+    constexpr const char* kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const std::int64_t days = NormalisedDays(code);
+    return kNames[days >= -4 ? (days + 4) % 7 : (days + 5) % 7 + 6];
+}
+
+}  // namespace before
+
+// Every day of years -3000..12000, and codes whose month and day do not exist, give what the
+// hand-written arithmetic gave: the sum of days, the carried date and the weekday.
+TEST(DateCode, AgreesWithTheArithmeticItReplaced) {
+    for (std::int64_t days = before::NormalisedDays(-30000101); days < before::NormalisedDays(120000101); ++days) {
+        const auto code = static_cast<DateCode>(before::CivilFromDays(days));
+        if (code >= 10000101) {  // four-digit years; a negative code's parts all carry its sign
+            ASSERT_EQ(FormatDateCode(code, "%Y%m%d"), std::to_string(code));
+        }
+        ASSERT_EQ(AddDaysToDateCode(code, 1), before::AddDays(code, 1)) << code;
+        if (days % 97 == 0) {
+            ASSERT_EQ(WeekdayName(code), before::Weekday(code)) << code;
+            for (const std::int32_t n : {-146097, -1000, 59, 366, 146097 * 3 + 5})
+                ASSERT_EQ(AddDaysToDateCode(code, n), before::AddDays(code, n)) << code << " + " << n;
+        }
+    }
+    for (const std::int32_t year : {-214748, -99999, -1, 0, 3, 1900, 2000, 32767, 32768, 99999, 214747}) {
+        for (std::int32_t month = -99; month <= 99; month += 7) {
+            for (std::int32_t day = -99; day <= 99; day += 11) {
+                const auto code = static_cast<DateCode>((std::int64_t{year} * 100 + (year < 0 ? -std::abs(month) : std::abs(month))) * 100 +
+                                                        (year < 0 ? -std::abs(day) : std::abs(day)));
+                ASSERT_EQ(WeekdayName(code), before::Weekday(code)) << code;
+                for (const std::int32_t n : {0, 1, -1, 1000000, kMax, kMin})
+                    ASSERT_EQ(AddDaysToDateCode(code, n), before::AddDays(code, n)) << code << " + " << n;
+            }
+        }
+    }
 }
 
 // Under UTC the C library is a reference wherever its range reaches: sums, names and the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -359,7 +360,7 @@ TEST_F(EventFileTest, EveryCutKeepsTheWholeRecordsBeforeIt) {
         }
         ASSERT_EQ(at, whole.size());
     }
-    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {  // no bytes at all: an empty file
         SCOPED_TRACE("cut at " + std::to_string(cut));
         std::vector<CEventList::NewEvent> kept;
         for (std::size_t i = 0; i < events.size(); ++i)
@@ -439,6 +440,58 @@ TEST_F(EventFileTest, ReadEventFileTakesAWholeFile) {
         std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return std::get<2>(a) < std::get<2>(b); });
         EXPECT_EQ(Records(list), expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file of no bytes at all is a document not saved yet, however it is read: from a file, or
+// from bytes read ahead of it.
+TEST(EventFileEmpty, NoBytesAtAllHoldNoRecords) {
+    CEventList list;
+    const std::vector<std::uint8_t> none;
+    CArchive bytes{std::span<const std::uint8_t>(none)};
+    EXPECT_EQ(SerializeEventFile(bytes, list), EventFileResult::ok);
+    EXPECT_TRUE(list.IsEmpty());
+
+    ScopedTempDir dir;
+    const std::string path = dir.file("blank.evt");
+    WriteFileText(path, "");
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    EXPECT_EQ(ReadEventFile(file, list), EventFileResult::ok);
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A sparse file claiming 2^31 - 1 records: its holes read as zeros, and nine zero bytes are a
+// real record (a birthday on day 0 with no message). Memory follows the records the bytes
+// hold, never the count the header claims.
+TEST(EventFileSparse, MemoryFollowsTheBytesNotTheClaimedCount) {
+    SetTodayForTesting(19960601);
+    ScopedTempDir dir;
+    const std::string path = dir.file("sparse.evt");
+    const std::size_t size = std::size_t{4} << 20;
+    {
+        std::vector<std::uint8_t> head = ReadFileBytes(TestDataPath("huge_count.evt"));
+        head.resize(27);  // header, marker and the count 0x7FFFFFFF
+        WriteFileBytes(path, head);
+        std::filesystem::resize_file(path, size);
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    CEventList list;
+    ResetLargestAllocation();
+    const CArchiveException::Cause cause = ArchiveFailure([&] { ReadEventFile(file, list); });
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+    EXPECT_EQ(list.GetCount(), (size - 27) / 9);
+    // The largest block is the records themselves: 32 bytes for each 9 of the file.
+    EXPECT_LE(LargestAllocation(), size * 4);
+    SetTodayForTesting(std::nullopt);
 }
 
 }  // namespace

@@ -251,8 +251,9 @@ std::vector<CEventList::NewEvent> RandomEvents(std::mt19937& rng, std::size_t co
     return out;
 }
 
-// Reading a file must leave exactly what one AddEvent per record would, with today taken once,
-// whether the list starts empty or not, and the records already there keep their places.
+// Reading a file, and adding many at once, must leave exactly what one AddEvent per record
+// would, with today taken once, whether the list starts empty or not, and the records already
+// there keep their places.
 TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
     struct Case {
         const char* name;
@@ -264,7 +265,7 @@ TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
         {"empty batch", 1, 5, 0, false},       {"one into empty", 2, 0, 1, false},
         {"plain into empty", 3, 0, 500, false}, {"plain after some", 4, 300, 500, false},
         {"damaged after some", 5, 300, 500, true}, {"large damaged", 6, 100, 5000, true},
-        {"large plain", 7, 1000, 5000, false},
+        {"large plain", 7, 1000, 5000, false},  {"sorted by counting", 9, 200, 20000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,22 +273,33 @@ TEST_F(EventListTest, AFileReadEqualsAddEventOneByOne) {
         const std::vector<CEventList::NewEvent> first = RandomEvents(rng, c.before, c.wild);
         const std::vector<CEventList::NewEvent> second = RandomEvents(rng, c.batch, c.wild);
 
-        CEventList oneByOne, bulk;
+        CEventList oneByOne, bulk, merged;
         SetTodayForTesting(19960601);
         for (const auto& e : first) {
             oneByOne.AddEvent(e.type, e.dateCode, e.message);
             bulk.AddEvent(e.type, e.dateCode, e.message);
+            merged.AddEvent(e.type, e.dateCode, e.message);
         }
-        std::vector<const EventEntry*> earlier;
+        std::vector<const EventEntry*> earlier, earlierMerged;
         for (const EventEntry& e : bulk) earlier.push_back(&e);
+        for (const EventEntry& e : merged) earlierMerged.push_back(&e);
 
         SetTodayForTesting(19961231);  // the file is read on another day
+        std::vector<CEventList::NewEvent> turnedAway, turnedAwayMerged;
+        oneByOne.CollectTurnedAway(&turnedAway);
+        merged.CollectTurnedAway(&turnedAwayMerged);
         for (const auto& e : second) oneByOne.AddEvent(e.type, e.dateCode, e.message);
+        std::vector<CEventList::EventView> views;
+        for (const auto& e : second) views.push_back({e.type, e.dateCode, e.message});
+        merged.AddEvents(views);
         SetTodayForTesting(19600101);  // the load must use the day it is given
         LoadEventRecords(bulk, second, 19961231);
 
         EXPECT_EQ(Contents(bulk), Contents(oneByOne));
+        EXPECT_EQ(Contents(merged), Contents(oneByOne));
+        EXPECT_EQ(turnedAwayMerged.size(), turnedAway.size());
         for (const EventEntry* e : earlier) EXPECT_TRUE(bulk.Find(e));
+        for (const EventEntry* e : earlierMerged) EXPECT_TRUE(merged.Find(e));
     }
 }
 
@@ -363,6 +375,18 @@ TEST_F(EventListTest, LargeSpreadFilesSortAsTheirParts) {
                                                            events.begin() + static_cast<std::ptrdiff_t>(at + 4000)),
                          19961231);
     EXPECT_EQ(Contents(whole), Contents(inParts));
+}
+
+// A year's birthdays share the upper half of their next codes, so counting sorts them in one
+// pass: the same order as one AddEvent each.
+TEST_F(EventListTest, AYearOfBirthdaysSortsAsOneByOne) {
+    std::mt19937 rng(10);
+    std::vector<CEventList::NewEvent> events = RandomEvents(rng, 20000, false);
+    for (auto& e : events) e.type = Birthday;
+    CEventList oneByOne, loaded;
+    for (const auto& e : events) oneByOne.AddEvent(e.type, e.dateCode, e.message);
+    LoadEventRecords(loaded, events, 19960601);
+    EXPECT_EQ(Contents(loaded), Contents(oneByOne));
 }
 
 }  // namespace
