@@ -67,11 +67,13 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
         if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);
     }
     const MergeResult merged = AddNewEvents(list, read.events, today);
-    // An existing file gains nothing from a rewrite that adds nothing.
-    if (isNew || merged.added != 0) {
+    // A rewrite that adds nothing gains nothing, and an empty new file would only be clutter.
+    if (merged.added != 0) {
         if (auto message = SaveEvents(*target, list)) return Fail(context, *message, err);
     }
-    out << ImportSummary(read, merged) << '\n';
+    out << ImportSummary(read, merged);
+    if (isNew && merged.added == 0) out << ' ' << AfxFullPath(*target) << " was not made.";
+    out << '\n';
     return FinishOutput(out, err, context);
 }
 

@@ -73,6 +73,18 @@ TEST_F(ImportCommandTest, AnAddressBookMakesAMissingFileAndASecondImportAddsNoth
     EXPECT_EQ(ReadFileBytes(target), written);
 }
 
+TEST_F(ImportCommandTest, AnImportThatAddsNothingMakesNoFile) {
+    const std::string source = dir.file("undated.vcf");
+    WriteFileText(source, "BEGIN:VCARD\nVERSION:3.0\nFN:Nobody\nEND:VCARD\n");
+    const std::string target = dir.file("new.evt");
+
+    Output result = Run({"--import", source, target});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Added no events. 1 contact had no date that could be read. Skipped: Nobody. " + target +
+                              " was not made.\n");
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(ImportCommandTest, WithoutAFileTheEventsJoinTheFileUsedLast) {
     const std::string target = WriteEvents(dir, "last.evt", {{Birthday, 19600315, "Mum"}});
     WriteFileText(home.configDir() + "/yorvel32.INI", "[Recent File List]\nFile1=" + target + "\n");
