@@ -55,10 +55,14 @@ std::string_view EventKindName(std::int32_t type) {
     }
 }
 
+std::string DueSpanText(std::int32_t warningDays) {
+    if (warningDays <= 0) return "today";
+    if (warningDays == 1) return "today or tomorrow";
+    return "in the next " + std::to_string(warningDays) + " days";
+}
+
 std::string NothingDueText(std::int32_t warningDays, bool showAll) {
     if (showAll) return "No events.";
     if (warningDays < 0) return "No events: the warning days are " + std::to_string(warningDays) + ".";
-    if (warningDays == 0) return "No events today.";
-    if (warningDays == 1) return "No events today or tomorrow.";
-    return "No events in the next " + std::to_string(warningDays) + " days.";
+    return "No events " + DueSpanText(warningDays) + ".";
 }

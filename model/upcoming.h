@@ -96,6 +96,10 @@ std::vector<UpcomingRow> BuildUpcomingRows(const CEventList& list, DateCode toda
 // "annual event" (with or without its years); "event" for a type no dialog offers.
 std::string_view EventKindName(std::int32_t type);
 
+// The days a listing of warningDays (0 or more) reaches, as the end of a sentence: "today",
+// "today or tomorrow", "in the next 30 days".
+std::string DueSpanText(std::int32_t warningDays);
+
 // What an empty listing says: "No events in the next 30 days.", "No events today or
 // tomorrow.", "No events today." or, for a count below 0, that nothing can be listed.
 std::string NothingDueText(std::int32_t warningDays, bool showAll);

@@ -76,10 +76,7 @@ NotificationText BuildNotificationText(const std::vector<UpcomingRow>& rows,
         text.summary = NotifiedMessage(rows[0].message) + " today";
     } else if (!rows.empty()) {
         text.summary = AfxCounted(rows.size(), "event", "events");
-        if (!showAll) {
-            if (warningDays <= 0) text.summary += " today";
-            else text.summary += " in the next " + AfxCounted(static_cast<std::size_t>(warningDays), "day", "days");
-        }
+        if (!showAll) text.summary += " " + DueSpanText(warningDays);
         if (!missed.empty()) text.summary += ", " + std::to_string(missed.size()) + " missed";
     } else {
         text.summary = AfxCounted(missed.size(), "missed event", "missed events");

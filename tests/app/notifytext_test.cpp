@@ -44,7 +44,7 @@ TEST(NotificationText, SummaryCountsWhatItTells) {
         {"one today without a message", {{Birthday, 19801225, ""}}, 30, false, 0, "1 event in the next 30 days"},
         {"one tomorrow", {{Birthday, 19801226, "Ann"}}, 30, false, 0, "1 event in the next 30 days"},
         {"two", {{Birthday, 19801225, "Ann"}, {Birthday, 19801226, "Bob"}}, 7, false, 0, "2 events in the next 7 days"},
-        {"one day", {{Birthday, 19801225, "Ann"}, {Birthday, 19801226, "Bob"}}, 1, false, 0, "2 events in the next 1 day"},
+        {"one day", {{Birthday, 19801225, "Ann"}, {Birthday, 19801226, "Bob"}}, 1, false, 0, "2 events today or tomorrow"},
         {"no days ahead", {{Birthday, 19801225, "Ann"}, {Birthday, 19801225, "Bob"}}, 0, false, 0, "2 events today"},
         {"show all", {{Birthday, 19801225, "Ann"}, {Birthday, 19800601, "Bob"}}, 30, true, 0, "2 events"},
         {"one today and one missed", {{Birthday, 19801225, "Ann"}, {Birthday, 19801223, "Bob"}}, 30, false, 20261220,
