@@ -70,6 +70,7 @@ e2e_keys "$dialog" Escape
 e2e_keys "$win" Down Delete
 box=$(e2e_wait_window Yorvel)
 expect_centred "the message box" "$box"
+expect_buttons "the message box" "$box" 1
 shoot message_box
 e2e_keys "$box" Escape
 echo "PASS"
