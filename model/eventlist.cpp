@@ -50,10 +50,14 @@ std::vector<EventEntry*> InListOrder(std::vector<EventEntry>& records) {
         }
         return sorted;
     }
-    // Below some thousands the counting tables cost more than they save.
+    // Below some thousands the counting tables cost more than they save. A key of the code
+    // above the record's index sorts stably without a merge buffer or a call per comparison.
     if (n < (std::size_t{1} << 14)) {
-        for (std::size_t i = 0; i < n; ++i) sorted[i] = &records[i];
-        std::stable_sort(sorted.begin(), sorted.end(), ByNextCode);
+        std::vector<std::uint64_t> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = std::uint64_t{static_cast<std::uint32_t>(records[i].m_nNextCode) ^ 0x80000000u} << 32 | i;
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < n; ++i) sorted[i] = &records[keys[i] & 0xFFFFFFFFu];
         return sorted;
     }
     // A stable counting sort by the code's two 16-bit halves, low then high: linear in the
