@@ -166,13 +166,17 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     return state;
 }
 
-std::string SyncStatePath(const std::string& eventFile, const std::string& exeBaseName) {
-    const std::string full = AfxFullPath(eventFile);
+std::string PathHash(const std::string& fullPath) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hash(16, '0');
-    std::uint64_t value = Fnv1a(full);
+    std::uint64_t value = Fnv1a(fullPath);
     for (int i = 15; i >= 0; --i, value >>= 4) hash[static_cast<std::size_t>(i)] = kDigits[value & 15];
-    return AfxStateFolderForExe(exeBaseName) + "/" + ReadablePart(full) + "-" + hash + ".sync";
+    return hash;
+}
+
+std::string SyncStatePath(const std::string& eventFile, const std::string& exeBaseName) {
+    const std::string full = AfxFullPath(eventFile);
+    return AfxStateFolderForExe(exeBaseName) + "/" + ReadablePart(full) + "-" + PathHash(full) + ".sync";
 }
 
 SyncState LoadSyncState(const std::string& path) {

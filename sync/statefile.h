@@ -32,6 +32,10 @@ std::string FormatSyncState(const SyncState& state);
 // past its bound, an href that comes twice.
 std::optional<SyncState> ParseSyncState(std::string_view bytes);
 
+// Sixteen hex digits of a hash of a full path: what tells the state and the settings of one
+// event file from another's.
+std::string PathHash(const std::string& fullPath);
+
 // Where the state of the event file eventFile is kept: the program's state folder
 // ($XDG_STATE_HOME/<exe name>), and in it a name made of the event file's name and a hash of
 // its full path, so that two files of one name in two folders keep two states.

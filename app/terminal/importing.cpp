@@ -17,10 +17,15 @@
 
 namespace {
 
-// The event file named, or else the one used last; nullopt (and the reason on err) when
-// there is neither.
-std::optional<std::string> TargetFile(const std::optional<std::string>& file, const TerminalContext& context,
-                                      std::ostream& err) {
+int Fail(const TerminalContext& context, const std::string& message, std::ostream& err) {
+    err << context.exeName << ": " << message << '\n';
+    return kExitFileError;
+}
+
+}  // namespace
+
+std::optional<std::string> TargetEventFile(const std::optional<std::string>& file, const TerminalContext& context,
+                                           std::ostream& err) {
     // An empty name (a script's unset variable) shows as '' where the name would stand.
     if (file && file->empty()) {
         err << context.exeName << ": " << FormatFileError(FileErrorCause::fileNotFound, "''") << '\n';
@@ -36,13 +41,7 @@ std::optional<std::string> TargetFile(const std::optional<std::string>& file, co
     return AfxFullPath(last);
 }
 
-int Fail(const TerminalContext& context, const std::string& message, std::ostream& err) {
-    err << context.exeName << ": " << message << '\n';
-    return kExitFileError;
-}
-
-// The list written to path through the safe save, so a failure leaves the old file whole.
-std::optional<std::string> SaveEvents(const std::string& path, CEventList& list) {
+std::optional<std::string> SaveEventList(const std::string& path, CEventList& list) {
     try {
         CSafeSaveFile::Save(path, [&list](CFile& file) {
             CArchive ar(file, CArchive::store);
@@ -54,8 +53,6 @@ std::optional<std::string> SaveEvents(const std::string& path, CEventList& list)
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 int RunImport(const std::string& source, const std::optional<std::string>& file,
               const TerminalContext& context, std::ostream& out, std::ostream& err) {
@@ -69,7 +66,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     if (read.kind == interchange::ImportResult::Kind::unknown)
         return Fail(context, AfxFullPath(source) + ": " + kNotContactsOrCalendar, err);
 
-    const std::optional<std::string> target = TargetFile(file, context, err);
+    const std::optional<std::string> target = TargetEventFile(file, context, err);
     if (!target) return kExitFileError;
     CEventList list;
     CFileStatus status;
@@ -80,7 +77,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     const MergeResult merged = AddNewEvents(list, read.events, today);
     // An existing file gains nothing from a rewrite that adds nothing.
     if (isNew || merged.added != 0) {
-        if (auto message = SaveEvents(*target, list)) return Fail(context, *message, err);
+        if (auto message = SaveEventList(*target, list)) return Fail(context, *message, err);
     }
     out << ImportSummary(read, merged) << '\n';
     return FinishOutput(out, err, context);
@@ -88,7 +85,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
 
 int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
                        std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> target = TargetFile(file, context, err);
+    const std::optional<std::string> target = TargetEventFile(file, context, err);
     if (!target) return kExitFileError;
     CEventList list;
     if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);
