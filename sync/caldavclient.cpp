@@ -116,7 +116,8 @@ struct CalDavClient::Impl {
     bool Fail(const Answer& answer) {
         error = Describe(answer);
         // No other address of the same server will do better.
-        fatal = !answer.refusal.empty() || answer.status == 0 || answer.status == 401 || answer.timedOut;
+        fatal = !answer.refusal.empty() || answer.status == 0 || answer.status == 401 || answer.timedOut ||
+                answer.tooLarge;
         return false;
     }
     std::optional<Multistatus> Multi(const Answer& answer);
@@ -241,7 +242,7 @@ std::string CalDavClient::Impl::Describe(const Answer& a) const {
 }
 
 std::optional<Multistatus> CalDavClient::Impl::Multi(const Answer& answer) {
-    if (answer.status != 207) {
+    if (answer.status != 207 || answer.tooLarge || answer.timedOut) {
         Fail(answer);
         return std::nullopt;
     }

@@ -106,6 +106,39 @@ class Redirector(http.server.BaseHTTPRequestHandler):
         pass
 
 
+CALENDAR_ANSWER = (207, b'<?xml version="1.0"?><d:multistatus xmlns:d="DAV:" '
+                   b'xmlns:c="urn:ietf:params:xml:ns:caldav"><d:response><d:href>/cal/</d:href><d:propstat><d:prop>'
+                   b'<d:resourcetype><d:collection/><c:calendar/></d:resourcetype><d:displayname>Fake</d:displayname>'
+                   b'</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>')
+EMPTY_SYNC = (207, b'<?xml version="1.0"?><d:multistatus xmlns:d="DAV:"><d:sync-token>t1</d:sync-token></d:multistatus>')
+
+
+class Scripted(http.server.BaseHTTPRequestHandler):
+    """Answers each method as its script says: (status, body), or a length far past any bound."""
+    protocol_version = "HTTP/1.1"
+    script = {}
+
+    def answer(self):
+        self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        status, body = self.script.get(self.command, self.script.get("*", (404, b"")))
+        self.send_response(status)
+        if body is None:
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            self.wfile.write(b"<" * 1000)
+            self.close_connection = True
+            return
+        self.send_header("Content-Type", "text/html" if body.startswith(b"<html") else "application/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    do_PROPFIND = do_GET = do_REPORT = do_PUT = do_DELETE = do_MKCALENDAR = answer
+
+    def log_message(self, *args):
+        pass
+
+
 class RadicaleSync(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -307,7 +340,7 @@ class RadicaleSync(unittest.TestCase):
             names = [c.name for c in self.dav.principal().calendars()]
             self.assertEqual(names.count("Yorvel: birthdays.evt"), 1, names)
 
-    def test_3_redirect_to_another_host_keeps_the_password(self):
+    def test_3_a_redirect_to_another_host_keeps_the_password(self):
         other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("Other", (Redirector,), {"seen": []}))
         first = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0),
@@ -329,6 +362,32 @@ class RadicaleSync(unittest.TestCase):
             for server in (other, first):
                 server.shutdown()
                 server.server_close()
+
+    def test_3_servers_that_answer_otherwise(self):
+        cases = [
+            ("an address that is no calendar server", {"*": (200, b"<html><body>Welcome</body></html>")},
+             "is not a calendar server"),
+            ("a full quota", {"PROPFIND": CALENDAR_ANSWER, "REPORT": EMPTY_SYNC, "PUT": (507, b"")},
+             "is full: the server's storage quota is used up."),
+            ("a conflict is no change made meanwhile", {"PROPFIND": CALENDAR_ANSWER, "REPORT": EMPTY_SYNC,
+                                                        "PUT": (409, b"")}, "(409 Conflict)"),
+            ("an answer past every bound", {"PROPFIND": (207, None)}, "sent an answer too large to read."),
+        ]
+        g = self.home / "odd.evt"
+        write_events(g, [])
+        for what, script, sentence in cases:
+            with self.subTest(what):
+                server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("S", (Scripted,), {"script": script}))
+                threading.Thread(target=server.serve_forever, daemon=True).start()
+                try:
+                    r = self.run_yorvel("--server", f"http://127.0.0.1:{server.server_address[1]}/cal/", "--user",
+                                        USER, str(g), password=PASSWORD)
+                finally:
+                    server.shutdown()
+                    server.server_close()
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn(sentence, r.stderr.decode())
+                self.assertIn("no calendar server", self.run_yorvel("--server", str(g)).stdout.decode())
 
     def test_4_https_with_the_authority_of_SSL_CERT_FILE(self):
         if not shutil.which("openssl"):
