@@ -135,6 +135,10 @@ class Scripted(http.server.BaseHTTPRequestHandler):
 
     do_PROPFIND = do_GET = do_REPORT = do_PUT = do_DELETE = do_MKCALENDAR = answer
 
+    def setup(self):
+        super().setup()
+        self.connections.append(self.client_address)
+
     def log_message(self, *args):
         pass
 
@@ -296,6 +300,18 @@ class RadicaleSync(unittest.TestCase):
                              again.stderr)
             self.assertEqual(self.server_summaries(phone), ["Cousin Kim", "Gran Jo", "Meeting", "Mum", "Vet"])
 
+        with self.subTest("a sync token the server no longer knows: the whole listing again"):
+            state = next((self.home / ".local/state/yorvel32").iterdir())
+            lines = state.read_bytes().split(b"\n")
+            stale = b"http://radicale.org/ns/sync/0000"
+            self.assertTrue(lines[1].startswith(b"T "), lines[1])
+            state.write_bytes(b"\n".join([lines[0], b"T %d:%s" % (len(stale), stale)] + lines[2:]))
+            before = self.requests_logged()
+            again = self.run_yorvel("--sync", str(f))
+            self.assertEqual(again.stdout.decode(), "Nothing to do.\n", again.stderr)
+            self.assertEqual(self.requests_logged() - before, 2, "refused, then listed whole")
+            self.assertNotIn(stale, state.read_bytes())
+
         with self.subTest("without a secret store the password is read each time, and why is told"):
             bare = {k: v for k, v in self.env.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
             asked = self.run_yorvel("--sync", str(f), password=PASSWORD, env=bare)
@@ -377,7 +393,7 @@ class RadicaleSync(unittest.TestCase):
         write_events(g, [])
         for what, script, sentence in cases:
             with self.subTest(what):
-                server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("S", (Scripted,), {"script": script}))
+                server = self.scripted(script)
                 threading.Thread(target=server.serve_forever, daemon=True).start()
                 try:
                     r = self.run_yorvel("--server", f"http://127.0.0.1:{server.server_address[1]}/cal/", "--user",
@@ -388,6 +404,27 @@ class RadicaleSync(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stdout)
                 self.assertIn(sentence, r.stderr.decode())
                 self.assertIn("no calendar server", self.run_yorvel("--server", str(g)).stdout.decode())
+
+    def scripted(self, script):
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                 type("S", (Scripted,), {"script": script, "connections": []}))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        return server
+
+    def test_3_without_sync_collection_on_one_connection(self):
+        server = self.scripted({"PROPFIND": CALENDAR_ANSWER, "REPORT": (501, b""), "PUT": (201, b""),
+                                "DELETE": (204, b"")})
+        g = self.home / "plain.evt"
+        write_events(g, [])
+        try:
+            url = f"http://127.0.0.1:{server.server_address[1]}/cal/"
+            r = self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD)
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn('the calendar "Fake" at ' + url, r.stdout.decode())
+        self.assertEqual(len(server.RequestHandlerClass.connections), 1, "one connection kept alive")
 
     def test_4_https_with_the_authority_of_SSL_CERT_FILE(self):
         if not shutil.which("openssl"):
