@@ -1,6 +1,8 @@
 #include "sync/secretstore.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -22,6 +24,20 @@ const SecretSchema* Schema() {
                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     return &schema;
+}
+
+// libsecret's calls wait for a locked store's unlock prompt without end; time enough to type a
+// password, and then the call is cancelled rather than leave the command hanging.
+constexpr std::chrono::seconds kSecretCallLimit{60};
+
+template <class Call>
+auto WithDeadline(Call&& call) {
+    GCancellable* cancel = g_cancellable_new();
+    std::future<decltype(call(cancel))> done = std::async(std::launch::async, [&] { return call(cancel); });
+    if (done.wait_for(kSecretCallLimit) == std::future_status::timeout) g_cancellable_cancel(cancel);
+    auto result = done.get();
+    g_object_unref(cancel);
+    return result;
 }
 
 SecretAnswer Failed(GError* error, const char* what) {
@@ -83,16 +99,20 @@ bool SecretStoreAvailable(std::string& why) {
 SecretAnswer StorePassword(const std::string& server, const std::string& user, const std::string& password) {
     GError* error = nullptr;
     const std::string label = "Yorvel: " + (user.empty() ? std::string() : user + " at ") + server;
-    if (!secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
-                                    &error, "server", server.c_str(), "user", user.c_str(), nullptr))
-        return Failed(error, "keep");
+    const bool kept = WithDeadline([&](GCancellable* cancel) {
+        return secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
+                                          cancel, &error, "server", server.c_str(), "user", user.c_str(), nullptr);
+    });
+    if (!kept) return Failed(error, "keep");
     return {true, std::nullopt, {}};
 }
 
 SecretAnswer LookupPassword(const std::string& server, const std::string& user) {
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "server", server.c_str(), "user",
-                                               user.c_str(), nullptr);
+    gchar* found = WithDeadline([&](GCancellable* cancel) {
+        return secret_password_lookup_sync(Schema(), cancel, &error, "server", server.c_str(), "user", user.c_str(),
+                                           nullptr);
+    });
     if (error) return Failed(error, "give");
     SecretAnswer answer{true, std::nullopt, {}};
     if (found) {
@@ -104,7 +124,10 @@ SecretAnswer LookupPassword(const std::string& server, const std::string& user) 
 
 SecretAnswer ClearPassword(const std::string& server, const std::string& user) {
     GError* error = nullptr;
-    secret_password_clear_sync(Schema(), nullptr, &error, "server", server.c_str(), "user", user.c_str(), nullptr);
+    WithDeadline([&](GCancellable* cancel) {
+        return secret_password_clear_sync(Schema(), cancel, &error, "server", server.c_str(), "user", user.c_str(),
+                                          nullptr);
+    });
     if (error) return Failed(error, "forget");
     return {true, std::nullopt, {}};
 }

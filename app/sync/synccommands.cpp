@@ -107,9 +107,12 @@ int ShowServer(const std::string& file, const TerminalContext& context, std::ost
 int ServerOff(const std::string& file, const TerminalContext& context, std::ostream& out, std::ostream& err) {
     if (const std::optional<ServerSetting> s = calsync::LoadServerSetting(context.profilePath, file)) {
         std::string why;
-        if (!s->user.empty() && calsync::SecretStoreAvailable(why)) {
-            const calsync::SecretAnswer cleared = calsync::ClearPassword(s->address, s->user);
-            if (!cleared.ok) return Fail(context, cleared.why, err);
+        if (!s->user.empty()) {
+            if (!calsync::SecretStoreAvailable(why))
+                err << context.exeName << ": the password is not forgotten, as " << why
+                    << "; a secret store that holds it keeps it.\n";
+            else if (const calsync::SecretAnswer cleared = calsync::ClearPassword(s->address, s->user); !cleared.ok)
+                return Fail(context, cleared.why, err);
         }
     }
     if (!calsync::RemoveServerSetting(context.profilePath, file))
