@@ -355,6 +355,16 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             names = [c.name for c in self.dav.principal().calendars()]
             self.assertEqual(names.count("Yorvel: birthdays.evt"), 1, names)
+        with self.subTest("off forgets the server, its state and the password"):
+            settings = self.home / ".config/yorvel32.INI"
+            kept = settings.read_bytes()
+            r = self.run_yorvel("--server", "off", str(g))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("kept in step with no calendar server", self.run_yorvel("--server", str(g)).stdout.decode())
+            settings.write_bytes(kept)  # the setting back, but not the password
+            r = self.run_yorvel("--sync", str(g))
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("the secret store holds no password for it", r.stderr.decode())
 
     def test_3_a_redirect_to_another_host_keeps_the_password(self):
         other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("Other", (Redirector,), {"seen": []}))
