@@ -98,6 +98,13 @@ struct CalDavClient::Impl {
         : server(QUrl(QString::fromStdString(serverUrl))), origin(Origin(server)), deadlineMs(requestMs) {
         if (!user.empty() || !password.empty())
             authorization = "Basic " + QByteArray::fromStdString(user + ':' + password).toBase64();
+    }
+
+    // Made for the first https:// request alone: loading the TLS library and its authorities
+    // costs a plain pass to this machine most of its time.
+    bool PrepareTls() {
+        if (tlsReady) return caError.empty();
+        tlsReady = true;
         ssl = QSslConfiguration::defaultConfiguration();
         // Another authority than the system's, as OpenSSL's own variable names it; loaded here
         // so that it means the same whichever TLS backend Qt uses.
@@ -107,6 +114,7 @@ struct CalDavClient::Impl {
                 caError = std::string("SSL_CERT_FILE names ") + file + ", which holds no certificate.";
             ssl.setCaCertificates(authorities);
         }
+        return caError.empty();
     }
 
     Answer Send(QByteArray method, QUrl url, const QByteArray& body, const QByteArray& type,
@@ -132,6 +140,7 @@ struct CalDavClient::Impl {
     QString origin;  // the password's host: scheme, host and port
     int deadlineMs;
     QByteArray authorization;
+    bool tlsReady = false;
     QSslConfiguration ssl;
     std::string caError;
     QNetworkAccessManager network;
@@ -176,15 +185,15 @@ Answer CalDavClient::Impl::Send(QByteArray method, QUrl url, const QByteArray& b
     for (int hop = 0;; ++hop) {
         Answer answer;
         answer.url = url;
-        if (!caError.empty()) {
+        answer.refusal = RefusedAddress(url.toString().toStdString());
+        if (!answer.refusal.empty()) return answer;
+        if (IsHttps(url) && !PrepareTls()) {
             answer.refusal = caError;
             return answer;
         }
-        answer.refusal = RefusedAddress(url.toString().toStdString());
-        if (!answer.refusal.empty()) return answer;
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setSslConfiguration(ssl);
+        if (IsHttps(url)) request.setSslConfiguration(ssl);
         request.setRawHeader("User-Agent", "yorvel32");
         // Never to another host, even one the server sends us on to.
         if (!authorization.isEmpty() && Origin(url) == origin) request.setRawHeader("Authorization", authorization);
