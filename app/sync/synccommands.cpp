@@ -179,13 +179,15 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
     if (!setting)
         return Fail(context, *file + " is kept in step with no calendar server; set one with --server URL.", err);
 
+    const std::string statePath = calsync::SyncStatePath(*file, context.exeName);
+    const calsync::SyncStateLock lock(statePath);
+    if (!lock.Held()) return Fail(context, "Another sync of " + *file + " is running.", err);
     const std::optional<FileIdentity> read = FileIdentity::Of(*file);
     CEventList list;
     if (auto message = LoadEvents(*file, list)) return Fail(context, *message, err);
     const std::optional<std::string> password = PasswordFor(*setting, command, context, err);
     if (!password) return Fail(context, "No password was given.", err);
 
-    const std::string statePath = calsync::SyncStatePath(*file, context.exeName);
     const calsync::SyncState state = calsync::LoadSyncState(statePath);
     calsync::CalDavClient client(setting->address, setting->user, *password);
     client.UseCalendar(setting->calendarUrl);

@@ -293,7 +293,7 @@ class RadicaleSync(unittest.TestCase):
             self.assertLessEqual(self.requests_logged() - before, 2)
 
         with self.subTest("the state gone: the next pass pairs again"):
-            for state in (self.home / ".local/state/yorvel32").iterdir():
+            for state in (self.home / ".local/state/yorvel32").glob("*.sync"):
                 state.unlink()
             again = self.run_yorvel("--sync", str(f))
             self.assertEqual(again.stdout.decode(), "Sent 0, received 0, removed 0 here and 0 there, 1 left alone.\n",
@@ -301,7 +301,7 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(self.server_summaries(phone), ["Cousin Kim", "Gran Jo", "Meeting", "Mum", "Vet"])
 
         with self.subTest("a sync token the server no longer knows: the whole listing again"):
-            state = next((self.home / ".local/state/yorvel32").iterdir())
+            state = next((self.home / ".local/state/yorvel32").glob("family.evt-*.sync"))
             lines = state.read_bytes().split(b"\n")
             stale = b"http://radicale.org/ns/sync/0000"
             self.assertTrue(lines[1].startswith(b"T "), lines[1])
@@ -311,6 +311,17 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(again.stdout.decode(), "Nothing to do.\n", again.stderr)
             self.assertEqual(self.requests_logged() - before, 2, "refused, then listed whole")
             self.assertNotIn(stale, state.read_bytes())
+
+        with self.subTest("a pass while another runs over the same file"):
+            import fcntl
+            state = next((self.home / ".local/state/yorvel32").glob("family.evt-*.sync"))
+            before = f.read_bytes()
+            with open(str(state) + ".lock", "a") as held:
+                fcntl.flock(held, fcntl.LOCK_EX)
+                second = self.run_yorvel("--sync", str(f))
+            self.assertEqual(second.returncode, 1)
+            self.assertIn("Another sync of " + str(f) + " is running.", second.stderr.decode())
+            self.assertEqual(f.read_bytes(), before)
 
         with self.subTest("without a secret store the password is read each time, and why is told"):
             bare = {k: v for k, v in self.env.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
