@@ -54,8 +54,9 @@ std::optional<std::string> AskPassword(int fd, const std::string& prompt, std::o
     if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return ReadLine(fd);
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    err << prompt << std::flush;
+    // Quiet before the prompt shows, so that nothing typed after it is echoed.
     ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    err << prompt << std::flush;
     std::optional<std::string> line = ReadLine(fd);
     ::tcsetattr(fd, TCSAFLUSH, &saved);
     err << '\n' << std::flush;

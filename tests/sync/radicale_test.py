@@ -377,6 +377,34 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("the secret store holds no password for it", r.stderr.decode())
 
+    def test_2_a_terminal_asks_without_echo(self):
+        import pty
+        import select
+        g = self.home / "typed.evt"
+        write_events(g, [])
+        master, slave = pty.openpty()
+        child = subprocess.Popen([EXE, "--server", self.base + "/", "--user", USER, str(g)], stdin=slave,
+                                 stderr=slave, stdout=subprocess.PIPE, env=self.env)
+        os.close(slave)
+        seen = b""
+        try:
+            while b"Password for ann at " + self.base.encode() not in seen:
+                ready, _, _ = select.select([master], [], [], 20)
+                self.assertTrue(ready, "no prompt came: " + seen.decode(errors="replace"))
+                seen += os.read(master, 1024)
+            os.write(master, PASSWORD.encode() + b"\n")
+            out, _ = child.communicate(timeout=30)
+            while select.select([master], [], [], 0.2)[0]:
+                try:
+                    seen += os.read(master, 1024)
+                except OSError:
+                    break
+        finally:
+            os.close(master)
+        self.assertEqual(child.returncode, 0, seen)
+        self.assertIn(b'kept in step with the calendar "Yorvel: typed.evt"', out)
+        self.assertNotIn(PASSWORD.encode(), seen)
+
     def test_3_a_redirect_to_another_host_keeps_the_password(self):
         other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("Other", (Redirector,), {"seen": []}))
         first = http.server.ThreadingHTTPServer(
