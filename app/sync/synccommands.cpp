@@ -157,6 +157,10 @@ int SetServer(const ServerCommand& command, const std::string& file, const Termi
     // The state pairs the file with one calendar: another starts afresh, by pairing.
     if (before && before->calendarUrl != setting.calendarUrl)
         calsync::RemoveSyncState(calsync::SyncStatePath(file, context.exeName));
+    // Nor is the password of an account no longer used kept.
+    if (before && !before->user.empty() && (before->address != setting.address || before->user != setting.user) &&
+        calsync::SecretStoreAvailable(why))
+        calsync::ClearPassword(before->address, before->user);
     out << KeptInStep(file, setting) << '\n';
     return FinishOutput(out, err, context);
 }
