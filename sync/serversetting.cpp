@@ -1,7 +1,9 @@
 #include "sync/serversetting.h"
 
+#include "platform/core/asciitext.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
+#include "platform/core/profiletext.h"
 #include "sync/statefile.h"
 
 namespace calsync {
@@ -16,7 +18,9 @@ constexpr const char* kCalendarName = "CalendarName";
 // A long path or address is kept whole, not cut to the classic buffer.
 constexpr std::size_t kLongValue = 65536;
 
-std::string Section(const std::string& fullPath) { return "Calendar Server " + PathHash(fullPath); }
+constexpr std::string_view kSectionHead = "Calendar Server ";
+
+std::string Section(const std::string& fullPath) { return std::string(kSectionHead) + PathHash(fullPath); }
 
 }  // namespace
 
@@ -42,6 +46,28 @@ bool SaveServerSetting(const std::string& profilePath, const std::string& eventF
 
 bool RemoveServerSetting(const std::string& profilePath, const std::string& eventFile) {
     return WritePrivateProfileString(Section(AfxFullPath(eventFile)), std::nullopt, std::nullopt, profilePath);
+}
+
+bool AccountUsedElsewhere(const std::string& profilePath, const std::string& eventFile, const std::string& address,
+                          const std::string& user) {
+    std::string data;
+    if (!CProfileText::ReadFile(profilePath, data)) return false;
+    const CProfileText text(data);
+    const std::string full = AfxFullPath(eventFile);
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = data.size();
+        const std::string_view line = AfxTrimBlanks(std::string_view(data).substr(start, end - start));
+        start = end + 1;
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']') continue;
+        const std::string_view section = AfxTrimBlanks(line.substr(1, line.size() - 2));
+        if (section.size() <= kSectionHead.size() || !AfxEqualNoCase(section.substr(0, kSectionHead.size()), kSectionHead))
+            continue;
+        const auto get = [&](const char* key) { return text.LookUp(section, key).value_or(""); };
+        if (get(kFile) != full && get(kAddress) == address && get(kUser) == user) return true;
+    }
+    return false;
 }
 
 }  // namespace calsync

@@ -21,4 +21,9 @@ std::optional<ServerSetting> LoadServerSetting(const std::string& profilePath, c
 bool SaveServerSetting(const std::string& profilePath, const std::string& eventFile, const ServerSetting& setting);
 bool RemoveServerSetting(const std::string& profilePath, const std::string& eventFile);
 
+// Whether an event file other than eventFile uses the account (address and user): its
+// password, kept once for the account, is then still needed.
+bool AccountUsedElsewhere(const std::string& profilePath, const std::string& eventFile, const std::string& address,
+                          const std::string& user);
+
 }  // namespace calsync

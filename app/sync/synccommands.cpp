@@ -108,7 +108,7 @@ int ShowServer(const std::string& file, const TerminalContext& context, std::ost
 int ServerOff(const std::string& file, const TerminalContext& context, std::ostream& out, std::ostream& err) {
     if (const std::optional<ServerSetting> s = calsync::LoadServerSetting(context.profilePath, file)) {
         std::string why;
-        if (!s->user.empty()) {
+        if (!s->user.empty() && !calsync::AccountUsedElsewhere(context.profilePath, file, s->address, s->user)) {
             if (!calsync::SecretStoreAvailable(why))
                 err << context.exeName << ": the password is not forgotten, as " << why
                     << "; a secret store that holds it keeps it.\n";
@@ -159,6 +159,7 @@ int SetServer(const ServerCommand& command, const std::string& file, const Termi
         calsync::RemoveSyncState(calsync::SyncStatePath(file, context.exeName));
     // Nor is the password of an account no longer used kept.
     if (before && !before->user.empty() && (before->address != setting.address || before->user != setting.user) &&
+        !calsync::AccountUsedElsewhere(context.profilePath, file, before->address, before->user) &&
         calsync::SecretStoreAvailable(why))
         calsync::ClearPassword(before->address, before->user);
     out << KeptInStep(file, setting) << '\n';

@@ -366,16 +366,26 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             names = [c.name for c in self.dav.principal().calendars()]
             self.assertEqual(names.count("Yorvel: birthdays.evt"), 1, names)
-        with self.subTest("off forgets the server, its state and the password"):
-            settings = self.home / ".config/yorvel32.INI"
-            kept = settings.read_bytes()
-            r = self.run_yorvel("--server", "off", str(g))
+        with self.subTest("off forgets the server, its state and, with the account's last file, the password"):
+            h = self.home / "same-account.evt"
+            write_events(h, [])
+            r = self.run_yorvel("--server", self.base + "/", "--user", USER, str(h), password=PASSWORD)
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertIn("kept in step with no calendar server", self.run_yorvel("--server", str(g)).stdout.decode())
-            settings.write_bytes(kept)  # the setting back, but not the password
-            r = self.run_yorvel("--sync", str(g))
-            self.assertEqual(r.returncode, 1)
-            self.assertIn("the secret store holds no password for it", r.stderr.decode())
+            settings = self.home / ".config/yorvel32.INI"
+            for first in (g, h):
+                kept = settings.read_bytes()
+                r = self.run_yorvel("--server", "off", str(first))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("kept in step with no calendar server",
+                              self.run_yorvel("--server", str(first)).stdout.decode())
+                settings.write_bytes(kept)  # the setting back, but not a password forgotten
+                r = self.run_yorvel("--sync", str(first))
+                if first == g:
+                    self.assertEqual(r.returncode, 0, "the other file still uses the account: " + r.stderr.decode())
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn("the secret store holds no password for it", r.stderr.decode())
+                self.run_yorvel("--server", "off", str(first))
 
     def test_2_a_terminal_asks_without_echo(self):
         import pty
@@ -383,12 +393,12 @@ class RadicaleSync(unittest.TestCase):
         g = self.home / "typed.evt"
         write_events(g, [])
         master, slave = pty.openpty()
-        child = subprocess.Popen([EXE, "--server", self.base + "/", "--user", USER, str(g)], stdin=slave,
+        child = subprocess.Popen([EXE, "--server", self.base + f"/{USER}/", "--user", USER, str(g)], stdin=slave,
                                  stderr=slave, stdout=subprocess.PIPE, env=self.env)
         os.close(slave)
         seen = b""
         try:
-            while b"Password for ann at " + self.base.encode() not in seen:
+            while b"Password for ann at " + self.base.encode() + b"/ann/: " not in seen:
                 ready, _, _ = select.select([master], [], [], 20)
                 self.assertTrue(ready, "no prompt came: " + seen.decode(errors="replace"))
                 seen += os.read(master, 1024)

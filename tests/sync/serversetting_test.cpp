@@ -32,6 +32,16 @@ TEST(ServerSetting, OnePerEventFile) {
     EXPECT_EQ(ReadFileText(profile).find("secret"), std::string::npos);
     EXPECT_FALSE(calsync::LoadServerSetting(profile, dir.file("other.evt")));
 
+    // The password is kept once for an account, so it goes only with the account's last file.
+    const auto usedElsewhere = [&](int i) {
+        return calsync::AccountUsedElsewhere(profile, files[i], settings[i].address, settings[i].user);
+    };
+    EXPECT_FALSE(usedElsewhere(0));
+    ASSERT_TRUE(calsync::SaveServerSetting(profile, dir.file("more.evt"), settings[0]));
+    EXPECT_TRUE(usedElsewhere(0));
+    EXPECT_FALSE(usedElsewhere(1));
+    EXPECT_FALSE(calsync::AccountUsedElsewhere(profile, files[0], settings[0].address, "bob"));
+
     ASSERT_TRUE(calsync::RemoveServerSetting(profile, files[0]));
     EXPECT_FALSE(calsync::LoadServerSetting(profile, files[0]));
     EXPECT_TRUE(calsync::LoadServerSetting(profile, files[1]));
