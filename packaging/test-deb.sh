@@ -20,6 +20,7 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-mul
 expected="usr/bin/yorvel32
 usr/lib/$multiarch/yorvel32/yorvel32-interchange.so
 usr/lib/$multiarch/yorvel32/yorvel32-notify.so
+usr/lib/$multiarch/yorvel32/yorvel32-sync.so
 usr/lib/$multiarch/yorvel32/yorvel32-window.so
 usr/share/applications/yorvel32.desktop
 usr/share/doc/yorvel32/copyright
@@ -36,10 +37,10 @@ while read -r f; do
   echo "ok $f"
 done <<<"$expected"
 [ -x "$root/usr/bin/yorvel32" ] || fail "the executable is not executable"
-# The window, notification and interchange modules, where the installed executable looks for
-# them (beside it, or in the library folder's yorvel32 folder); without them the program has no
-# window, --notify no notification, and --import and --export-ics do nothing.
-for name in yorvel32-window.so yorvel32-notify.so yorvel32-interchange.so; do
+# The window, notification, interchange and sync modules, where the installed executable looks
+# for them (beside it, or in the library folder's yorvel32 folder); without them the program has
+# no window, --notify no notification, and --import, --export-ics, --server and --sync do nothing.
+for name in yorvel32-window.so yorvel32-notify.so yorvel32-interchange.so yorvel32-sync.so; do
   modules=$(cd "$root" && find usr -name "$name")
   [ "$(echo "$modules" | grep -c .)" -eq 1 ] || fail "$name is not in the package once: '$modules'"
   case "$modules" in

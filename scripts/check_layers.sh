@@ -15,6 +15,8 @@
 #   app/notify      app/terminal, platform/core (the notification module)
 #   sync            interchange, model, platform/core (the calendar server; Qt Core and Qt
 #                   Network only, never a widget)
+#   app/sync        app/terminal, sync and what it may include (the sync module; Qt Core and
+#                   Qt Network only)
 #
 # model/ and platform/core build on the C++ standard library and POSIX (files, flock, sockets,
 # memory mappings) and include no Qt header. Our headers are named from the top
@@ -47,6 +49,10 @@ for upper in document ui app/terminal app/window; do allowed[$upper]+=" intercha
 layers+=(sync)
 allowed[sync]="interchange model platform/core"
 declare -A qtModules=([sync]="QtCore QtNetwork")
+# --server and --sync: the module over the calendar server's layer and the terminal's.
+layers+=(app/sync)
+allowed[app/sync]="app/terminal sync interchange model platform/core"
+qtModules[app/sync]="QtCore QtNetwork"
 # Top folders of this tree that hold no layer a source may include.
 others="tests bench fuzz scripts platform app"
 

@@ -12,6 +12,8 @@ packages=(
   xvfb xdotool x11-utils openbox libxcb1-dev
   dbus-daemon
   libical-dev python3-icalendar python3-recurring-ical-events
+  libsecret-1-dev
+  radicale python3-caldav gnome-keyring openssl
   "$@"
 )
 

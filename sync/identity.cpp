@@ -1,7 +1,9 @@
 #include "sync/identity.h"
 
+#include <cstdint>
 #include <limits>
-#include <stdexcept>
+#include <map>
+#include <tuple>
 
 #include "interchange/textcodec.h"
 #include "platform/core/asciitext.h"
@@ -11,9 +13,8 @@ namespace calsync {
 
 namespace {
 
-// Any stamp does: the UIDs do not depend on it.
+// Any stamp does: the reading back does not depend on it.
 constexpr const char* kAnyStamp = "20000101T000000Z";
-constexpr std::string_view kUidLine = "\r\nUID:";
 
 // A UID longer than this is taken for none: the state keeps UIDs, and reads only short ones.
 constexpr std::size_t kMaxUid = 255;
@@ -91,20 +92,12 @@ std::string UidOf(std::string_view bytes) {
 
 }  // namespace
 
-// FIXME: the export makes its UIDs inside WriteICalendar and offers no call for them alone;
-// they are read back from its output until interchange/ names the rule (and a per-event writer
-// takes the UID), so that the two can never differ.
 std::vector<std::string> StableUids(const std::vector<EventRecord>& events) {
-    const std::string text = interchange::WriteICalendar(events, kAnyStamp);
+    // Identical events are numbered in the order they come, as the export numbers them.
+    std::map<std::tuple<std::int32_t, DateCode, std::string_view>, std::size_t> seen;
     std::vector<std::string> uids;
     uids.reserve(events.size());
-    // The UID is short and plain ASCII, so never folded; a message's line breaks are escaped.
-    for (std::size_t at = text.find(kUidLine); at != std::string::npos; at = text.find(kUidLine, at)) {
-        at += kUidLine.size();
-        const std::size_t end = text.find("\r\n", at);
-        uids.push_back(text.substr(at, end - at));
-    }
-    if (uids.size() != events.size()) throw std::logic_error("the export wrote another number of UIDs");
+    for (const EventRecord& e : events) uids.push_back(interchange::EventUid(e, seen[{e.type, e.dateCode, e.message}]++));
     return uids;
 }
 
@@ -123,12 +116,7 @@ bool SameOnServer(const EventRecord& a, const EventRecord& b) {
 }
 
 std::string ObjectBody(const EventRecord& event, const std::string& uid, const std::string& stamp) {
-    std::string text = interchange::WriteICalendar({event}, stamp);
-    const std::size_t at = text.find(kUidLine);
-    if (at == std::string::npos) throw std::logic_error("the export wrote no UID");
-    const std::size_t start = at + kUidLine.size();
-    text.replace(start, text.find("\r\n", start) - start, uid);
-    return text;
+    return interchange::WriteICalendarEvent(event, uid, stamp);
 }
 
 std::optional<ServerEvent> ReadServerObject(std::string_view bytes, DateCode today) {

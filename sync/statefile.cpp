@@ -1,5 +1,7 @@
 #include "sync/statefile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,13 +168,17 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     return state;
 }
 
-std::string SyncStatePath(const std::string& eventFile, const std::string& exeBaseName) {
-    const std::string full = AfxFullPath(eventFile);
+std::string PathHash(const std::string& fullPath) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hash(16, '0');
-    std::uint64_t value = Fnv1a(full);
+    std::uint64_t value = Fnv1a(fullPath);
     for (int i = 15; i >= 0; --i, value >>= 4) hash[static_cast<std::size_t>(i)] = kDigits[value & 15];
-    return AfxStateFolderForExe(exeBaseName) + "/" + ReadablePart(full) + "-" + hash + ".sync";
+    return hash;
+}
+
+std::string SyncStatePath(const std::string& eventFile, const std::string& exeBaseName) {
+    const std::string full = AfxFullPath(eventFile);
+    return AfxStateFolderForExe(exeBaseName) + "/" + ReadablePart(full) + "-" + PathHash(full) + ".sync";
 }
 
 SyncState LoadSyncState(const std::string& path) {
@@ -191,6 +197,20 @@ void SaveSyncState(const std::string& path, const SyncState& state) {
     if (::lstat(path.c_str(), &st) == 0 && (st.st_mode & 07777) != kMode) ::chmod(path.c_str(), kMode);
 }
 
-bool RemoveSyncState(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool RemoveSyncState(const std::string& path) {
+    const auto gone = [](const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; };
+    return gone(path) & gone(path + ".lock");
+}
+
+SyncStateLock::SyncStateLock(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) AfxMakePrivateFolders(path.substr(0, slash));
+    m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_held = m_fd >= 0 && AfxFlock(m_fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+SyncStateLock::~SyncStateLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}
 
 }  // namespace calsync

@@ -32,6 +32,10 @@ std::string FormatSyncState(const SyncState& state);
 // past its bound, an href that comes twice.
 std::optional<SyncState> ParseSyncState(std::string_view bytes);
 
+// Sixteen hex digits of a hash of a full path: what tells the state and the settings of one
+// event file from another's.
+std::string PathHash(const std::string& fullPath);
+
 // Where the state of the event file eventFile is kept: the program's state folder
 // ($XDG_STATE_HOME/<exe name>), and in it a name made of the event file's name and a hash of
 // its full path, so that two files of one name in two folders keep two states.
@@ -43,7 +47,23 @@ SyncState LoadSyncState(const std::string& path);
 // Through the safe save, mode 0600, its folders made private (0700) where missing. The cause
 // of a failure is thrown as the file's CFileException.
 void SaveSyncState(const std::string& path, const SyncState& state);
-// Gone, as when the server is set off; true when nothing is there afterwards.
+// Gone, as when the server is set off, with its lock file; true when nothing is there afterwards.
 bool RemoveSyncState(const std::string& path);
+
+// Held for a whole pass over the state at path (on "<path>.lock", made private where missing),
+// so that two passes over one event file never interleave: the second would decide from a
+// state the first is about to replace. Not held when another process holds it.
+class SyncStateLock {
+public:
+    explicit SyncStateLock(const std::string& path);
+    ~SyncStateLock();
+    SyncStateLock(const SyncStateLock&) = delete;
+    SyncStateLock& operator=(const SyncStateLock&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 }  // namespace calsync

@@ -22,10 +22,8 @@ struct Listing {
     std::string syncToken;
 };
 
-// A calendar as the pass needs it; the CalDAV client is one, a storage in memory another.
-// FIXME: the CalDAV client over Qt Network (one kept-alive connection; sync-collection when
-// offered, else a PROPFIND of getetag; calendar-multiget; PUT and DELETE with their
-// preconditions, 409 and 412 told apart) is still to come, with the account and secret store.
+// A calendar as the pass needs it; the CalDAV client (caldavclient.h) is one, a storage in
+// memory another.
 class CalendarStore {
 public:
     virtual ~CalendarStore() = default;

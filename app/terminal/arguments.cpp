@@ -11,6 +11,7 @@
 #include "app/terminal/listing.h"
 #include "app/terminal/notify.h"
 #include "app/terminal/shellsend.h"
+#include "app/terminal/synccommand.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ ProgramArguments UsageError(std::string message) {
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     ProgramArguments result;
     bool list = false, notify = false, help = false, version = false;
-    bool exportICalendar = false;
+    bool exportICalendar = false, sync = false;
     const char* listOnly = nullptr;  // the first option that needs --list
     struct Positional {
         const std::string* text;
@@ -76,6 +77,18 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             result.importSource = arg == "--import" ? args[++i] : arg.substr(9);
         } else if (arg == "--export-ics") {
             exportICalendar = true;
+        } else if (arg == "--sync") {
+            sync = true;
+        } else if (arg == "--server" || arg.starts_with("--server=")) {
+            // The value is an address or "off"; anything else after it is the event file.
+            std::string value = arg == "--server" ? "" : arg.substr(9);
+            if (arg == "--server" && i + 1 < args.size() &&
+                (args[i + 1] == "off" || args[i + 1].find("://") != std::string::npos))
+                value = args[++i];
+            result.server = value;
+        } else if (arg == "--user" || arg.starts_with("--user=")) {
+            if (arg == "--user" && i + 1 == args.size()) return UsageError("--user needs a user name");
+            result.user = arg == "--user" ? args[++i] : arg.substr(7);
         } else if (arg == "--all") {
             result.all = true;
             if (!listOnly) listOnly = "--all";
@@ -118,13 +131,19 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         if (list || notify || listOnly || !positional.empty())
             return UsageError("--send takes one command text and nothing else");
         result.action = Action::send;
+    } else if (result.user && (!result.server || result.server->empty() || *result.server == "off")) {
+        return UsageError("--user goes with --server URL");
+    } else if ((result.server || sync) &&
+               (list || notify || listOnly || result.importSource || exportICalendar || (result.server && sync))) {
+        return UsageError(result.server ? "--server takes an address, a user name and an event file, nothing else"
+                                        : "--sync takes an event file and nothing else");
     } else if ((result.importSource || exportICalendar) &&
                (list || notify || listOnly || (result.importSource && exportICalendar))) {
         return UsageError(result.importSource ? "--import takes a source and an event file, nothing else"
                                               : "--export-ics takes an event file and nothing else");
     } else if (list && notify) {
         return UsageError("--list and --notify do not go together");
-    } else if (list || notify || result.importSource || exportICalendar) {
+    } else if (list || notify || result.importSource || exportICalendar || result.server || sync) {
         for (const Positional& p : positional) {
             if (!p.afterDashes && p.text->size() > 1 && p.text->front() == '-')
                 return UsageError("unknown option '" + *p.text + "'");
@@ -132,7 +151,8 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             result.file = *p.text;
         }
         result.action = notify ? Action::notify : list ? Action::list
-                      : result.importSource ? Action::importEvents : Action::exportICalendar;
+                      : result.importSource ? Action::importEvents : exportICalendar ? Action::exportICalendar
+                      : result.server ? Action::server : Action::sync;
     } else if (listOnly) {
         return UsageError(std::string(listOnly) + " goes with --list");
     } else {
@@ -160,6 +180,8 @@ std::string UsageText(const std::string& exeName) {
            "       " + exeName + " --at-login [off|notify|window]\n"
            "       " + exeName + " --import SOURCE [FILE]\n"
            "       " + exeName + " --export-ics [FILE]\n"
+           "       " + exeName + " --server [URL [--user NAME] | off] [FILE]\n"
+           "       " + exeName + " --sync [FILE]\n"
            "\n"
            "A reminder of birthdays, anniversaries, alarms and annual events. Without\n"
            "--list the window opens and shows FILE, or else the event file used last.\n"
@@ -191,6 +213,16 @@ std::string UsageText(const std::string& exeName) {
            "  --export-ics [FILE]\n"
            "                  print the events of FILE, or of the event file used last,\n"
            "                  as an iCalendar calendar\n"
+           "  --server URL [--user NAME] [FILE]\n"
+           "                  keep FILE's events in step with a calendar on a CalDAV\n"
+           "                  server: the one URL names, or a new one named after FILE;\n"
+           "                  the password is read from standard input, or asked for,\n"
+           "                  and kept in the desktop's secret store\n"
+           "  --server off [FILE]\n"
+           "                  forget FILE's server and its password\n"
+           "  --server [FILE] print FILE's server\n"
+           "  --sync [FILE]   send FILE's changes to its server and take the server's\n"
+           "                  into FILE, once\n"
            "  -h, --help      show this help\n"
            "  -V, --version   show the version\n"
            "  --              end of the options: every argument after it is a file name\n"
@@ -251,6 +283,9 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
     case Action::exportICalendar:
         return context.runInterchange ? context.runInterchange(parsed, context, out, err)
                                       : RunInterchangeModule(parsed, context, out, err);
+    case Action::server:
+    case Action::sync:
+        return RunSyncModule(parsed, context, out, err);
     case Action::window:
         break;
     }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The program's command line: its own options, which may stand anywhere ("--" ends them), and
-// the terminal commands they choose (--list, --notify, --send, --at-login, --import, --export-ics, --help, --version);
+// the terminal commands they choose (--list, --notify, --send, --at-login, --import, --export-ics, --server, --sync, --help,
+// --version);
 // the rest goes to the window.
 
 inline constexpr int kExitOk = 0;
@@ -30,7 +31,7 @@ struct TerminalContext {
 // What the command line asks for once the program's own options are taken out.
 struct ProgramArguments {
     enum class Action { window, list, notify, send, help, version, atLogin, usageError,
-                        importEvents, exportICalendar };
+                        importEvents, exportICalendar, server, sync };
     Action action = Action::window;
     std::optional<std::string> file;       // --list, --import, --export-ics: the event file
     std::optional<int> days;               // --days N
@@ -39,6 +40,8 @@ struct ProgramArguments {
     std::optional<std::string> sendText;   // --send TEXT
     std::optional<std::string> atLogin;    // --at-login [off|notify|window]; empty: print it
     std::optional<std::string> importSource;  // --import SOURCE
+    std::optional<std::string> server;     // --server [URL|off]; empty: print the setting
+    std::optional<std::string> user;       // --user NAME, with --server URL
     std::vector<std::string> windowArgs;   // everything else, in order, for the window
     std::string usageError;                // usageError: the one line to show
 };

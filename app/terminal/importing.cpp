@@ -17,10 +17,15 @@
 
 namespace {
 
-// The event file named, or else the one used last; nullopt (and the reason on err) when
-// there is neither.
-std::optional<std::string> TargetFile(const std::optional<std::string>& file, const TerminalContext& context,
-                                      std::ostream& err) {
+int Fail(const TerminalContext& context, const std::string& message, std::ostream& err) {
+    err << context.exeName << ": " << message << '\n';
+    return kExitFileError;
+}
+
+}  // namespace
+
+std::optional<std::string> TargetEventFile(const std::optional<std::string>& file, const TerminalContext& context,
+                                           std::ostream& err) {
     ChosenEventFile chosen = ChooseEventFile(file, context);
     if (chosen.fullPath.empty()) {
         err << context.exeName << ": " << chosen.reason << '\n';
@@ -29,13 +34,7 @@ std::optional<std::string> TargetFile(const std::optional<std::string>& file, co
     return std::move(chosen.fullPath);
 }
 
-int Fail(const TerminalContext& context, const std::string& message, std::ostream& err) {
-    err << context.exeName << ": " << message << '\n';
-    return kExitFileError;
-}
-
-// The list written to path through the safe save, so a failure leaves the old file whole.
-std::optional<std::string> SaveEvents(const std::string& path, CEventList& list) {
+std::optional<std::string> SaveEventList(const std::string& path, CEventList& list) {
     try {
         CSafeSaveFile::SaveArchive(path, [&list](CArchive& ar) { SerializeEventFile(ar, list); });
     } catch (...) {
@@ -43,8 +42,6 @@ std::optional<std::string> SaveEvents(const std::string& path, CEventList& list)
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 int RunImport(const std::string& source, const std::optional<std::string>& file,
               const TerminalContext& context, std::ostream& out, std::ostream& err) {
@@ -58,7 +55,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     if (read.kind == interchange::ImportResult::Kind::unknown)
         return Fail(context, AfxFullPath(source) + ": " + kNotContactsOrCalendar, err);
 
-    const std::optional<std::string> target = TargetFile(file, context, err);
+    const std::optional<std::string> target = TargetEventFile(file, context, err);
     if (!target) return kExitFileError;
     CEventList list;
     CFileStatus status;
@@ -69,7 +66,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     const MergeResult merged = AddNewEvents(list, read.events, today);
     // A rewrite that adds nothing gains nothing, and an empty new file would only be clutter.
     if (merged.added != 0) {
-        if (auto message = SaveEvents(*target, list)) return Fail(context, *message, err);
+        if (auto message = SaveEventList(*target, list)) return Fail(context, *message, err);
     }
     out << ImportSummary(read, merged);
     if (isNew && merged.added == 0) out << ' ' << AfxFullPath(*target) << " was not made.";
@@ -79,7 +76,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
 
 int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
                        std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> target = TargetFile(file, context, err);
+    const std::optional<std::string> target = TargetEventFile(file, context, err);
     if (!target) return kExitFileError;
     CEventList list;
     if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);

@@ -15,6 +15,15 @@
 // that is not there is made a new event file. Whatever goes wrong is one line on err and exit
 // status 1, and FILE is left as it was.
 
+// The event file named, or else the one used last, as a full path; nullopt (and the reason on
+// err) when there is neither.
+std::optional<std::string> TargetEventFile(const std::optional<std::string>& file, const TerminalContext& context,
+                                           std::ostream& err);
+
+// The list written to path through the safe save, so a failure leaves the old file whole; the
+// message for the user when it failed.
+std::optional<std::string> SaveEventList(const std::string& path, CEventList& list);
+
 int RunImport(const std::string& source, const std::optional<std::string>& file,
               const TerminalContext& context, std::ostream& out, std::ostream& err);
 

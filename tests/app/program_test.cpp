@@ -21,6 +21,7 @@
 
 #include "app/terminal/displayprobe.h"
 #include "app/terminal/interchangemodule.h"
+#include "app/terminal/syncmodule.h"
 #include "app/terminal/module.h"
 #include "app/terminal/windowmodule.h"
 #include "model/datecode.h"
@@ -105,11 +106,13 @@ protected:
 const std::vector<std::pair<std::string, std::optional<std::string>>> kLoaderReport = {
     {"LD_DEBUG", "files"}, {"QT_QPA_PLATFORM", "offscreen"}};
 
-// Every terminal command but --import and --export-ics loads the C library alone: no Qt, no
-// libical and the ICU it brings, and no shared C++ runtime (the executable has its own).
+// Every terminal command but --import, --export-ics, --server and --sync loads the C library
+// alone: no Qt, no libical and the ICU it brings, no TLS or secret store, and no shared C++
+// runtime (the executable has its own).
 TEST_F(ProgramTest, TerminalCommandsLoadOnlyTheCLibrary) {
     const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
-    std::vector<const char*> unwanted = {"Qt6", "file=libical", "file=libicu", kInterchangeModuleName};
+    std::vector<const char*> unwanted = {"Qt6",           "file=libical",         "file=libicu", "file=libssl",
+                                         "file=libsecret", kInterchangeModuleName, kSyncModuleName};
 #ifndef YORVEL_SANITIZED  // the sanitizers' runtimes bring the shared C++ runtime
     unwanted.insert(unwanted.end(), {"file=libstdc++", "file=libgcc_s"});
 #endif
@@ -152,6 +155,18 @@ TEST_F(ProgramTest, ImportAndExportLoadTheirModuleAndNoQt) {
         EXPECT_EQ(r->err.find("Qt6"), std::string::npos) << r->err;
     }
 }
+
+#ifdef YORVEL_SYNC_BUILT
+// --server loads the sync module, and with it Qt Network; a file without a server says so.
+TEST_F(ProgramTest, ServerLoadsTheSyncModule) {
+    const std::string path = WriteEvents("a.evt", {{Birthday, 19600315, "Mum"}});
+    Result shown = RunChild({.args = {"--server", path}, .env = kLoaderReport});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, path + " is kept in step with no calendar server.\n");
+    EXPECT_NE(shown.err.find(kSyncModuleName), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("libQt6Network"), std::string::npos) << shown.err;
+}
+#endif
 
 // The shared objects an ELF file names as needed, and its interpreter, read from its program
 // headers and dynamic section as the loader reads them; empty for what is no 64-bit ELF file.

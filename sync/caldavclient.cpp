@@ -1,0 +1,473 @@
+#include "sync/caldavclient.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "sync/davlisting.h"
+#include "sync/multistatus.h"
+
+namespace calsync {
+
+namespace {
+
+using Outcome = ActionResult::Outcome;
+
+// An answer that is no multistatus (a PUT's, an error page) needs no more than this.
+constexpr qint64 kMaxSmallBody = 1 << 20;
+constexpr int kMaxRedirects = 5;
+// Hrefs asked for in one calendar-multiget, so that each answer stays well inside its bound.
+constexpr std::size_t kMultigetBatch = 200;
+
+const QByteArray kXmlType = "application/xml; charset=utf-8";
+const QByteArray kCalendarType = "text/calendar; charset=utf-8";
+
+const QByteArray kDiscoveryProps =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
+    "<d:resourcetype/><d:displayname/><d:current-user-principal/><c:calendar-home-set/>"
+    "<c:supported-calendar-component-set/><d:supported-report-set/>"
+    "</d:prop></d:propfind>";
+const QByteArray kEtagProps =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/><d:getetag/></d:prop></d:propfind>";
+
+struct Answer {
+    int status = 0;  // 0: no HTTP answer came
+    QByteArray body;
+    QUrl url;        // where it came from, after redirects
+    QByteArray etag;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    QString reason;
+    bool timedOut = false;
+    bool tooLarge = false;
+    std::string refusal;  // an address not asked at all, and why
+};
+
+bool IsLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+QString Origin(const QUrl& url) {
+    return url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(IsHttps(url) ? 443 : 80));
+}
+
+// "http://127.0.0.1:5232": how the user is told which server it was.
+std::string ServerOf(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString()
+        .toStdString();
+}
+
+QByteArray Escaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped().toUtf8(); }
+
+QUrl WithSlash(QUrl url) {
+    if (!url.path().endsWith(QLatin1Char('/'))) url.setPath(url.path() + QLatin1Char('/'));
+    return url;
+}
+
+std::string LastPathPart(const QUrl& url) {
+    QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? std::string() : parts.back().toStdString();
+}
+
+}  // namespace
+
+struct CalDavClient::Impl {
+    Impl(const std::string& serverUrl, const std::string& user, const std::string& password, int requestMs)
+        : server(QUrl(QString::fromStdString(serverUrl))), origin(Origin(server)), deadlineMs(requestMs) {
+        if (!user.empty() || !password.empty())
+            authorization = "Basic " + QByteArray::fromStdString(user + ':' + password).toBase64();
+    }
+
+    // Made for the first https:// request alone: loading the TLS library and its authorities
+    // costs a plain pass to this machine most of its time.
+    bool PrepareTls() {
+        if (tlsReady) return caError.empty();
+        tlsReady = true;
+        ssl = QSslConfiguration::defaultConfiguration();
+        // Another authority than the system's, as OpenSSL's own variable names it; loaded here
+        // so that it means the same whichever TLS backend Qt uses.
+        if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
+            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(QString::fromLocal8Bit(file));
+            if (authorities.isEmpty())
+                caError = std::string("SSL_CERT_FILE names ") + file + ", which holds no certificate.";
+            ssl.setCaCertificates(authorities);
+        }
+        return caError.empty();
+    }
+
+    Answer Send(QByteArray method, QUrl url, const QByteArray& body, const QByteArray& type,
+                const std::vector<std::pair<QByteArray, QByteArray>>& headers, qint64 maxBody);
+    void Wait(QNetworkReply* reply, qint64 maxBody, Answer& answer) const;
+    std::string Describe(const Answer& answer) const;
+    bool Fail(const Answer& answer) {
+        error = Describe(answer);
+        // No other address of the same server will do better.
+        fatal = !answer.refusal.empty() || answer.status == 0 || answer.status == 401 || answer.timedOut ||
+                answer.tooLarge;
+        return false;
+    }
+    std::optional<Multistatus> Multi(const Answer& answer);
+    std::optional<Multistatus> Propfind(const QUrl& url, int depth, const QByteArray& props) {
+        return Multi(Send("PROPFIND", url, props, kXmlType, {{"Depth", QByteArray::number(depth)}}, kMaxSmallBody * 64));
+    }
+    QUrl UrlOf(const std::string& href) const {
+        return calendar.resolved(QUrl(QString::fromStdString(href), QUrl::TolerantMode));
+    }
+
+    QUrl server;
+    QString origin;  // the password's host: scheme, host and port
+    int deadlineMs;
+    QByteArray authorization;
+    bool tlsReady = false;
+    QSslConfiguration ssl;
+    std::string caError;
+    QNetworkAccessManager network;
+    QUrl calendar;
+    bool syncCollectionRefused = false;
+    std::string error;
+    bool fatal = false;  // the last failure was of the server, not of the address asked
+    std::size_t requests = 0;
+};
+
+void CalDavClient::Impl::Wait(QNetworkReply* reply, qint64 maxBody, Answer& answer) const {
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    const auto take = [&] {
+        answer.body += reply->read(maxBody + 1 - answer.body.size());
+        if (answer.body.size() > maxBody && !answer.tooLarge) {
+            answer.tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        answer.timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBody && !answer.tooLarge) {
+            answer.tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(deadlineMs);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answer.tooLarge && !answer.timedOut) take();
+}
+
+Answer CalDavClient::Impl::Send(QByteArray method, QUrl url, const QByteArray& body, const QByteArray& type,
+                                const std::vector<std::pair<QByteArray, QByteArray>>& headers, qint64 maxBody) {
+    for (int hop = 0;; ++hop) {
+        Answer answer;
+        answer.url = url;
+        answer.refusal = RefusedAddress(url.toString().toStdString());
+        if (!answer.refusal.empty()) return answer;
+        if (IsHttps(url) && !PrepareTls()) {
+            answer.refusal = caError;
+            return answer;
+        }
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (IsHttps(url)) request.setSslConfiguration(ssl);
+        request.setRawHeader("User-Agent", "yorvel32");
+        // Never to another host, even one the server sends us on to.
+        if (!authorization.isEmpty() && Origin(url) == origin) request.setRawHeader("Authorization", authorization);
+        if (!type.isEmpty()) request.setRawHeader("Content-Type", type);
+        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+        QNetworkReply* reply = network.sendCustomRequest(request, method, body);
+        ++requests;
+        Wait(reply, maxBody, answer);
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        answer.etag = reply->rawHeader("ETag");
+        answer.error = reply->error();
+        answer.errorText = reply->errorString();
+        const QByteArray location = reply->rawHeader("Location");
+        delete reply;
+        const bool redirect = answer.status == 301 || answer.status == 302 || answer.status == 303 ||
+                              answer.status == 307 || answer.status == 308;
+        if (!redirect || location.isEmpty() || answer.timedOut || answer.tooLarge) return answer;
+        if (hop == kMaxRedirects) {
+            answer.refusal = "The server at " + ServerOf(url) + " sends its requests round in circles.";
+            return answer;
+        }
+        url = url.resolved(QUrl::fromEncoded(location));
+        if (answer.status == 303) method = "GET";
+    }
+}
+
+std::string CalDavClient::Impl::Describe(const Answer& a) const {
+    if (!a.refusal.empty()) return a.refusal;
+    const std::string where = ServerOf(a.url);
+    if (a.timedOut) return "The server at " + where + " did not answer in time.";
+    if (a.tooLarge) return "The server at " + where + " sent an answer too large to read.";
+    if (a.status == 0) {
+        if (a.error == QNetworkReply::SslHandshakeFailedError)
+            return "The server at " + where + " could not show that it is the server it claims to be (" +
+                   a.errorText.toStdString() + ").";
+        return "The server at " + where + " cannot be reached (" + a.errorText.toStdString() + ").";
+    }
+    switch (a.status) {
+    case 401:
+        if (Origin(a.url) != origin)
+            return "The server sent the request on to " + where +
+                   ", which asks for a password; the password is given to " + ServerOf(server) + " alone.";
+        return "The server at " + where + " refused the user name or password.";
+    case 403:
+        return "The server at " + where + " does not allow this (403 Forbidden at " + a.url.path().toStdString() + ").";
+    case 404:
+        return "There is nothing at " + a.url.toString().toStdString() + " (404 Not Found).";
+    case 507:
+        return "The calendar at " + where + " is full: the server's storage quota is used up.";
+    default:
+        return "The server at " + where + " answered " + std::to_string(a.status) + " " + a.reason.toStdString() +
+               " to " + a.url.path().toStdString() + ".";
+    }
+}
+
+std::optional<Multistatus> CalDavClient::Impl::Multi(const Answer& answer) {
+    if (answer.status != 207 || answer.tooLarge || answer.timedOut) {
+        Fail(answer);
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<Multistatus> read =
+        ReadMultistatus(std::string_view(answer.body.constData(), static_cast<std::size_t>(answer.body.size())),
+                        answer.url.toString(QUrl::FullyEncoded).toStdString(), &why);
+    fatal = false;
+    if (!read) error = "The server at " + ServerOf(answer.url) + " sent an answer that cannot be read: " + why;
+    return read;
+}
+
+CalDavClient::CalDavClient(const std::string& serverUrl, std::string user, std::string password, int requestMs)
+    : m(std::make_unique<Impl>(serverUrl, user, password, requestMs)) {
+    m->calendar = m->server;
+}
+
+CalDavClient::~CalDavClient() = default;
+
+std::string CalDavClient::RefusedAddress(const std::string& text) {
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return "'" + text + "' is no server address; give one such as https://example.org/dav/.";
+    if (!url.userInfo().isEmpty()) return "Give the user name with --user, not in the address.";
+    if (scheme == QLatin1String("http") && !IsLoopbackHost(url.host()))
+        return "The server at " + ServerOf(url) +
+               " is not reached over https://; only a server on this machine may go without it.";
+    return {};
+}
+
+const std::string& CalDavClient::Error() const { return m->error; }
+std::size_t CalDavClient::RequestCount() const { return m->requests; }
+
+void CalDavClient::UseCalendar(const std::string& calendarUrl) {
+    m->calendar = WithSlash(QUrl(QString::fromStdString(calendarUrl)));
+}
+
+std::string CalDavClient::Collection() const { return m->calendar.path(QUrl::FullyEncoded).toStdString(); }
+
+std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string& name, const std::string& slug) {
+    const std::string refused = RefusedAddress(m->server.toString().toStdString());
+    if (!refused.empty()) {
+        m->error = refused;
+        return std::nullopt;
+    }
+    const std::string notCalendarServer =
+        m->server.toString().toStdString() + " is not a calendar server (it answers no CalDAV discovery).";
+    const auto takesEvents = [](const DavResponse& r) {
+        return r.components.empty() ||
+               std::find(r.components.begin(), r.components.end(), "VEVENT") != r.components.end();
+    };
+    const auto own = [](const std::optional<Multistatus>& answer) -> const DavResponse* {
+        return answer && !answer->responses.empty() ? &answer->responses.front() : nullptr;
+    };
+
+    std::optional<Multistatus> first = m->Propfind(m->server, 0, kDiscoveryProps);
+    // An address that is no WebDAV resource: the server's well-known place may still be.
+    if (!first && m->fatal) return std::nullopt;
+    const DavResponse* here = own(first);
+    if (here && here->isCalendar) {
+        if (!takesEvents(*here)) {
+            m->error = "The calendar at " + m->server.toString().toStdString() + " does not take events.";
+            return std::nullopt;
+        }
+        const QUrl url = WithSlash(m->server);
+        m->calendar = url;
+        return CalendarFound{url.toString().toStdString(), here->displayName.value_or(LastPathPart(url)), false};
+    }
+    std::vector<std::string> homes = here ? here->calendarHomeSet : std::vector<std::string>{};
+    std::string principal = here ? here->currentUserPrincipal.value_or("") : "";
+    if (homes.empty() && principal.empty()) {
+        std::optional<Multistatus> known =
+            m->Propfind(m->server.resolved(QUrl(QStringLiteral("/.well-known/caldav"))), 0, kDiscoveryProps);
+        if (const DavResponse* r = own(known)) {
+            homes = r->calendarHomeSet;
+            principal = r->currentUserPrincipal.value_or("");
+        } else if (m->fatal) {
+            return std::nullopt;
+        }
+    }
+    if (homes.empty() && !principal.empty()) {
+        const std::optional<Multistatus> found =
+            m->Propfind(m->server.resolved(QUrl(QString::fromStdString(principal))), 0, kDiscoveryProps);
+        if (const DavResponse* r = own(found))
+            homes = r->calendarHomeSet;
+        else if (m->fatal)
+            return std::nullopt;
+    }
+    if (homes.empty()) {
+        m->error = notCalendarServer;
+        return std::nullopt;
+    }
+    const QUrl home = WithSlash(m->server.resolved(QUrl(QString::fromStdString(homes.front()))));
+    const std::optional<Multistatus> calendars = m->Propfind(home, 1, kDiscoveryProps);
+    if (!calendars) return std::nullopt;
+    for (const DavResponse& r : calendars->responses) {
+        if (r.isCalendar && takesEvents(r) && r.displayName == name) {
+            m->calendar = WithSlash(home.resolved(QUrl(QString::fromStdString(r.href))));
+            return CalendarFound{m->calendar.toString().toStdString(), name, false};
+        }
+    }
+    const QByteArray make =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<c:mkcalendar xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:set><d:prop>"
+        "<d:displayname>" + Escaped(name) + "</d:displayname>"
+        "<c:supported-calendar-component-set><c:comp name=\"VEVENT\"/></c:supported-calendar-component-set>"
+        "</d:prop></d:set></c:mkcalendar>";
+    for (int n = 1; n <= 5; ++n) {
+        const QString path = QString::fromStdString(slug) + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        const QUrl url = home.resolved(QUrl(QUrl::toPercentEncoding(path) + '/'));
+        const Answer made = m->Send("MKCALENDAR", url, make, kXmlType, {}, kMaxSmallBody);
+        if (made.status == 201) {
+            m->calendar = url;
+            return CalendarFound{url.toString().toStdString(), name, true};
+        }
+        // Something of that name is there already.
+        if (made.status != 405 && made.status != 409) {
+            m->Fail(made);
+            return std::nullopt;
+        }
+    }
+    m->error = "No calendar could be made in " + home.toString().toStdString() + ": its names are taken.";
+    return std::nullopt;
+}
+
+bool CalDavClient::CheckReadAndWrite() {
+    if (!List(SyncState{})) return false;
+    const std::string uid = "yorvel-check-" + std::to_string(QRandomGenerator::system()->generate64());
+    const std::string href = Collection() + uid + ".ics";
+    const std::string body =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Yorvel//yorvel32//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+        "\r\nDTSTAMP:20000101T000000Z\r\nDTSTART;VALUE=DATE:20000101\r\nSUMMARY:yorvel32 check\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const ActionResult put = Put(href, body);
+    if (put.outcome != Outcome::done) return false;
+    return Delete(href, put.etag).outcome == Outcome::done;
+}
+
+std::optional<Listing> CalDavClient::List(const SyncState& known) {
+    const std::string collection = Collection();
+    if (!m->syncCollectionRefused) {
+        std::string token = known.syncToken;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QByteArray report =
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:sync-collection xmlns:d=\"DAV:\">"
+                "<d:sync-token>" + Escaped(token) + "</d:sync-token><d:sync-level>1</d:sync-level>"
+                "<d:prop><d:getetag/></d:prop></d:sync-collection>";
+            const Answer answer = m->Send("REPORT", m->calendar, report, kXmlType, {{"Depth", "0"}}, kMaxSmallBody * 64);
+            if (answer.status == 207) {
+                const std::optional<Multistatus> changes = m->Multi(answer);
+                if (!changes) return std::nullopt;
+                if (token.empty()) return Listing{MembersOf(*changes, collection), changes->syncToken.value_or("")};
+                return ListingAfterChanges(known, *changes, collection);
+            }
+            // A token the server no longer knows: the whole listing again, as a first time.
+            if ((answer.status == 403 || answer.status == 409) && answer.body.contains("valid-sync-token") &&
+                !token.empty()) {
+                token.clear();
+                continue;
+            }
+            if (answer.status == 0 || answer.status == 401 || answer.status == 404 || answer.status == 507 ||
+                !answer.refusal.empty()) {
+                m->Fail(answer);
+                return std::nullopt;
+            }
+            m->syncCollectionRefused = true;  // not offered: the etags of every member instead
+            break;
+        }
+    }
+    const std::optional<Multistatus> members = m->Propfind(m->calendar, 1, kEtagProps);
+    if (!members) return std::nullopt;
+    return Listing{MembersOf(*members, collection), ""};
+}
+
+std::optional<std::map<std::string, std::string>> CalDavClient::Read(const std::vector<std::string>& hrefs) {
+    std::map<std::string, std::string> bodies;
+    for (std::size_t start = 0; start < hrefs.size(); start += kMultigetBatch) {
+        QByteArray report =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<c:calendar-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+            "<d:prop><d:getetag/><c:calendar-data/></d:prop>";
+        for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i)
+            report += "<d:href>" + Escaped(hrefs[i]) + "</d:href>";
+        report += "</c:calendar-multiget>";
+        const std::optional<Multistatus> answer =
+            m->Multi(m->Send("REPORT", m->calendar, report, kXmlType, {{"Depth", "1"}}, kMaxSmallBody * 64));
+        if (!answer) return std::nullopt;
+        bodies.merge(BodiesOf(*answer));
+    }
+    return bodies;
+}
+
+ActionResult CalDavClient::Put(const std::string& href, const std::string& body) {
+    const Answer answer = m->Send("PUT", m->UrlOf(href), QByteArray::fromStdString(body), kCalendarType,
+                                  {{"If-None-Match", "*"}}, kMaxSmallBody);
+    if (answer.status == 201 || answer.status == 204 || answer.status == 200)
+        return {Outcome::done, answer.etag.toStdString()};
+    if (answer.status == 412) return {Outcome::changedMeanwhile, {}};
+    m->Fail(answer);
+    // A conflict is the server's refusal of this object (a UID it holds elsewhere, a body it
+    // will not take), not a change made meanwhile: sending it again would not help.
+    if (answer.status == 409)
+        m->error = "The server at " + ServerOf(answer.url) + " refused the event at " + href +
+                   " (409 Conflict): it holds another object of that UID, or will not take this one.";
+    return {Outcome::failed, {}};
+}
+
+ActionResult CalDavClient::Delete(const std::string& href, const std::string& etag) {
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    if (!etag.empty()) headers.emplace_back("If-Match", QByteArray::fromStdString(etag));
+    const Answer answer = m->Send("DELETE", m->UrlOf(href), {}, {}, headers, kMaxSmallBody);
+    if (answer.status == 200 || answer.status == 204 || answer.status == 404) return {Outcome::done, {}};
+    if (answer.status == 412) return {Outcome::changedMeanwhile, {}};
+    m->Fail(answer);
+    return {Outcome::failed, {}};
+}
+
+}  // namespace calsync

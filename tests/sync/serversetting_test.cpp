@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "sync/serversetting.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+using calsync::ServerSetting;
+
+bool operator==(const ServerSetting& a, const ServerSetting& b) {
+    return a.address == b.address && a.user == b.user && a.calendarUrl == b.calendarUrl &&
+           a.calendarName == b.calendarName;
+}
+
+// One section per event file, told apart by the file's own path, letter case and "]" included.
+TEST(ServerSetting, OnePerEventFile) {
+    ScopedTempDir dir;
+    const std::string profile = dir.file("yorvel32.INI");
+    const std::string files[] = {dir.file("birthdays.evt"), dir.file("Birthdays.evt"), dir.file("odd ] name.evt")};
+    const ServerSetting settings[] = {
+        {"https://dav.example/", "ann", "https://dav.example/ann/yorvel-birthdays-evt/", "Yorvel: birthdays.evt"},
+        {"http://127.0.0.1:5232/", "", "http://127.0.0.1:5232/bob/phone/", "Phone"},
+        {"https://x.example/dav/", "cy", "https://x.example/dav/cy/c/", "C"},
+    };
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(calsync::SaveServerSetting(profile, files[i], settings[i]));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::optional<ServerSetting> back = calsync::LoadServerSetting(profile, files[i]);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(*back == settings[i]);
+    }
+    EXPECT_EQ(ReadFileText(profile).find("secret"), std::string::npos);
+    EXPECT_FALSE(calsync::LoadServerSetting(profile, dir.file("other.evt")));
+
+    // The password is kept once for an account, so it goes only with the account's last file.
+    const auto usedElsewhere = [&](int i) {
+        return calsync::AccountUsedElsewhere(profile, files[i], settings[i].address, settings[i].user);
+    };
+    EXPECT_FALSE(usedElsewhere(0));
+    ASSERT_TRUE(calsync::SaveServerSetting(profile, dir.file("more.evt"), settings[0]));
+    EXPECT_TRUE(usedElsewhere(0));
+    EXPECT_FALSE(usedElsewhere(1));
+    EXPECT_FALSE(calsync::AccountUsedElsewhere(profile, files[0], settings[0].address, "bob"));
+
+    ASSERT_TRUE(calsync::RemoveServerSetting(profile, files[0]));
+    EXPECT_FALSE(calsync::LoadServerSetting(profile, files[0]));
+    EXPECT_TRUE(calsync::LoadServerSetting(profile, files[1]));
+}
+
+}  // namespace
