@@ -84,6 +84,7 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
         pass.state = StateAfter(pass.state, plan.actions, results);
         if (allRead && pass.ok && !refused) pass.state.syncToken = listing->syncToken;
         pass.counts += CountDone(plan.actions, results);
+        pass.settled = !refused;
         if (!pass.ok || !refused) break;
     }
     return pass;

@@ -44,6 +44,9 @@ public:
 
 struct PassResult {
     bool ok = true;                   // false when a request failed: the pass stopped there
+    // false when the server refused a change again after the second look: what is left waits
+    // for the next pass
+    bool settled = true;
     std::vector<EventRecord> events;  // the file's events now: those kept, then those received
     bool fileChanged = false;
     // The state that goes with events, even for a pass cut short: write both or neither.

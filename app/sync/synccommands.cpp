@@ -208,7 +208,10 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
         if (FileIdentity::Of(*file) != read)
             return Fail(context, *file + " changed while it was synchronized; run --sync again.", err);
         CEventList changed;
-        for (const interchange::EventRecord& e : pass.events) changed.AddEvent(e.type, e.dateCode, e.message);
+        std::vector<CEventList::EventView> views;
+        views.reserve(pass.events.size());
+        for (const interchange::EventRecord& e : pass.events) views.push_back({e.type, e.dateCode, e.message});
+        changed.AddEvents(views);  // one merge: event by event would be quadratic
         if (auto message = SaveEventList(*file, changed)) return Fail(context, *message, err);
         fileWritten = true;
     }
@@ -228,5 +231,10 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
         return Fail(context, client.Error() + (fileWritten ? "" : " The event file is left as it was."), err);
     }
     out << calsync::ResultLine(pass.counts) << '\n';
+    if (!pass.settled) {
+        out << std::flush;
+        return Fail(context, "The calendar changed again while it was synchronized; run --sync again for the rest.",
+                    err);
+    }
     return FinishOutput(out, err, context);
 }

@@ -295,8 +295,13 @@ TEST(SyncPass, RefusedRequestIsDecidedAgainOnce) {
             if (races-- > 0) s.Add(href.substr(s.Collection().size()), "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:" + href +
                                                                              "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
         };
-        EXPECT_EQ(w.Line(), "Sent 0, received 0, removed 0 here and 0 there, 1 left alone.");
-        EXPECT_EQ(w.Line(), "Sent 1, received 0, removed 0 here and 0 there, 1 left alone.");
+        const calsync::PassResult raced = w.Pass();
+        EXPECT_EQ(calsync::ResultLine(raced.counts), "Sent 0, received 0, removed 0 here and 0 there, 1 left alone.");
+        EXPECT_TRUE(raced.ok);
+        EXPECT_FALSE(raced.settled) << "a pass that could not send the event must not pass for a whole one";
+        const calsync::PassResult next = w.Pass();
+        EXPECT_EQ(calsync::ResultLine(next.counts), "Sent 1, received 0, removed 0 here and 0 there, 1 left alone.");
+        EXPECT_TRUE(next.settled);
         EXPECT_EQ(w.Line(), "Nothing to do.");
         EXPECT_EQ(w.server.Objects().size(), 3u);
     }
