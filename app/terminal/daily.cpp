@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/terminal/atlogin.h"
+#include "app/terminal/descriptor.h"
 #include "app/terminal/notify.h"
 #include "app/terminal/notifybus.h"
 #include "platform/core/shellchannel.h"
@@ -37,20 +38,6 @@ DateCode LocalDay(std::time_t when) {
     if (localtime_r(&when, &local) == nullptr) return 0;
     return MakeDateCode(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The real clock: one absolute CLOCK_REALTIME timer that a set clock cancels, beside the
 // session bus, the signals and the watches of the autostart folder and of the time zone. Each

@@ -521,16 +521,6 @@ private:
     std::size_t m_next = 0;
 };
 
-std::time_t Utc(int year, int month, int day, int hour, int minute = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return ::timegm(&t);
-}
-
 TEST_F(NotifyTest, TheDailyReminderTellsEachNewDayOnceWithWhatWasMissed) {
     StartServer("close");
     SetTodayForTesting(20261201);
@@ -551,23 +541,23 @@ TEST_F(NotifyTest, TheDailyReminderTellsEachNewDayOnceWithWhatWasMissed) {
     };
     using W = DailyWake;
     const Case cases[] = {
-        {"midnight passes", Utc(2026, 12, 25, 10), {{W::midnight}, {W::midnight}},
-         {20261225, 20261226, 20261227}, {Utc(2026, 12, 26, 0), Utc(2026, 12, 27, 0)}},
-        {"a suspend over three days", Utc(2026, 12, 25, 10), {{W::clockSet, Utc(2026, 12, 28, 9)}},
-         {20261225, 20261228}, {Utc(2026, 12, 26, 0), Utc(2026, 12, 29, 0)},
+        {"midnight passes", UtcTime(2026, 12, 25, 10), {{W::midnight}, {W::midnight}},
+         {20261225, 20261226, 20261227}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 27, 0)}},
+        {"a suspend over three days", UtcTime(2026, 12, 25, 10), {{W::clockSet, UtcTime(2026, 12, 28, 9)}},
+         {20261225, 20261228}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 29, 0)},
          "Missed since Sat 26 Dec:\nSat 26 Dec: Ann (46 years)\nSun 27 Dec: Bob (36 years)\n"},
-        {"the clock set back", Utc(2026, 12, 25, 10),
-         {{W::midnight}, {W::clockSet, Utc(2026, 12, 25, 23)}, {W::midnight}, {W::midnight}},
-         {20261225, 20261226, 20261227}, {Utc(2026, 12, 26, 0), Utc(2026, 12, 27, 0), Utc(2026, 12, 26, 0)}},
-        {"a zone further east", Utc(2026, 12, 25, 23, 30), {{W::zoneChanged, Utc(2026, 12, 25, 23, 30), "JST-9"}},
-         {20261225, 20261226}, {Utc(2026, 12, 26, 0), Utc(2026, 12, 26, 15)}},
-        {"a zone further west", Utc(2026, 12, 26, 0, 30), {{W::zoneChanged, Utc(2026, 12, 26, 0, 30), "EST5"}},
-         {20261226}, {Utc(2026, 12, 27, 0), Utc(2026, 12, 26, 5)}},
-        {"the choice changes", Utc(2026, 12, 25, 10),
-         {{W::choiceChanged, Utc(2026, 12, 25, 12)}, {W::midnight}, {W::choiceChanged, Utc(2026, 12, 26, 8), {}, false},
+        {"the clock set back", UtcTime(2026, 12, 25, 10),
+         {{W::midnight}, {W::clockSet, UtcTime(2026, 12, 25, 23)}, {W::midnight}, {W::midnight}},
+         {20261225, 20261226, 20261227}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 27, 0), UtcTime(2026, 12, 26, 0)}},
+        {"a zone further east", UtcTime(2026, 12, 25, 23, 30), {{W::zoneChanged, UtcTime(2026, 12, 25, 23, 30), "JST-9"}},
+         {20261225, 20261226}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 26, 15)}},
+        {"a zone further west", UtcTime(2026, 12, 26, 0, 30), {{W::zoneChanged, UtcTime(2026, 12, 26, 0, 30), "EST5"}},
+         {20261226}, {UtcTime(2026, 12, 27, 0), UtcTime(2026, 12, 26, 5)}},
+        {"the choice changes", UtcTime(2026, 12, 25, 10),
+         {{W::choiceChanged, UtcTime(2026, 12, 25, 12)}, {W::midnight}, {W::choiceChanged, UtcTime(2026, 12, 26, 8), {}, false},
           {W::midnight}},
-         {20261225, 20261226}, {Utc(2026, 12, 26, 0), Utc(2026, 12, 26, 0), Utc(2026, 12, 27, 0)}},
-        {"the session ends", Utc(2026, 12, 25, 10), {{W::ended}, {W::midnight}}, {20261225}, {Utc(2026, 12, 26, 0)}},
+         {20261225, 20261226}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 27, 0)}},
+        {"the session ends", UtcTime(2026, 12, 25, 10), {{W::ended}, {W::midnight}}, {20261225}, {UtcTime(2026, 12, 26, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
