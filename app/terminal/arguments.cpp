@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/terminal/atlogin.h"
+#include "app/terminal/daily.h"
 #include "app/terminal/interchangecommand.h"
 #include "app/terminal/listing.h"
 #include "app/terminal/notify.h"
@@ -60,6 +61,8 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
             list = true;
         } else if (arg == "--notify") {
             notify = true;
+        } else if (arg == "--daily") {
+            result.daily = true;
         } else if (arg == "--send" || arg.starts_with("--send=")) {
             if (arg == "--send" && i + 1 == args.size())
                 return UsageError("--send needs a command text, such as '[open(\"/path/x.evt\")]'");
@@ -119,6 +122,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     }
 
     using Action = ProgramArguments::Action;
+    if (result.daily && !notify && !help && !version) return UsageError("--daily goes with --notify");
     if (help) {
         result.action = Action::help;
     } else if (version) {
@@ -174,7 +178,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
-           "       " + exeName + " --notify [FILE] [--days N]\n"
+           "       " + exeName + " --notify [--daily] [FILE] [--days N]\n"
            "       " + exeName + " --send TEXT\n"
            "       " + exeName + " /p FILE\n"
            "       " + exeName + " --at-login [off|notify|window]\n"
@@ -197,6 +201,9 @@ std::string UsageText(const std::string& exeName) {
            "                  its columns separated by tabs, the kind last\n"
            "  --notify        tell the same events, and those missed since the last\n"
            "                  --notify, in a desktop notification\n"
+           "  --daily         with --notify: stay and tell again at each new day (after a\n"
+           "                  suspend too) until the session ends or At Login is no longer\n"
+           "                  notify; one per user\n"
            "  --send TEXT     hand a command such as [open(\"/path/x.evt\")] to the\n"
            "                  running window\n"
            "  /p FILE, /pt FILE PRINTER DRIVER PORT\n"
@@ -205,7 +212,8 @@ std::string UsageText(const std::string& exeName) {
            "                  accepted and ignored\n"
            "  --at-login [WORD]\n"
            "                  print what happens at login: off, notify (a notification of\n"
-           "                  the events due) or window; with one of these words, set it\n"
+           "                  the events due, then one each day: --notify --daily) or\n"
+           "                  window; with one of these words, set it\n"
            "  --import SOURCE [FILE]\n"
            "                  add the birthdays and anniversaries of an address book\n"
            "                  (vCard) or the events of a calendar (iCalendar) to FILE, or\n"
@@ -245,6 +253,7 @@ int RunAtLoginCommand(const std::string& value, const TerminalContext& context, 
                       std::ostream& err) {
     const AutostartPlaces places = AutostartPlacesFromEnvironment();
     if (value.empty()) {
+        RenewAtLoginEntry(places);
         out << AtLoginChoiceName(ReadAtLoginChoice(places)) << '\n';
         return FinishOutput(out, err, context);
     }
@@ -274,6 +283,7 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
     case Action::list:
         return RunListing(parsed, context, out, err);
     case Action::notify:
+        if (parsed.daily) return RunDailyNotify(parsed, context, out, err);
         return RunNotify(parsed, context, NotifySetup::ForThisProgram(), out, err);
     case Action::send:
         return RunSendCommand(*parsed.sendText, context, out, err);

@@ -6,8 +6,8 @@
 #include <vector>
 
 // The program's command line: its own options, which may stand anywhere ("--" ends them), and
-// the terminal commands they choose (--list, --notify, --send, --at-login, --import, --export-ics, --server, --sync, --help,
-// --version);
+// the terminal commands they choose (--list, --notify [--daily], --send, --at-login, --import,
+// --export-ics, --server, --sync, --help, --version);
 // the rest goes to the window.
 
 inline constexpr int kExitOk = 0;
@@ -37,6 +37,7 @@ struct ProgramArguments {
     std::optional<int> days;               // --days N
     bool all = false;                      // --all
     bool tsv = false;                      // --tsv
+    bool daily = false;                    // --daily, with --notify
     std::optional<std::string> sendText;   // --send TEXT
     std::optional<std::string> atLogin;    // --at-login [off|notify|window]; empty: print it
     std::optional<std::string> importSource;  // --import SOURCE

@@ -1,5 +1,6 @@
 #include "app/terminal/atlogin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t kMaxEntryFile = 64 * 1024;
 constexpr const char* kNotifyOption = "--notify";
+constexpr const char* kDailyOption = "--daily";
 
 struct ChoiceName {
     AtLoginChoice choice;
@@ -116,7 +118,8 @@ std::string AtLoginEntryText(AtLoginChoice choice, const std::string& exePath) {
                    : "Comment=Lists the events due within the warning days\n";
     if (choice != AtLoginChoice::off)
         text += "TryExec=" + DesktopStringEscaped(exePath) + "\n";
-    text += "Exec=" + execProgram + (notify ? std::string(" ") + kNotifyOption : std::string()) + "\n";
+    text += "Exec=" + execProgram +
+            (notify ? std::string(" ") + kNotifyOption + " " + kDailyOption : std::string()) + "\n";
     text += "Icon=yorvel32\n"
             "Terminal=false\n";
     if (choice == AtLoginChoice::off)
@@ -124,27 +127,76 @@ std::string AtLoginEntryText(AtLoginChoice choice, const std::string& exePath) {
     return text;
 }
 
-AtLoginChoice AtLoginChoiceOfEntry(std::string_view text) {
+namespace {
+
+// The arguments after the program of an entry that starts something; none for an entry that
+// is off.
+std::optional<std::vector<std::string>> EntryOptions(std::string_view text) {
     if (DesktopEntryValue(text, "Hidden") == "true" ||
         DesktopEntryValue(text, "X-GNOME-Autostart-enabled") == "false")
-        return AtLoginChoice::off;
+        return std::nullopt;
     const std::optional<std::string> exec = DesktopEntryValue(text, "Exec");
     if (!exec)
-        return AtLoginChoice::off;  // nothing to start
-    const std::vector<std::string> args = DesktopExecArguments(*exec);
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == kNotifyOption)
-            return AtLoginChoice::notify;
-    }
-    return AtLoginChoice::window;
+        return std::nullopt;  // nothing to start
+    std::vector<std::string> args = DesktopExecArguments(*exec);
+    if (!args.empty())
+        args.erase(args.begin());
+    return args;
+}
+
+bool Has(const std::vector<std::string>& options, const char* option) {
+    return std::find(options.begin(), options.end(), option) != options.end();
+}
+
+// The entry in force: the user's, else the first system folder's.
+std::optional<std::string> EntryInForce(const AutostartPlaces& places) {
+    if (auto text = ReadEntry(places.userDir / kAutostartFileName))
+        return text;
+    return SystemEntry(places);
+}
+
+}  // namespace
+
+AtLoginChoice AtLoginChoiceOfEntry(std::string_view text) {
+    const auto options = EntryOptions(text);
+    if (!options)
+        return AtLoginChoice::off;
+    return Has(*options, kNotifyOption) ? AtLoginChoice::notify : AtLoginChoice::window;
+}
+
+bool AtLoginEntryIsDaily(std::string_view text) {
+    const auto options = EntryOptions(text);
+    return options && Has(*options, kNotifyOption) && Has(*options, kDailyOption);
 }
 
 AtLoginChoice ReadAtLoginChoice(const AutostartPlaces& places) {
-    if (auto text = ReadEntry(places.userDir / kAutostartFileName))
-        return AtLoginChoiceOfEntry(*text);
-    if (auto text = SystemEntry(places))
-        return AtLoginChoiceOfEntry(*text);
-    return AtLoginChoice::off;
+    const std::optional<std::string> text = EntryInForce(places);
+    return text ? AtLoginChoiceOfEntry(*text) : AtLoginChoice::off;
+}
+
+bool ReadAtLoginDaily(const AutostartPlaces& places) {
+    const std::optional<std::string> text = EntryInForce(places);
+    return text && AtLoginEntryIsDaily(*text);
+}
+
+void RenewAtLoginEntry(const AutostartPlaces& places) {
+    const fs::path entry = places.userDir / kAutostartFileName;
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const std::optional<std::string> text = ReadEntry(entry);
+    const std::optional<std::string> exec = text ? DesktopEntryValue(*text, "Exec") : std::nullopt;
+    const std::vector<std::string> args = exec ? DesktopExecArguments(*exec) : std::vector<std::string>{};
+    if (args.empty())
+        return;
+    // Only the very text an earlier version wrote, for the program it names: an entry the
+    // user edited keeps its own words.
+    const std::string renewed = AtLoginEntryText(AtLoginChoice::notify, args.front());
+    std::string earlier = renewed;
+    const std::string daily = std::string(" ") + kDailyOption + "\n";
+    earlier.replace(earlier.find(daily), daily.size(), "\n");
+    if (*text == earlier)
+        WriteEntry(entry, renewed);
 }
 
 std::optional<std::string> SetAtLoginChoice(const AutostartPlaces& places, const std::string& exePath,

@@ -34,10 +34,20 @@ std::string AtLoginEntryText(AtLoginChoice choice, const std::string& exePath);
 
 // What an entry says: off when it is hidden or switched off (Hidden=true,
 // X-GNOME-Autostart-enabled=false), notify when its command has --notify, else window.
+// notify writes --notify --daily.
 AtLoginChoice AtLoginChoiceOfEntry(std::string_view text);
 
 // The choice in force: the user's entry, else the first system folder's, else off.
 AtLoginChoice ReadAtLoginChoice(const AutostartPlaces& places);
+
+// The entry starts the daily reminder: its command has --notify and --daily. Read from the
+// entry in force.
+bool AtLoginEntryIsDaily(std::string_view text);
+bool ReadAtLoginDaily(const AutostartPlaces& places);
+
+// An entry of the user's that an earlier version wrote for notify (a notification at login
+// only) is rewritten as notify writes it now, for the program it names; any other entry stays.
+void RenewAtLoginEntry(const AutostartPlaces& places);
 
 // Writes (or removes) the user's entry so that the choice is in force; exePath is the running
 // executable. The message to show when that failed, none on success. An entry of that name

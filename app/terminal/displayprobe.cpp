@@ -14,25 +14,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "app/terminal/descriptor.h"
+
 namespace {
 
 // A TCP display (X forwarding over ssh, "localhost:10") that does not answer within this
 // long counts as unreachable.
 constexpr int kConnectTimeoutMs = 2000;
-
-class Socket {
-public:
-    explicit Socket(int fd) : m_fd(fd) {}
-    ~Socket() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // abstractName: Linux's abstract namespace, where X servers also listen.
 bool ConnectUnix(std::string_view path, bool abstractName) {
@@ -41,12 +29,12 @@ bool ConnectUnix(std::string_view path, bool abstractName) {
     const std::size_t offset = abstractName ? 1 : 0;
     if (path.empty() || path.size() + offset >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path + offset, path.data(), path.size());
-    Socket s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.fd() < 0) return false;
+    Descriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (s.get() < 0) return false;
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
                                                (abstractName ? 0 : 1));
     int rc;
-    do rc = ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&address), length);
+    do rc = ::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), length);
     while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
@@ -62,16 +50,16 @@ bool ConnectTcp(const std::string& host, int port) {
     for (addrinfo* a = found; a && !reached; a = a->ai_next) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
-        if (s.fd() < 0) continue;
-        if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) == 0) {
+        Descriptor s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
+        if (s.get() < 0) continue;
+        if (::connect(s.get(), a->ai_addr, a->ai_addrlen) == 0) {
             reached = true;
         } else if (errno == EINPROGRESS) {
-            pollfd p{s.fd(), POLLOUT, 0};
+            pollfd p{s.get(), POLLOUT, 0};
             int error = 0;
             socklen_t size = sizeof error;
             reached = ::poll(&p, 1, static_cast<int>(left.count())) == 1 &&
-                      ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+                      ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
         }
     }
     ::freeaddrinfo(found);

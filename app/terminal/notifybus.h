@@ -25,3 +25,12 @@ BusProbe ProbeSessionBus(int deadlineMilliseconds);
 
 // The same for one address list ("unix:path=/run/user/1000/bus;unix:abstract=x").
 BusProbe ProbeBusAddress(std::string_view addresses, int deadlineMilliseconds);
+
+// A connection of this process's own to the session bus, held to learn when the session ends:
+// connected to the first unix address that takes it, authenticated as this user (EXTERNAL) and
+// greeted with Hello, all within deadlineMilliseconds. The socket (non-blocking,
+// close-on-exec), or -1. The bus hangs up on it when it ends.
+int ConnectSessionBus(int deadlineMilliseconds);
+
+// The Hello method call to the bus, as the bytes of a D-Bus message.
+std::string BusHelloMessage();

@@ -1,5 +1,7 @@
 #include "app/window/eventsapp.h"
 
+#include "app/terminal/atlogin.h"
+
 #include "app/window/shellintegration.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
@@ -50,7 +52,10 @@ bool CEventsApp::InitInstance() {
     AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CMainFrame, CEventsView>(IDR_MAINFRAME));
     EnableShellOpen();
     // Compares (and at the first start writes) the desktop's files: nothing the window needs.
-    RunAfterFirstPaint([this] { RegisterShellFileTypes(true); });
+    RunAfterFirstPaint([this] {
+        RegisterShellFileTypes(true);
+        RenewAtLoginEntry(AutostartPlacesFromEnvironment());
+    });
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);

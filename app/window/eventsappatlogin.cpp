@@ -35,7 +35,9 @@ void CEventsApp::WatchAtLoginMenu() {
 }
 
 void CEventsApp::ReadAtLogin() {
-    m_atLogin = ReadAtLoginChoice(AutostartPlacesFromEnvironment());
+    const AutostartPlaces places = AutostartPlacesFromEnvironment();
+    RenewAtLoginEntry(places);
+    m_atLogin = ReadAtLoginChoice(places);
     if (m_pMainWnd) {
         for (const AtLoginItem& item : kAtLoginItems)
             m_pMainWnd->UpdateCommandAction(item.nID);

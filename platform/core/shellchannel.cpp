@@ -225,6 +225,16 @@ ShellFrameStatus TakeShellFrame(std::string& buffer, ShellFrame& frame) {
 }
 
 
+int ShellTakeLock(const std::string& path, bool& held) {
+    held = false;
+    int fd = ::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        held = errno == EWOULDBLOCK;
+        CloseFd(fd);
+    }
+    return fd;
+}
+
 ShellListenResult ShellListen(const std::string& path) {
     ShellListenResult result;
     sockaddr_un address;
@@ -233,14 +243,9 @@ ShellListenResult ShellListen(const std::string& path) {
 
     // Two instances starting together would both find no live socket; the lock lets one
     // of them through.
-    result.lockFd = ::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    result.lockFd = ShellTakeLock(path, result.taken);
     if (result.lockFd < 0)
         return result;
-    if (::flock(result.lockFd, LOCK_EX | LOCK_NB) != 0) {
-        result.taken = errno == EWOULDBLOCK;
-        CloseFd(result.lockFd);
-        return result;
-    }
 
     int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) {

@@ -101,6 +101,9 @@ struct ShellListenResult {
     std::uint64_t device = 0, inode = 0;  // of the socket file we bound
 };
 ShellListenResult ShellListen(const std::string& path);
+// The lock beside path taken for this process (the descriptor, close-on-exec; closing it lets
+// go), or -1: held says whether another live process holds it.
+int ShellTakeLock(const std::string& path, bool& held);
 // Closes both descriptors and removes the socket file when it is still the one we bound.
 void ShellUnlisten(ShellListenResult& listening, const std::string& path);
 // True while a live instance holds the lock beside the socket: it is listening, or about to.

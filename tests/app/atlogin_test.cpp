@@ -85,7 +85,7 @@ TEST_F(AtLoginTest, EachChoiceWritesAValidEntryThatReadsBack) {
         std::vector<std::string> args;  // after the program
     };
     const Case cases[] = {
-        {AtLoginChoice::notify, {"--notify"}},
+        {AtLoginChoice::notify, {"--notify", "--daily"}},
         {AtLoginChoice::window, {}},
     };
     for (const Case& c : cases) {
@@ -151,6 +151,40 @@ TEST_F(AtLoginTest, WhatAnEntrySays) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AtLoginChoiceOfEntry(c.text), c.expected);
     }
+}
+
+TEST_F(AtLoginTest, AnEntryForTheNotificationAtLoginOnlyBecomesTheDailyOne) {
+    const std::string daily = AtLoginEntryText(AtLoginChoice::notify, exe());
+    std::string earlier = daily;
+    earlier.replace(earlier.find(" --daily"), 8, "");
+    ASSERT_NE(earlier.find("--notify\n"), std::string::npos) << earlier;
+    const std::string edited = earlier + "X-Mine=true\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        bool renewed;
+        bool dailyAfter;
+    };
+    const Case cases[] = {
+        {"written by the earlier version", earlier, true, true},
+        {"already daily", daily, false, true},
+        {"edited by the user", edited, false, false},
+        {"the window", AtLoginEntryText(AtLoginChoice::window, exe()), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(places.userDir);
+        WriteFileText(userEntry().string(), c.before);
+        // Through the terminal, which reads the choice as the Options menu does.
+        const Output printed = RunTerminal({"--at-login"}, {"yorvel32", home.configDir() + "/yorvel32.INI",
+                                                            home.home() + "/elsewhere/yorvel32"});
+        EXPECT_EQ(printed.status, kExitOk);
+        EXPECT_EQ(ReadFileText(userEntry().string()), c.renewed ? daily : c.before)
+            << "the entry keeps the program it named";
+        EXPECT_EQ(ReadAtLoginDaily(places), c.dailyAfter);
+    }
+    WriteFileText(userEntry().string(), daily + "Hidden=true\n");
+    EXPECT_FALSE(ReadAtLoginDaily(places));
 }
 
 TEST_F(AtLoginTest, ALinkIsNeverWrittenThrough) {
@@ -246,6 +280,8 @@ TEST_F(AtLoginTerminalTest, PrintsAndMakesTheChoice) {
 TEST_F(AtLoginTerminalTest, BadWordsAndFailuresAreErrors) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--at-login", "always"},
                                                  {"--at-login", "--list"},
+                                                 {"--daily"},
+                                                 {"--list", "--daily"},
                                                  {"--at-login=", "x.evt"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         const Output r = Run(args);

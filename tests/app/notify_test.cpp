@@ -2,6 +2,9 @@
 #include "app/terminal/notify.h"
 
 #include <chrono>
+#include <ctime>
+#include <functional>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/terminal/atlogin.h"
+#include "app/terminal/daily.h"
 #include "app/terminal/listing.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
@@ -140,7 +145,7 @@ protected:
         const std::string busToUse = busAddress.value_or(address);
         Outcome run;
         run.status = RunInChild([&] {
-            SetTodayForTesting(kToday);
+            SetTodayForTesting(today);
             if (busToUse.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
             else ::setenv("DBUS_SESSION_BUS_ADDRESS", busToUse.c_str(), 1);
             std::ofstream out(outFile), err(errFile);
@@ -192,6 +197,7 @@ protected:
     // standard output is a terminal.
     int serviceMs = 200;
     bool outIsTerminal = false;
+    DateCode today = kToday;  // Notify's today
 
     ScopedUserHome home;
     ScopedTempDir dir;
@@ -480,6 +486,178 @@ TEST_F(NotifyTest, TheProgramSendsThroughItsModuleWithoutQtGuiOrWidgets) {
     EXPECT_NE(loaded.find("libQt6DBus"), std::string::npos);
     EXPECT_EQ(loaded.find("libQt6Gui"), std::string::npos);
     EXPECT_EQ(loaded.find("libQt6Widgets"), std::string::npos);
+}
+
+// The waiting loop's clock, following a script: each wait ends as its step says, the clock
+// then at the step's time (or at the time waited for), the zone as the step sets it.
+constexpr std::time_t kAtWaitedFor = -1;
+struct ClockStep {
+    DailyWake wake;
+    std::time_t now = kAtWaitedFor;
+    std::optional<std::string> zone = {};  // TZ from then on
+    bool stillChosen = true;              // what the autostart entry says after a change
+};
+
+class ScriptedClock final : public DailyClock {
+public:
+    ScriptedClock(std::time_t start, std::vector<ClockStep> steps) : m_now(start), m_steps(std::move(steps)) {}
+    std::time_t Now() override { return m_now; }
+    DailyWake WaitUntil(std::time_t when) override {
+        waitedFor.push_back(when);
+        if (m_next == m_steps.size()) return DailyWake::ended;
+        const ClockStep& step = m_steps[m_next++];
+        m_now = step.now == kAtWaitedFor ? when : step.now;
+        if (step.zone) zone.emplace("TZ", *step.zone);  // the loop calls tzset
+        chosen = step.stillChosen;
+        return step.wake;
+    }
+    std::vector<std::time_t> waitedFor;
+    bool chosen = true;
+    std::optional<ScopedEnv> zone;
+
+private:
+    std::time_t m_now;
+    std::vector<ClockStep> m_steps;
+    std::size_t m_next = 0;
+};
+
+TEST_F(NotifyTest, TheDailyReminderTellsEachNewDayOnceWithWhatWasMissed) {
+    StartServer("close");
+    SetTodayForTesting(20261201);
+    const std::string path = WriteEvents(dir, "days.evt",
+                                         std::vector<CEventList::NewEvent>{
+                                             {Birthday, 19801226, "Ann"},
+                                             {Birthday, 19901227, "Bob"},
+                                             {AnnualHideYears, 20000105, "Taxes"},
+                                         });
+    SetTodayForTesting(std::nullopt);
+    struct Case {
+        const char* name;
+        std::time_t start;
+        std::vector<ClockStep> steps;
+        std::vector<DateCode> told;
+        std::vector<std::time_t> waitedFor;  // the first waits, when they matter
+        const char* lastBodyStart = "";
+    };
+    using W = DailyWake;
+    const Case cases[] = {
+        {"midnight passes", UtcTime(2026, 12, 25, 10), {{W::midnight}, {W::midnight}},
+         {20261225, 20261226, 20261227}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 27, 0)}},
+        {"a suspend over three days", UtcTime(2026, 12, 25, 10), {{W::clockSet, UtcTime(2026, 12, 28, 9)}},
+         {20261225, 20261228}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 29, 0)},
+         "Missed since Sat 26 Dec:\nSat 26 Dec: Ann (46 years)\nSun 27 Dec: Bob (36 years)\n"},
+        {"the clock set back", UtcTime(2026, 12, 25, 10),
+         {{W::midnight}, {W::clockSet, UtcTime(2026, 12, 25, 23)}, {W::midnight}, {W::midnight}},
+         {20261225, 20261226, 20261227}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 27, 0), UtcTime(2026, 12, 26, 0)}},
+        {"a zone further east", UtcTime(2026, 12, 25, 23, 30), {{W::zoneChanged, UtcTime(2026, 12, 25, 23, 30), "JST-9"}},
+         {20261225, 20261226}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 26, 15)}},
+        {"a zone further west", UtcTime(2026, 12, 26, 0, 30), {{W::zoneChanged, UtcTime(2026, 12, 26, 0, 30), "EST5"}},
+         {20261226}, {UtcTime(2026, 12, 27, 0), UtcTime(2026, 12, 26, 5)}},
+        {"the choice changes", UtcTime(2026, 12, 25, 10),
+         {{W::choiceChanged, UtcTime(2026, 12, 25, 12)}, {W::midnight}, {W::choiceChanged, UtcTime(2026, 12, 26, 8), {}, false},
+          {W::midnight}},
+         {20261225, 20261226}, {UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 26, 0), UtcTime(2026, 12, 27, 0)}},
+        {"the session ends", UtcTime(2026, 12, 25, 10), {{W::ended}, {W::midnight}}, {20261225}, {UtcTime(2026, 12, 26, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTimeZone utc("UTC0");
+        ::unlink(record().c_str());
+        ::unlink(profile().c_str());
+        ScriptedClock clock(c.start, c.steps);
+        std::vector<DateCode> told;
+        RunDailyLoop(clock, {[&](DateCode day) {
+                                 told.push_back(day);
+                                 today = day;
+                                 EXPECT_EQ(Notify({path}).status, 0);
+                             },
+                             [&] { return clock.chosen; }});
+        EXPECT_EQ(told, c.told);
+        ASSERT_GE(clock.waitedFor.size(), c.waitedFor.size());
+        EXPECT_EQ(std::vector<std::time_t>(clock.waitedFor.begin(), clock.waitedFor.begin() + c.waitedFor.size()),
+                  c.waitedFor);
+        const std::vector<Sent> sent = ReadRecord(record());
+        ASSERT_EQ(sent.size(), c.told.size()) << "one notification for each day told";
+        EXPECT_EQ(sent.back().body.rfind(c.lastBodyStart, 0), 0u) << sent.back().body;
+        EXPECT_EQ(LastReminded(), c.told.back());
+    }
+}
+
+// The real program, its standard output and error in files; exits as its own process.
+pid_t StartProgram(const std::vector<std::string>& args, const std::string& busAddress, const std::string& out) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char*> argv{const_cast<char*>(YORVEL32_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(YORVEL32_EXE, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Its exit status once it has ended, or -1 (it is then ended) when it outlasts the wait.
+int WaitForExit(pid_t pid, std::chrono::seconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(NotifyTest, TheDailyReminderTellsAtOnceRunsAloneAndEndsWithTheSession) {
+    StartServer("close");
+    const std::string path = WriteEvents(dir, "today.evt",
+                                         std::vector<CEventList::NewEvent>{
+                                             {AnnualHideYears, 20000000 + TodayDateCode() % 10000, "Carols"}});
+    const AutostartPlaces places = AutostartPlacesFromEnvironment();
+    struct Case {
+        const char* name;
+        std::function<void(pid_t)> end;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [](pid_t daily) { ::kill(daily, SIGTERM); }},
+        {"SIGHUP", [](pid_t daily) { ::kill(daily, SIGHUP); }},
+        {"the choice becomes off",
+         [&](pid_t) { ASSERT_EQ(SetAtLoginChoice(places, YORVEL32_EXE, AtLoginChoice::off), std::nullopt); }},
+        {"the bus goes", [&](pid_t) { ::kill(bus->pid(), SIGTERM); }},  // last: the bus is gone after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(record().c_str());
+        ASSERT_EQ(SetAtLoginChoice(places, YORVEL32_EXE, AtLoginChoice::notify), std::nullopt);
+        const pid_t daily = StartProgram({"--notify", "--daily", path}, address, dir.file("daily.out"));
+        for (int i = 0; i < 1000 && ReadRecord(record()).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<Sent> sent = ReadRecord(record());
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].summary, "Carols today");
+        // A change in the autostart folder that keeps the choice keeps the reminder.
+        WriteFileText((places.userDir / "other.desktop").string(), "[Desktop Entry]\nExec=other\n");
+
+        const pid_t second = StartProgram({"--notify", "--daily", path}, address, dir.file("second.out"));
+        EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0);
+        EXPECT_EQ(ReadFileText(dir.file("second.out")), "yorvel32: a daily reminder of yours is running already\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::waitpid(daily, nullptr, WNOHANG), 0) << "still waiting for the next day";
+        EXPECT_EQ(ReadFileText("/proc/" + std::to_string(daily) + "/maps").find("yorvel32-notify.so"), std::string::npos)
+            << "the module is loaded by the telling's own process only";
+        EXPECT_EQ(ReadRecord(record()).size(), 1u);
+
+        c.end(daily);
+        EXPECT_EQ(WaitForExit(daily, std::chrono::seconds(30)), 0);
+        EXPECT_EQ(ReadFileText(dir.file("daily.out")), "");
+    }
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ TEST_F(ProgramTest, AtLoginEntryStartsThisExecutable) {
     Result set = RunChild({.args = {"--at-login", "notify"}});
     EXPECT_EQ(set.status, 0) << set.err;
     const std::string entry = ReadFileText(home.configDir() + "/autostart/yorvel32.desktop");
-    EXPECT_NE(entry.find("\nExec=\"" + std::filesystem::canonical(YORVEL32_EXE).string() + "\" --notify\n"),
+    EXPECT_NE(entry.find("\nExec=\"" + std::filesystem::canonical(YORVEL32_EXE).string() + "\" --notify --daily\n"),
               std::string::npos) << entry;
     Result get = RunChild({.args = {"--at-login"}});
     EXPECT_EQ(get.status, 0);

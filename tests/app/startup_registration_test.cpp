@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/terminal/atlogin.h"
 #include "app/window/eventsapp.h"
 #include "model/datecode.h"
 #include "model/eventlist.h"
@@ -93,6 +94,13 @@ protected:
 TEST_F(StartupRegistrationTest, TheDesktopRegistrationComesAfterTheFirstPaintAndIsNeverSkipped) {
     const std::string entry = home.dataDir() + "/applications/yorvel32.desktop";
     WriteFamily("Mum");
+    // An autostart entry of the notification at login only, as an earlier version wrote it.
+    const AutostartPlaces places = AutostartPlacesFromEnvironment();
+    const std::string daily = AtLoginEntryText(AtLoginChoice::notify, "/opt/y/yorvel32");
+    std::string earlier = daily;
+    earlier.replace(earlier.find(" --daily"), 8, "");
+    fs::create_directories(places.userDir);
+    WriteFileText((places.userDir / kAutostartFileName).string(), earlier);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -122,6 +130,8 @@ TEST_F(StartupRegistrationTest, TheDesktopRegistrationComesAfterTheFirstPaintAnd
         }
         EXPECT_TRUE(fs::exists(entry));
     }
+    EXPECT_EQ(ReadFileText((places.userDir / kAutostartFileName).string()), daily)
+        << "made the daily reminder at the start, with the menu never opened";
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(AtLoginMenu, TheItemsWriteTheEntry) {
         ChooseMenuItem(ID_OPTIONS_ATLOGIN_NOTIFY);
         const auto exec = DesktopEntryValue(ReadFileText(userEntry().string()), "Exec");
         ASSERT_TRUE(exec);
-        EXPECT_EQ(DesktopExecArguments(*exec), (std::vector<std::string>{exe, "--notify"}));
+        EXPECT_EQ(DesktopExecArguments(*exec), (std::vector<std::string>{exe, "--notify", "--daily"}));
         EXPECT_EQ(Checked(), "notify");
 
         ChooseMenuItem(ID_OPTIONS_ATLOGIN_WINDOW);

@@ -449,18 +449,6 @@ TEST(DateCode, ExtremeValuesAreDefined) {
 
 namespace {
 
-// A UTC time as seconds since the epoch.
-std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
-}
-
 struct MidnightCase {
     const char* name;
     const char* tz;
@@ -470,15 +458,15 @@ struct MidnightCase {
 
 TEST(DateCode, SecondsToNextLocalMidnight) {
     const MidnightCase cases[] = {
-        {"one second before", "UTC", Utc(2024, 6, 1, 23, 59, 59), 1},
-        {"at midnight: the next one", "UTC", Utc(2024, 6, 1, 0, 0, 0), 86400},
-        {"end of a year", "UTC", Utc(2024, 12, 31, 12, 0, 0), 12 * 3600},
-        {"local, not UTC", "EST5", Utc(2024, 6, 2, 3, 0, 0), 2 * 3600},  // 22:00 the day before
+        {"one second before", "UTC", UtcTime(2024, 6, 1, 23, 59, 59), 1},
+        {"at midnight: the next one", "UTC", UtcTime(2024, 6, 1, 0, 0, 0), 86400},
+        {"end of a year", "UTC", UtcTime(2024, 12, 31, 12, 0, 0), 12 * 3600},
+        {"local, not UTC", "EST5", UtcTime(2024, 6, 2, 3, 0, 0), 2 * 3600},  // 22:00 the day before
         // Summer time begins at 02:00 on March 31: that day has 23 hours, the one in October 25.
-        {"short day", "CET-1CEST,M3.5.0,M10.5.0/3", Utc(2024, 3, 30, 23, 0, 0), 23 * 3600},
-        {"long day", "CET-1CEST,M3.5.0,M10.5.0/3", Utc(2024, 10, 26, 22, 0, 0), 25 * 3600},
+        {"short day", "CET-1CEST,M3.5.0,M10.5.0/3", UtcTime(2024, 3, 30, 23, 0, 0), 23 * 3600},
+        {"long day", "CET-1CEST,M3.5.0,M10.5.0/3", UtcTime(2024, 10, 26, 22, 0, 0), 25 * 3600},
         // Summer time that begins at midnight: November 4 starts at 01:00.
-        {"skipped midnight", "<-03>3<-02>,M11.1.0/0,M2.3.0/0", Utc(2018, 11, 3, 15, 0, 0), 12 * 3600},
+        {"skipped midnight", "<-03>3<-02>,M11.1.0/0,M2.3.0/0", UtcTime(2018, 11, 3, 15, 0, 0), 12 * 3600},
     };
     for (const MidnightCase& c : cases) {
         SCOPED_TRACE(c.name);

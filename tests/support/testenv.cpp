@@ -103,3 +103,14 @@ std::string TestDataPath(const std::string& name) {
     return "tests/data/" + name;
 #endif
 }
+
+std::time_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return ::timegm(&t);
+}

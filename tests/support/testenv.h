@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include <cstdint>
+#include <ctime>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScopedTempDir {
@@ -50,6 +51,9 @@ private:
     std::optional<std::string> m_old;
     bool m_entered = false;
 };
+
+// A UTC time as seconds since the epoch.
+std::time_t UtcTime(int year, int month, int day, int hour, int minute = 0, int second = 0);
 
 // TZ set (or unset) and tzset() called, both on the way in and on the way out, so the C
 // library's local time follows at once.
