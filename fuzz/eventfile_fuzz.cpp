@@ -12,6 +12,7 @@
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
+#include "fuzz/check.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ std::vector<std::uint8_t> Save(CEventList& list) {
     SerializeEventFile(ar, list);
     ar.Close();
     return out;
-}
-
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
 }
 
 }  // namespace

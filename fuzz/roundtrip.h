@@ -10,15 +10,12 @@
 
 #include "interchange/interchange.h"
 #include "interchange/readers.h"
+#include "fuzz/check.h"
 
 namespace fuzzcheck {
 
 // A fixed day, so that a finding reproduces on any later day.
 constexpr DateCode kToday = 19960601;
-
-inline void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 inline bool SameEvents(const std::vector<interchange::EventRecord>& a, const std::vector<interchange::EventRecord>& b) {
     if (a.size() != b.size()) return false;

@@ -199,7 +199,9 @@ void SaveSyncState(const std::string& path, const SyncState& state) {
 
 bool RemoveSyncState(const std::string& path) {
     const auto gone = [](const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; };
-    return gone(path) & gone(path + ".lock");
+    const bool stateGone = gone(path);  // both, even when the first fails
+    const bool lockGone = gone(path + ".lock");
+    return stateGone && lockGone;
 }
 
 SyncStateLock::SyncStateLock(const std::string& path) {
