@@ -67,15 +67,16 @@ ShellHandOverResult ShellHandOver(const std::string& path, const std::string& se
             return ShellHandOverResult::kTaken;
         case ShellSendResult::kRefused:
             return ShellHandOverResult::kRefused;
-        case ShellSendResult::kNoServer:
         case ShellSendResult::kNoAnswer:
+            // A listener is there, only busy (even one whose lock file has gone): wait for it.
+            break;
+        case ShellSendResult::kNoServer:
+            // A socket left by an instance that died, or one that has just taken the lock and
+            // not yet listens: only the lock tells them apart.
+            if (!ShellChannelHeld(path))
+                return ShellHandOverResult::kNoWindow;
             break;
         }
-        // Nothing answered: a socket left by an instance that died, one that has just taken
-        // the lock and not yet listens, or one too busy to answer. Only the lock tells them
-        // apart.
-        if (!ShellChannelHeld(path))
-            return ShellHandOverResult::kNoWindow;
         if (patience.IsOver())
             return ShellHandOverResult::kNoAnswer;
         patience.Tick();

@@ -107,6 +107,12 @@ bool CWinApp::HandOverToRunningInstance(const CCommandLineInfo& info) {
             m_nExitCode = 1;
             return true;
         case ShellHandOverResult::kNoWindow:
+            if (patience.IsOver()) {  // the channel changed hands all along: stop trying
+                std::cerr << kShellNoAnswerText << '\n';
+                m_bHandedOver = true;
+                m_nExitCode = 1;
+                return true;
+            }
             // The holder has gone meanwhile: the channel is this instance's to take, unless
             // another start took it first.
             m_bShellChannelTaken = false;

@@ -517,7 +517,8 @@ TEST(ShellSend, ClientReportsWhatTheServerAnswered) {
 // A start facing a window that holds the channel: it waits while the holder lives, tells once
 // that it does, and never reports "no window" while one lives.
 TEST(ShellHandOver, WaitsForALiveHolderAndOnlyForIt) {
-    enum Holder { kNone, kStaleSocket, kAnswersAtOnce, kBusyThenAnswers, kBusyThenRefuses, kNeverAnswers, kDiesWhileBusy };
+    enum Holder { kNone, kStaleSocket, kAnswersAtOnce, kBusyThenAnswers, kBusyThenRefuses, kNeverAnswers, kDiesWhileBusy,
+                  kNeverAnswersLockGone };
     struct Case {
         const char* name;
         Holder holder;
@@ -532,6 +533,9 @@ TEST(ShellHandOver, WaitsForALiveHolderAndOnlyForIt) {
         {"busy, then it refuses", kBusyThenRefuses, ShellHandOverResult::kRefused, 1},
         {"it never answers: the start gives up", kNeverAnswers, ShellHandOverResult::kNoAnswer, 1},
         {"it dies while the start waits", kDiesWhileBusy, ShellHandOverResult::kNoWindow, 1},
+        // A listener is proof of a window, even when its lock file was cleaned away: taking
+        // the channel then would only find it live again, round after round.
+        {"it never answers and its lock file is gone", kNeverAnswersLockGone, ShellHandOverResult::kNoAnswer, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -560,12 +564,16 @@ TEST(ShellHandOver, WaitsForALiveHolderAndOnlyForIt) {
         case kDiesWhileBusy:
             holder = StartScriptedServer(path, Script::kSilent);
             break;
+        case kNeverAnswersLockGone:
+            holder = StartScriptedServer(path, Script::kSilent);
+            ::unlink((path + ".lock").c_str());
+            break;
         }
         if (c.holder != kNone && c.holder != kStaleSocket) {
             ASSERT_GT(holder, 0);
         }
         std::atomic<int> notices = 0;
-        CShellPatience patience(std::chrono::milliseconds(200), std::chrono::milliseconds(c.holder == kNeverAnswers ? 900 : 10000),
+        CShellPatience patience(std::chrono::milliseconds(200), std::chrono::milliseconds(c.holder == kNeverAnswers || c.holder == kNeverAnswersLockGone ? 900 : 10000),
                                 [&notices] { ++notices; });
         std::thread killer;
         if (c.holder == kDiesWhileBusy)
