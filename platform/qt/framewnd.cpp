@@ -324,6 +324,12 @@ bool CFrameWnd::OnClose() {
 }
 
 void CFrameWnd::closeEvent(QCloseEvent* event) {
+    // Work that holds the window (an import read off its thread) still needs the document; a
+    // close from the window manager waits, as it does for a modal dialog.
+    if (!m_bDestroying && AfxIsModal()) {
+        event->ignore();
+        return;
+    }
     bool close = false;
     try {
         close = m_bDestroying || OnClose();
