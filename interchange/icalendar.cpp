@@ -407,15 +407,20 @@ std::string WriteICalendar(const std::vector<EventRecord>& events, const std::st
     QuietLibrary();
     const icaltimetype stampTime = StampTime(stamp);
     std::string out = kCalendarHead;
+    const std::vector<std::string> uids = EventUids(events);
+    for (std::size_t i = 0; i < events.size(); ++i) out += EventText(events[i], uids[i], stampTime);
+    out += kCalendarTail;
+    return out;
+}
+
+std::vector<std::string> EventUids(const std::vector<EventRecord>& events) {
     // Identical events are numbered in list order, so that each keeps its UID from one export
     // to the next.
     std::unordered_map<std::string, std::size_t> seen;
-    for (const EventRecord& e : events) {
-        std::size_t& number = seen[SameEventKey(e)];
-        out += EventText(e, EventUid(e, number++), stampTime);
-    }
-    out += kCalendarTail;
-    return out;
+    std::vector<std::string> uids;
+    uids.reserve(events.size());
+    for (const EventRecord& e : events) uids.push_back(EventUid(e, seen[SameEventKey(e)]++));
+    return uids;
 }
 
 }  // namespace interchange

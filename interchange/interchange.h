@@ -27,6 +27,7 @@ struct EventRecord {
 inline constexpr std::size_t kMaxNesting = 64;
 // How many skipped cards an import names.
 inline constexpr std::size_t kSkippedNamesShown = 10;
+inline constexpr std::size_t kSkippedNameCharacters = 60;  // each, at most
 
 struct ImportResult {
     enum class Kind { unknown, contacts, calendar };
@@ -64,6 +65,8 @@ std::string WriteICalendar(const std::vector<EventRecord>& events, const std::st
 // The UID the export gives an event: the same for every export of the same list.
 // sameBefore is how many events of the same type, date code and message come before it.
 std::string EventUid(const EventRecord& e, std::size_t sameBefore);
+// The UIDs the export gives the events, in their order.
+std::vector<std::string> EventUids(const std::vector<EventRecord>& events);
 
 // One event alone as a VCALENDAR holding its VEVENT, exactly as the export writes it when
 // given that uid.

@@ -185,7 +185,7 @@ Answer CalDavClient::Impl::Send(QByteArray method, QUrl url, const QByteArray& b
     for (int hop = 0;; ++hop) {
         Answer answer;
         answer.url = url;
-        answer.refusal = RefusedAddress(url.toString().toStdString());
+        answer.refusal = RefusedAddress(url.toString(QUrl::FullyEncoded).toStdString());
         if (!answer.refusal.empty()) return answer;
         if (IsHttps(url) && !PrepareTls()) {
             answer.refusal = caError;
@@ -293,7 +293,7 @@ void CalDavClient::UseCalendar(const std::string& calendarUrl) {
 std::string CalDavClient::Collection() const { return m->calendar.path(QUrl::FullyEncoded).toStdString(); }
 
 std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string& name, const std::string& slug) {
-    const std::string refused = RefusedAddress(m->server.toString().toStdString());
+    const std::string refused = RefusedAddress(m->server.toString(QUrl::FullyEncoded).toStdString());
     if (!refused.empty()) {
         m->error = refused;
         return std::nullopt;

@@ -79,16 +79,11 @@ std::vector<std::string> FreshUids(const std::vector<EventRecord>& fileEvents, c
     std::vector<std::string> uids(toSend.size());
     for (const auto& [key, places] : byEvent) {
         const EventRecord& event = fileEvents[toSend[places.front()]];
-        std::vector<std::string> candidates;
-        std::size_t next = 0;
+        std::size_t sameBefore = 0;
         for (std::size_t place : places) {
-            for (;;) {
-                if (next == candidates.size())
-                    candidates = StableUids(std::vector<EventRecord>(2 * candidates.size() + places.size() + 1, event));
-                if (taken.insert(candidates[next]).second) break;
-                ++next;
-            }
-            uids[place] = candidates[next++];
+            std::string uid = interchange::EventUid(event, sameBefore++);
+            while (!taken.insert(uid).second) uid = interchange::EventUid(event, sameBefore++);
+            uids[place] = std::move(uid);
         }
     }
     return uids;

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <map>
-#include <tuple>
 
 #include "interchange/textcodec.h"
 #include "platform/core/asciitext.h"
@@ -91,15 +89,6 @@ std::string UidOf(std::string_view bytes) {
 }
 
 }  // namespace
-
-std::vector<std::string> StableUids(const std::vector<EventRecord>& events) {
-    // Identical events are numbered in the order they come, as the export numbers them.
-    std::map<std::tuple<std::int32_t, DateCode, std::string_view>, std::size_t> seen;
-    std::vector<std::string> uids;
-    uids.reserve(events.size());
-    for (const EventRecord& e : events) uids.push_back(interchange::EventUid(e, seen[{e.type, e.dateCode, e.message}]++));
-    return uids;
-}
 
 // Through the writer and the reader themselves, so that whatever the two do to a record (a
 // type of no kind, a date no calendar has, blanks and line breaks in the text) is done here too.

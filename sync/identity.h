@@ -17,10 +17,6 @@ namespace calsync {
 
 using interchange::EventRecord;
 
-// The export's UID of each event, in the order given: equal events get consecutive counts in
-// the order they come.
-std::vector<std::string> StableUids(const std::vector<EventRecord>& events);
-
 // The event as the calendar's reader will give it back from its object: the message as one
 // line of UTF-8 without blanks at its ends, a type or date that the format cannot carry as the
 // reader makes it. Two events are the same on the server when these are equal, whatever

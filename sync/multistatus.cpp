@@ -208,6 +208,12 @@ void Reader::Response(Multistatus& result) {
             Skip();
         }
     }
+    // Only a bare status may stand for several hrefs; copied to each, properties (a calendar
+    // object among them) would let a small answer take memory without end.
+    if (hrefs.size() > 1 && (response.calendarData || response.etag || response.calendarDataTooLarge)) {
+        Fail("A response gives properties for several hrefs.");
+        return;
+    }
     for (std::string& href : hrefs) {
         if (result.responses.size() == m_limits.maxResponses) {
             Fail("The answer holds too many responses.");

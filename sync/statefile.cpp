@@ -59,9 +59,9 @@ public:
         m_rest.remove_prefix(static_cast<std::size_t>(ptr - m_rest.data()));
         return value;
     }
-    std::string Text(std::size_t maxBytes) {
+    std::string Text() {
         const std::size_t size = Number<std::size_t>();
-        if (!Literal(":") || size > maxBytes || size > m_rest.size()) {
+        if (!Literal(":") || size > m_rest.size()) {
             m_ok = false;
             return {};
         }
@@ -131,7 +131,7 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     if (!in.Literal(kHeader)) return std::nullopt;
     SyncState state;
     in.Literal("T ");
-    state.syncToken = in.Text(kMaxTokenBytes);
+    state.syncToken = in.Text();
     if (!in.Literal("\n")) return std::nullopt;
     std::set<std::string> hrefs;
     const auto newHref = [&](const std::string& href) { return !href.empty() && hrefs.insert(href).second; };
@@ -141,21 +141,21 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
         in.Literal(" ");
         item.event.dateCode = in.Number<DateCode>();
         in.Literal(" ");
-        item.uid = in.Text(kMaxUidBytes);
+        item.uid = in.Text();
         in.Literal(" ");
-        item.event.message = in.Text(kMaxMessageBytes);
+        item.event.message = in.Text();
         in.Literal(" ");
-        item.href = in.Text(kMaxHrefBytes);
+        item.href = in.Text();
         in.Literal(" ");
-        item.etag = in.Text(kMaxEtagBytes);
+        item.etag = in.Text();
         if (!in.Literal("\n") || !newHref(item.href)) return std::nullopt;
         state.items.push_back(std::move(item));
     }
     while (in.Skip("L ")) {
         LeftAloneItem left;
-        left.href = in.Text(kMaxHrefBytes);
+        left.href = in.Text();
         in.Literal(" ");
-        left.etag = in.Text(kMaxEtagBytes);
+        left.etag = in.Text();
         if (!in.Literal("\n") || !newHref(left.href)) return std::nullopt;
         state.leftAlone.push_back(std::move(left));
     }

@@ -19,17 +19,14 @@
 // Numbers are decimal, fields are separated by one space and every line ends in "\n".
 namespace calsync {
 
-// The bounds of what a reader takes in; a larger file or field is no state.
+// The bound of what a reader takes in; a larger file is no state. A field has no bound of its
+// own beyond the bytes left: any message, href or ETag that was written must read back, or
+// the state would be lost at every pass.
 inline constexpr std::size_t kMaxStateBytes = 64u << 20;
-inline constexpr std::size_t kMaxMessageBytes = 65535;
-inline constexpr std::size_t kMaxHrefBytes = 4096;
-inline constexpr std::size_t kMaxEtagBytes = 1024;
-inline constexpr std::size_t kMaxUidBytes = 1024;
-inline constexpr std::size_t kMaxTokenBytes = 4096;
 
 std::string FormatSyncState(const SyncState& state);
 // None for anything but a whole, well-formed state: an unknown version, a bad field, a field
-// past its bound, an href that comes twice.
+// longer than the bytes left, an href that comes twice.
 std::optional<SyncState> ParseSyncState(std::string_view bytes);
 
 // Sixteen hex digits of a hash of a full path: what tells the state and the settings of one

@@ -1,5 +1,7 @@
 #include "sync/syncpass.h"
 
+#include <algorithm>
+
 #include "sync/identity.h"
 
 namespace calsync {
@@ -59,7 +61,8 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
         }
         // The token may move on only when the state will know every object it covers: an
         // object not read now would never be told again.
-        const bool allRead = view.read.size() == toRead.size();
+        const bool allRead = std::all_of(toRead.begin(), toRead.end(),
+                                         [&view](const std::string& href) { return view.read.count(href) != 0; });
 
         const SyncPlan plan = Decide(pass.events, pass.state, view, today);
         std::vector<ActionResult> results(plan.actions.size());

@@ -36,17 +36,17 @@ TEST(Decide, RemovalThereCarriesTheEtagLastSeen) {
 }
 
 TEST(Decide, NewObjectsAreNamedAfterTheirUidAndNeverOverAnother) {
-    const std::string stem = calsync::StableUids({kAnn})[0].substr(0, 18);  // "<hash>-0"
+    const std::string stem = interchange::EventUids({kAnn})[0].substr(0, 18);  // "<hash>-0"
     const ServerView server{kCal, {{kCal + stem + ".ics", "\"1\""}}, {{kCal + stem + ".ics", std::nullopt}}};
     const calsync::SyncPlan plan = calsync::Decide({kAnn, kBob}, {}, server, kToday);
     ASSERT_EQ(Kinds(plan), (std::vector{ActionKind::leaveAlone, ActionKind::sendNew, ActionKind::sendNew}));
     EXPECT_EQ(plan.actions[1].href, kCal + stem + "-2.ics");
     EXPECT_EQ(plan.actions[1].uid, stem + "@yorvel");
-    EXPECT_EQ(plan.actions[2].uid, calsync::StableUids({kBob})[0]);
+    EXPECT_EQ(plan.actions[2].uid, interchange::EventUids({kBob})[0]);
     // The state knows the events by the UIDs the file's export gives them.
     ASSERT_EQ(plan.newState.items.size(), 2u);
     for (const calsync::SyncedItem& item : plan.newState.items)
-        EXPECT_EQ(item.uid, calsync::StableUids({item.event})[0]);
+        EXPECT_EQ(item.uid, interchange::EventUids({item.event})[0]);
 }
 
 TEST(Decide, OnlyNewAndChangedObjectsAreRead) {

@@ -9,10 +9,10 @@ using calsync::EventRecord;
 
 constexpr DateCode kToday = 20240315;
 
-TEST(StableUids, TwinsCountInTurnAndOthersDiffer) {
+TEST(EventUids, TwinsCountInTurnAndOthersDiffer) {
     const std::vector<EventRecord> events = {
         {0, 19800101, "Ann"}, {0, 19800101, "Bob"}, {0, 19800101, "Ann"}, {1, 19800101, "Ann"}, {0, 19800102, "Ann"}};
-    const std::vector<std::string> uids = calsync::StableUids(events);
+    const std::vector<std::string> uids = interchange::EventUids(events);
     ASSERT_EQ(uids.size(), events.size());
     EXPECT_EQ(uids[0].substr(0, 17), uids[2].substr(0, 17));
     EXPECT_TRUE(uids[0].ends_with("-0@yorvel")) << uids[0];
@@ -25,8 +25,8 @@ TEST(StableUids, TwinsCountInTurnAndOthersDiffer) {
 
 // Every state and every object on a server names events by these: a change of the rule would
 // make a second copy of every event on the next pass. (FNV-1a of "0\n19800101\nAnn".)
-TEST(StableUids, StayWhatTheyWere) {
-    EXPECT_EQ(calsync::StableUids({{0, 19800101, "Ann"}}), std::vector<std::string>{"be811720529d751c-0@yorvel"});
+TEST(EventUids, StayWhatTheyWere) {
+    EXPECT_EQ(interchange::EventUids({{0, 19800101, "Ann"}}), std::vector<std::string>{"be811720529d751c-0@yorvel"});
 }
 
 TEST(ObjectBody, ReadsBackAsTheSameEvent) {

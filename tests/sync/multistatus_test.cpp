@@ -209,6 +209,11 @@ TEST(Multistatus, HostileBodiesAreRefused) {
         {"another element after the end", "<multistatus xmlns='DAV:'/><multistatus xmlns='DAV:'/>", nullptr},
         {"another host", "<multistatus xmlns='DAV:'><response><href>http://evil.example/cal/x</href></response></multistatus>",
          "The answer names a resource on another host."},
+        {"properties for several hrefs, which copied to each would multiply the body",
+         "<multistatus xmlns='DAV:' xmlns:C='urn:ietf:params:xml:ns:caldav'><response><href>/cal/a</href>"
+         "<href>/cal/b</href><propstat><prop><C:calendar-data>BEGIN:VCALENDAR</C:calendar-data></prop>"
+         "<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>",
+         "A response gives properties for several hrefs."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -26,6 +26,15 @@ TEST(StateFile, RoundTrips) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, kState);
     EXPECT_EQ(calsync::ParseSyncState(calsync::FormatSyncState({})), SyncState{});
+
+    // Whatever the file and the server gave, however long, reads back: a state that did not
+    // would be lost at every pass, and each pass would be a first one.
+    SyncState large = kState;
+    large.items[0].event.message = std::string(200000, 'm');
+    large.items[0].href = "/cal/" + std::string(8000, 'h') + ".ics";
+    large.items[0].etag = std::string(5000, 'e');
+    large.syncToken = std::string(8000, 't');
+    EXPECT_EQ(calsync::ParseSyncState(calsync::FormatSyncState(large)), large);
 }
 
 // The fuzzer's seeds are whole states, so that it starts from records that parse.

@@ -218,7 +218,7 @@ TEST(SyncPass, FirstPassPairsInsteadOfDoubling) {
         {"an empty calendar", [](MemoryStore&) {}, "Sent 6, received 0, removed 0 here and 0 there, 0 left alone.", 6},
         {"a calendar that holds the export",
          [&](MemoryStore& s) {
-             const std::vector<std::string> uids = calsync::StableUids(file);
+             const std::vector<std::string> uids = interchange::EventUids(file);
              for (std::size_t i = 0; i < file.size(); ++i)
                  s.Add("export-" + std::to_string(i) + ".ics", calsync::ObjectBody(file[i], uids[i], "20230101T000000Z"));
          },
@@ -357,7 +357,7 @@ TEST(SyncPass, ObjectsSentAreTheExportsOfTheirEvents) {
     World w;
     w.file = {kAnn, kAnn};
     w.Pass();
-    const std::vector<std::string> uids = calsync::StableUids(w.file);
+    const std::vector<std::string> uids = interchange::EventUids(w.file);
     std::vector<std::string> found;
     for (const auto& [href, object] : w.server.Objects()) {
         const std::size_t at = object.body.find("\r\nUID:");
