@@ -23,6 +23,7 @@
 #include "interchange/readers.h"
 #include "interchange/textcodec.h"
 #include "platform/core/asciitext.h"
+#include "platform/core/utf8.h"
 
 namespace interchange {
 
@@ -385,7 +386,9 @@ public:
 private:
     void Skip() {
         ++m_result.skipped;
-        if (!m_name.empty() && m_result.skippedNames.size() < kSkippedNamesShown) m_result.skippedNames.push_back(m_name);
+        // A name stands in a line of the result: a card's whole name could be megabytes.
+        if (!m_name.empty() && m_result.skippedNames.size() < kSkippedNamesShown)
+            m_result.skippedNames.push_back(CutToCharacters(m_name, kSkippedNameCharacters));
     }
     void Unreadable() {
         ++m_result.unreadable;

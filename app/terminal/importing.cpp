@@ -48,6 +48,9 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     std::string bytes;
     CFileException readError;
     if (source.empty()) return Fail(context, FormatFileError(FileErrorCause::fileNotFound, "''"), err);
+    // Before the reading, which may be long and would be lost without a file to add to.
+    const std::optional<std::string> target = TargetEventFile(file, context, err);
+    if (!target) return kExitFileError;
     if (!AfxReadRegularFile(source, bytes, kMaxImportBytes, readError))
         return Fail(context, readError.GetErrorMessage(), err);
     const DateCode today = TodayDateCode();
@@ -55,8 +58,6 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     if (read.kind == interchange::ImportResult::Kind::unknown)
         return Fail(context, AfxFullPath(source) + ": " + kNotContactsOrCalendar, err);
 
-    const std::optional<std::string> target = TargetEventFile(file, context, err);
-    if (!target) return kExitFileError;
     CEventList list;
     CFileStatus status;
     const bool isNew = !CFile::GetStatus(*target, status);
@@ -68,7 +69,7 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     if (merged.added != 0) {
         if (auto message = SaveEventList(*target, list)) return Fail(context, *message, err);
     }
-    out << ImportSummary(read, merged);
+    out << Printable(ImportSummary(read, merged));  // names from the source reach a terminal
     if (isNew && merged.added == 0) out << ' ' << AfxFullPath(*target) << " was not made.";
     out << '\n';
     return FinishOutput(out, err, context);

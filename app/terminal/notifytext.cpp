@@ -2,6 +2,7 @@
 
 #include "app/terminal/listing.h"
 #include "platform/core/asciitext.h"
+#include "platform/core/utf8.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ std::string NotifiedDay(DateCode day, DateCode today) {
     std::string text = FormatDateCode(day, "%a %d %b");
     if (text.size() > 4 && text[4] == '0') text.erase(4, 1);
     return text;
-}
-
-std::string CutToCharacters(std::string_view text, std::size_t most) {
-    if (most == 0) return {};
-    std::size_t characters = 0, keep = 0;  // keep: the bytes of the first most - 1 characters
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // a continuation byte
-        if (++characters == most) keep = i;
-        if (characters > most) return std::string(text.substr(0, keep)) + "\u2026";
-    }
-    return std::string(text);
 }
 
 std::string EscapeMarkup(std::string_view text) {

@@ -36,9 +36,6 @@ NotificationText BuildNotificationText(const std::vector<UpcomingRow>& rows,
 // "Today", "Tomorrow", else a short date: "Sat 26 Dec".
 std::string NotifiedDay(DateCode day, DateCode today);
 
-// text (UTF-8) cut to at most most characters, the last of them "\u2026" when anything went.
-std::string CutToCharacters(std::string_view text, std::size_t most);
-
 // <, >, & and " as entities, so that a text inside markup (a notification body, an XML
 // element or attribute) shows as typed.
 std::string EscapeMarkup(std::string_view text);

@@ -49,3 +49,14 @@ bool IsValidUtf8(std::string_view bytes) {
     }
     return true;
 }
+
+std::string CutToCharacters(std::string_view text, std::size_t most) {
+    if (most == 0) return {};
+    std::size_t characters = 0, keep = 0;  // keep: the bytes of the first most - 1 characters
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+        if (++characters == most) keep = i;
+        if (characters > most) return std::string(text.substr(0, keep)) + "\u2026";
+    }
+    return std::string(text);
+}

@@ -6,6 +6,7 @@
 #include "model/eventlist.h"
 #include "model/missed.h"
 #include "model/upcoming.h"
+#include "platform/core/utf8.h"
 
 namespace {
 

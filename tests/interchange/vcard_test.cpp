@@ -197,6 +197,11 @@ TEST(VCardText, SkippedCardsAreNamed) {
     EXPECT_EQ(r.skipped, 15u);
     ASSERT_EQ(r.skippedNames.size(), interchange::kSkippedNamesShown);
     EXPECT_EQ(r.skippedNames.back(), "Card 9");
+
+    // A name of a megabyte stands in the result line cut short.
+    r = ReadContactsOrCalendar(Card("FN:" + std::string(1 << 20, 'x') + "\r\n"), kToday);
+    ASSERT_EQ(r.skippedNames.size(), 1u);
+    EXPECT_EQ(r.skippedNames[0], std::string(interchange::kSkippedNameCharacters - 1, 'x') + "\u2026");
 }
 
 // A card whose dates would copy a long name many times over its own size is a flood, not a
