@@ -24,9 +24,15 @@ usr/lib/$multiarch/yorvel32/yorvel32-sync.so
 usr/lib/$multiarch/yorvel32/yorvel32-window.so
 usr/share/applications/yorvel32.desktop
 usr/share/doc/yorvel32/copyright
+usr/share/icons/hicolor/128x128/apps/yorvel32.png
 usr/share/icons/hicolor/16x16/apps/yorvel32.png
+usr/share/icons/hicolor/22x22/apps/yorvel32.png
+usr/share/icons/hicolor/24x24/apps/yorvel32.png
+usr/share/icons/hicolor/256x256/apps/yorvel32.png
 usr/share/icons/hicolor/32x32/apps/yorvel32.png
 usr/share/icons/hicolor/48x48/apps/yorvel32.png
+usr/share/icons/hicolor/64x64/apps/yorvel32.png
+usr/share/icons/hicolor/scalable/apps/yorvel32.svg
 usr/share/man/man1/yorvel32.1.gz
 usr/share/metainfo/io.github.yorvel.yorvel32.metainfo.xml
 usr/share/mime/packages/yorvel32.xml"
@@ -37,6 +43,17 @@ while read -r f; do
   echo "ok $f"
 done <<<"$expected"
 [ -x "$root/usr/bin/yorvel32" ] || fail "the executable is not executable"
+# Each icon is a PNG of its folder's size (width and height from the header); the scalable one
+# an SVG.
+for png in "$root"/usr/share/icons/hicolor/*x*/apps/yorvel32.png; do
+  folder=$(basename "$(dirname "$(dirname "$png")")")
+  size=$(od -An -tu1 -j16 -N8 "$png" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$folder icon is not a PNG"
+  [ "$size" = "$folder" ] || fail "the $folder icon is $size"
+done
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$root/usr/share/icons/hicolor/scalable/apps/yorvel32.svg" ||
+  fail "the scalable icon is not an SVG"
+echo "ok icons"
 # The window, notification, interchange and sync modules, where the installed executable looks
 # for them (beside it, or in the library folder's yorvel32 folder); without them the program has
 # no window, --notify no notification, and --import, --export-ics, --server and --sync do nothing.

@@ -9,5 +9,13 @@ std::span<const AccelTable> AccelTables();
 std::span<const ToolbarResource> ToolbarResources();
 std::span<const ImageResource> ImageResources();
 
+// The program's icon in the desktop's icon theme: the size folder below icons/hicolor (the
+// file goes into its apps folder) and the compiled-in file, PNG, or SVG for "scalable".
+struct ThemeIcon {
+    const char* folder;
+    const char* path;
+};
+std::span<const ThemeIcon> ThemeIcons();
+
 // All of them, for AfxSetResources.
 const ResourceSet& ProgramResources();

@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QProcess>
@@ -22,7 +21,6 @@
 #include "platform/core/file.h"
 #include "platform/core/ownfolder.h"
 #include "platform/qt/doctemplate.h"
-#include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
@@ -88,45 +86,20 @@ bool RemoveIfOurs(const fs::path& base, const std::string& folder, const std::st
     return bytes && ours(*bytes) && dir->Remove(name);
 }
 
-// The program's icon at size x size pixels; null when there is none.
-QImage ShellIconImage(int size) {
-    ProgramResources();  // registers the compiled-in pictures
-    QImage image = AfxLoadImage((":/yorvel/icon" + std::to_string(size) + ".xpm").c_str());
-    if (image.isNull()) {
-        for (const ImageResource& res : ImageResources()) {
-            if (res.id == IDR_MAINFRAME && res.kind == ImageResource::icon)
-                image = AfxLoadImage(res.path);
-        }
-        if (image.isNull())
-            return image;
-        if (image.width() != size)
-            image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-// The PNG encoder asks every image-format plugin installed whether it writes PNG, loading
-// them all; a start whose icon is in place already reads it back instead, with the decoder
-// named, which loads none.
-bool IconBytesShow(const std::string& bytes, const QImage& icon) {
-    const QImage existing =
-        AfxLoadImage(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "png");
-    return !existing.isNull() && existing.convertToFormat(QImage::Format_ARGB32) == icon;
+// A compiled-in icon file's bytes: registered as they are, so a start compares the user's
+// copies byte for byte and decodes no picture.
+std::optional<std::string> ResourceBytes(const char* path) {
+    ProgramResources();  // registers the compiled-in files
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || static_cast<std::size_t>(bytes.size()) > kMaxIconFile)
+        return std::nullopt;
+    return bytes.toStdString();
 }
 
 }  // namespace
-
-std::optional<std::string> ShellIconPng(int size) {
-    const QImage image = ShellIconImage(size);
-    if (image.isNull())
-        return std::nullopt;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return std::nullopt;
-    return png.toStdString();
-}
 
 ShellPlaces ShellPlacesFromEnvironment() {
     const fs::path home = AfxPathFromQString(QDir::homePath());
@@ -241,9 +214,10 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     const std::string packageFolder = "mime/packages";
     const std::string packageName = fileId + ".xml";
     const std::string entryName = fileId + ".desktop";
-    auto iconFolder = [](int size) { return "icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps"; };
-    const std::string iconName = fileId + ".png";
-    constexpr int kIconSizes[] = {16, 32, 48};
+    auto iconFolder = [](const ThemeIcon& icon) { return std::string("icons/hicolor/") + icon.folder + "/apps"; };
+    auto iconName = [&](const ThemeIcon& icon) {
+        return fileId + (std::string_view(icon.path).ends_with(".svg") ? ".svg" : ".png");
+    };
 
     if (InstalledEntryRunsProgram(places.dataDirs, fileId, exePath)) {
         // The installed files serve this executable already. Copies of ours would shadow them
@@ -252,10 +226,10 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
                                    [&](const std::string& xml) {
                                        return xml == MimePackageText(type, true) || xml == MimePackageText(type, false);
                                    });
-        for (int size : kIconSizes) {
-            const QImage icon = ShellIconImage(size);
-            RemoveIfOurs(places.dataHome, iconFolder(size), iconName, kMaxIconFile,
-                         [&](const std::string& png) { return IconBytesShow(png, icon); });
+        for (const ThemeIcon& icon : ThemeIcons()) {
+            if (const std::optional<std::string> bytes = ResourceBytes(icon.path))
+                RemoveIfOurs(places.dataHome, iconFolder(icon), iconName(icon), bytes->size(),
+                             [&](const std::string& there) { return there == *bytes; });
         }
         desktopChanged = RemoveIfOurs(places.dataHome, "applications", entryName, kMaxDesktopFile,
                                       [&](const std::string& text) { return IsOwnDesktopEntry(type, text); });
@@ -266,13 +240,10 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
 
         if (withIcons) {
             bool iconsChanged = false;  // the icon theme looks again by itself; no database
-            for (int size : kIconSizes) {
-                const QImage icon = ShellIconImage(size);
-                const WriteResult result = WriteUnlessCurrent(
-                    places.dataHome, iconFolder(size), iconName, kMaxIconFile,
-                    [&](const std::string& png) { return IconBytesShow(png, icon); },
-                    [&] { return ShellIconPng(size); });
-                if (!step(result, iconsChanged))
+            for (const ThemeIcon& icon : ThemeIcons()) {
+                const std::optional<std::string> bytes = ResourceBytes(icon.path);
+                if (!bytes || !step(WriteIfChanged(places.dataHome, iconFolder(icon), iconName(icon), *bytes),
+                                    iconsChanged))
                     return refresh();
             }
         }

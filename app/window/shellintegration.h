@@ -37,10 +37,6 @@ std::optional<std::filesystem::path> TemplatesDirFromUserDirs(const std::string&
 // database it first read, which for the one check of each start is the one it needs.
 bool GlobClaimedByOtherType(const std::string& pattern, const std::string& mimeType);
 
-// The program's icon at size pixels as PNG: its own drawing of that size when there is one,
-// else the 32-pixel one scaled. Also made at build time for the installed icons.
-std::optional<std::string> ShellIconPng(int size);
-
 // Starts a program and does not wait for it.
 using ShellLauncher = std::function<void(const std::string& program, const std::vector<std::string>& args)>;
 void LaunchDetached(const std::string& program, const std::vector<std::string>& args);

@@ -151,6 +151,9 @@ struct ImageResource {
     unsigned id;
     Kind kind;
     const char* path;  // ":/..." in the resource system
+    // The same picture drawn at twice the size with an alpha channel for the ground, for
+    // screens at a scale above 1; null when there is none.
+    const char* path2x = nullptr;
 };
 
 // Everything resources/ provides; the application registers it before the framework runs.

@@ -83,8 +83,11 @@ QWidget* CreateStatic(const DialogItem& item, const QString& text, QWidget* pPar
     } else {
         auto* label = new QLabel(pParent);
         if (type == SS_ICON) {
-            if (const ImageResource* icon = AfxFindImage(item.imageId, ImageResource::icon))
-                label->setPixmap(QPixmap::fromImage(AfxLoadImage(icon->path)));
+            // The pixmap for the screen's scale: a label draws a pixmap as it is given.
+            const ImageResource* icon = AfxFindImage(item.imageId, ImageResource::icon);
+            const QIcon picture = icon ? AfxLoadIcon(*icon) : QIcon();
+            if (const QList<QSize> sizes = picture.availableSizes(); !sizes.isEmpty())
+                label->setPixmap(picture.pixmap(sizes.front(), label->devicePixelRatioF()));
         } else {
             label->setTextFormat(Qt::PlainText);
             label->setText(text);

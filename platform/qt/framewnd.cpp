@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 
 #include "platform/core/fwids.h"
 #include "platform/qt/accelkey.h"
@@ -45,7 +44,7 @@ bool CFrameWnd::LoadFrame(unsigned nIDResource, CCreateContext* pContext) {
     LoadMenuBar(nIDResource);
     LoadAccelTable(nIDResource);
     if (const ImageResource* icon = AfxFindImage(nIDResource, ImageResource::icon))
-        setWindowIcon(QIcon(QPixmap::fromImage(AfxLoadImage(icon->path))));
+        setWindowIcon(AfxLoadIcon(*icon));
     return OnCreate(pContext) != -1;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <QPixmap>
+#include <QIcon>
 #include <QSize>
 
 // A colour as red, green and blue bytes, red lowest.
@@ -23,10 +23,11 @@ public:
 
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     QSize GetImageSize() const { return m_size; }
-    // A null pixmap for an index outside the list.
-    QPixmap GetImage(int nImage) const;
+    // The picture at 1x and, where the bitmap has one, at 2x; a null icon for an index
+    // outside the list.
+    QIcon GetImage(int nImage) const;
 
 private:
-    std::vector<QPixmap> m_images;
+    std::vector<QIcon> m_images;
     QSize m_size;
 };

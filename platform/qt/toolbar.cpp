@@ -160,14 +160,13 @@ bool CToolBar::LoadToolBar(unsigned nIDResource) {
     const ImageResource* bitmap = AfxFindImage(nIDResource, ImageResource::bitmap);
     if (!frame || !resource || !bitmap)
         return false;
-    QImage image = AfxLoadImage(bitmap->path);
-    if (image.isNull())
+    const int w = resource->buttonWidth, h = resource->buttonHeight;
+    const AfxIconStrip pictures = AfxLoadIconStrip(*bitmap, w, kButtonFace);
+    if (pictures.icons.empty())
         return false;
-    image = AfxMaskedImage(image, kButtonFace);
 
     clear();
     m_buttons.clear();
-    const int w = resource->buttonWidth, h = resource->buttonHeight;
     setIconSize(QSize(w, h));
     int nImage = 0;
     for (const unsigned nID : resource->items) {
@@ -177,8 +176,8 @@ bool CToolBar::LoadToolBar(unsigned nIDResource) {
             continue;
         }
         QAction* action = frame->CommandAction(nID);
-        if ((nImage + 1) * w <= image.width())
-            action->setIcon(QIcon(QPixmap::fromImage(image.copy(nImage * w, 0, w, h))));
+        if (nImage < static_cast<int>(pictures.icons.size()))
+            action->setIcon(pictures.icons[static_cast<std::size_t>(nImage)]);
         ++nImage;
         auto* button = new CToolBarButton(action, this);
         button->setIconSize(QSize(w, h));

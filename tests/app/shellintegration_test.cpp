@@ -4,6 +4,7 @@
 #include "app/window/installedentry.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -168,12 +169,13 @@ TEST_F(ShellFixture, FirstStartWritesEveryEntryAndRefreshesBothDatabases) {
     EXPECT_EQ(ExecArguments(keys.at("Exec"), "/x/a.evt"), (std::vector<std::string>{exe(), "--", "/x/a.evt"}));
     EXPECT_EQ(keys.count("Actions"), 0u) << "no print action";
 
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const std::string dir = std::to_string(size) + "x" + std::to_string(size);
         const QImage icon(QString::fromStdString(data("icons/hicolor/" + dir + "/apps/yorvel32.png").string()), "PNG");
         EXPECT_EQ(icon.size(), QSize(size, size));
     }
+    EXPECT_NE(ReadFileText(data("icons/hicolor/scalable/apps/yorvel32.svg").string()).find("<svg"), std::string::npos);
     // An event file without events, not a file of length 0: content-sniffing file managers
     // take every empty file for plain text.
     ASSERT_TRUE(fs::exists(templ()));
@@ -210,39 +212,42 @@ TEST_F(ShellFixture, SecondStartChangesNothing) {
     EXPECT_EQ(seen, before.size());
 }
 
-// An icon file that no longer shows the program's icon is written again; one that shows it
-// stays, whatever its bytes.
-TEST_F(ShellFixture, IconsAreComparedByTheirPictures) {
+// An icon file whose bytes are not the program's is written again, whatever picture it shows:
+// a start compares bytes and decodes no picture.
+TEST_F(ShellFixture, IconsAreComparedByTheirBytes) {
     Register(exe());
     const fs::path icon16 = data("icons/hicolor/16x16/apps/yorvel32.png");
     const fs::path icon48 = data("icons/hicolor/48x48/apps/yorvel32.png");
+    const fs::path svg = data("icons/hicolor/scalable/apps/yorvel32.svg");
     const std::vector<std::uint8_t> original = ReadFileBytes(icon48.string());
+    const std::vector<std::uint8_t> original16 = ReadFileBytes(icon16.string());
+    const std::vector<std::uint8_t> originalSvg = ReadFileBytes(svg.string());
 
-    // The same picture, encoded with other compression: left alone.
-    QImage(QString::fromStdString(icon16.string()), "PNG").save(QString::fromStdString(icon16.string()), "PNG", 0);
-    const std::vector<std::uint8_t> recompressed = ReadFileBytes(icon16.string());
+    QImage same(QString::fromStdString(icon16.string()), "PNG");
+    ASSERT_FALSE(same.isNull());
+    QImage other(48, 48, QImage::Format_ARGB32);
+    other.fill(Qt::red);
     const struct {
         const char* name;
-        std::string bytes;
+        fs::path file;
+        std::function<void()> damage;
+        const std::vector<std::uint8_t>& bytes;
     } kDamages[] = {
-        {"cut short", std::string(original.begin(), original.begin() + 40)},
-        {"not a picture", "GIF89a"},
-        {"empty", ""},
+        {"cut short", icon48, [&] { WriteFileText(icon48.string(), std::string(original.begin(), original.begin() + 40)); }, original},
+        {"not a picture", icon48, [&] { WriteFileText(icon48.string(), "GIF89a"); }, original},
+        {"empty", icon48, [&] { WriteFileText(icon48.string(), ""); }, original},
+        {"another picture", icon48, [&] { other.save(QString::fromStdString(icon48.string()), "PNG"); }, original},
+        {"the same picture compressed otherwise", icon16,
+         [&] { same.save(QString::fromStdString(icon16.string()), "PNG", 0); }, original16},
+        {"an SVG edited", svg, [&] { WriteFileText(svg.string(), "<svg/>"); }, originalSvg},
     };
     for (const auto& damage : kDamages) {
         SCOPED_TRACE(damage.name);
-        WriteFileText(icon48.string(), damage.bytes);
+        damage.damage();
+        ASSERT_NE(ReadFileBytes(damage.file.string()), damage.bytes);
         EXPECT_EQ(Register(exe()), Programs{}) << "an icon needs no database";
-        EXPECT_EQ(ReadFileBytes(icon48.string()), original);
-        EXPECT_EQ(ReadFileBytes(icon16.string()), recompressed);
+        EXPECT_EQ(ReadFileBytes(damage.file.string()), damage.bytes);
     }
-
-    // Another picture of the right size: replaced.
-    QImage other(48, 48, QImage::Format_ARGB32);
-    other.fill(Qt::red);
-    ASSERT_TRUE(other.save(QString::fromStdString(icon48.string()), "PNG"));
-    Register(exe());
-    EXPECT_EQ(ReadFileBytes(icon48.string()), original);
 }
 
 // A real launcher (GLib's, through gio) given the entry: the arguments the program receives.
@@ -528,6 +533,8 @@ const char* const kRegisteredFiles[] = {
     "icons/hicolor/16x16/apps/yorvel32.png",
     "icons/hicolor/32x32/apps/yorvel32.png",
     "icons/hicolor/48x48/apps/yorvel32.png",
+    "icons/hicolor/256x256/apps/yorvel32.png",
+    "icons/hicolor/scalable/apps/yorvel32.svg",
 };
 
 // Root started with another user's data home (sudo -E) must not be led anywhere by a link

@@ -1,11 +1,14 @@
 // The pictures: each loads through Qt from the resource system with its size, uses only the
-// classic 16 colours, and stands on its ground (light grey, white, or transparent for the icon).
+// classic 16 colours, and stands on its ground (light grey, white, or transparent for the icon);
+// the same at twice the size, and the icon at the icon theme's sizes.
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -94,16 +97,68 @@ TEST_F(Images, EveryEntryOfTheImageTableLoadsWithItsSizeColoursAndGround) {
     }
 }
 
+// The icon theme's files: each PNG of its folder's size on a transparent ground; at the sizes
+// of the 16-colour files, those pictures pixel for pixel.
 TEST_F(Images, TheIconThemeSizesShowTheIconOnATransparentGround) {
-    struct Case {
-        const char* path;
-        int size;
-    };
-    constexpr Case kCases[] = {{":/yorvel/icon16.xpm", 16}, {":/yorvel/icon48.xpm", 48}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.path);
-        CheckPicture(c.path, {c.size, c.size, c.size, kTransparent});
+    const std::map<std::string, std::string> kDrawnAs = {
+        {"16x16", "icon16.xpm"}, {"32x32", "icon.xpm"}, {"48x48", "icon48.xpm"}};
+    int pngs = 0;
+    for (const ThemeIcon& icon : ThemeIcons()) {
+        SCOPED_TRACE(icon.folder);
+        if (std::string(icon.folder) == "scalable") {
+            QFile file(QString::fromLatin1(icon.path));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().contains("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+            continue;
+        }
+        const int size = std::stoi(icon.folder);
+        EXPECT_EQ(std::string(icon.folder), std::to_string(size) + "x" + std::to_string(size));
+        const QImage image = QImage(QString::fromLatin1(icon.path), "PNG").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        int drawn = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) drawn += qAlpha(image.pixel(x, y)) != 0;
+        EXPECT_GT(drawn, size * size / 3);
+        for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+            EXPECT_EQ(qAlpha(image.pixel(x, y)), 0);
+        if (const auto xpm = kDrawnAs.find(icon.folder); xpm != kDrawnAs.end()) {
+            const QImage drawnAs =
+                QImage(QString::fromLatin1(YORVEL_RESOURCES_DIR "/") + QString::fromStdString(xpm->second), "XPM");
+            EXPECT_EQ(image, drawnAs.convertToFormat(QImage::Format_ARGB32));
+        }
+        ++pngs;
     }
+    EXPECT_EQ(pngs, 8);
+}
+
+// The pictures drawn again at twice the size: twice as wide and high, on a transparent ground,
+// and covering what the 1x picture covers (drawn from one description, they differ only in
+// their edges).
+TEST_F(Images, TheLargePicturesAreTheSamePicturesAtTwiceTheSize) {
+    int large = 0;
+    for (const ImageResource& resource : ImageResources()) {
+        if (!resource.path2x)
+            continue;
+        SCOPED_TRACE(resource.path2x);
+        ++large;
+        const QImage normal = QImage(QString::fromLatin1(resource.path)).convertToFormat(QImage::Format_ARGB32);
+        const QImage twice = QImage(QString::fromLatin1(resource.path2x), "PNG").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(twice.size(), normal.size() * 2);
+        const QRgb ground = resource.kind == ImageResource::icon ? kTransparent : normal.pixel(0, 0);
+        int agree = 0, differ = 0;
+        for (int y = 0; y < twice.height(); ++y) {
+            for (int x = 0; x < twice.width(); ++x) {
+                const bool drawn1x = Normalised(normal.pixel(x / 2, y / 2)) != ground;
+                const int alpha = qAlpha(twice.pixel(x, y));
+                if (alpha == 0 || alpha == 255)
+                    ++((alpha == 255) == drawn1x ? agree : differ);
+            }
+        }
+        // The white parts of a picture on white, and the light grey ones on light grey, are
+        // the ground in the 1x file but drawn in the 2x one: allow for them.
+        EXPECT_GT(agree, 6 * differ) << agree << " pixels agree, " << differ << " differ";
+    }
+    EXPECT_EQ(large, 3);
 }
 
 // The toolbar shows picture n of its bitmap on its n-th button, so the strip holds exactly one

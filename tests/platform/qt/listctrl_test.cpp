@@ -198,8 +198,8 @@ TEST_F(ListCtrlTest, RowsCarryTextsImagesAndData) {
             EXPECT_EQ(horizontal, kColumns[c].format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
         }
         EXPECT_EQ(list.GetItemData(r), 1000 + r);
-        const QPixmap image = model->index(r, 0).data(Qt::DecorationRole).value<QPixmap>();
-        EXPECT_EQ(image.toImage(), images.GetImage(kRows[r].image).toImage());
+        const QIcon image = model->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_EQ(image.cacheKey(), images.GetImage(kRows[r].image).cacheKey());
         EXPECT_TRUE(model->index(r, 1).data(Qt::DecorationRole).isNull());
     }
     // An image list whose bitmap failed to load leaves every row without an image.
