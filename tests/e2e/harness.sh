@@ -68,7 +68,7 @@ e2e_xvfb() {
 
     # Xvfb picks a free display and writes its number to the descriptor it is given.
     mkfifo "$E2E_DIR/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/displayfd" 2>"$E2E_DIR/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp 3>"$E2E_DIR/displayfd" 2>"$E2E_DIR/xvfb.log" &
     E2E_XVFB_PID=$!
     local display
     read -r -t "$E2E_TIMEOUT" display <"$E2E_DIR/displayfd" || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# A start whose desktop files are in place already loads no image-format plugin: every picture
-# it reads (the toolbar's, the event types', Qt's own toolbar extension, the icons the
-# registration reads back) goes to its named decoder. Only the first start, which writes the
-# icons through the PNG encoder, may load them.
+# No start loads an image-format plugin: every picture it reads (the toolbar's and the event
+# types' at both sizes, Qt's own toolbar extension) goes to its named decoder, and the
+# registration writes and compares the icons' files as bytes, the first start as every other.
 # Usage: no_image_plugins.sh YORVEL32 SAMPLE_EVT
 set -euo pipefail
 . "$(dirname "$0")/harness.sh"
@@ -19,10 +18,10 @@ for start in first second; do
     [ -f "$entry" ] || e2e_fail "the $start start wrote no desktop entry"
     sleep 1
     plugins=$(grep '/imageformats/' "/proc/$E2E_PID/maps" | awk '{print $6}' | sort -u || true)
+    [ -z "$plugins" ] || e2e_fail "the $start start loaded image-format plugins: $plugins"
     e2e_keys "$win" alt+f x
     status=0
     e2e_wait_exit || status=$?
     [ "$status" -eq 0 ] || e2e_fail "the $start start ended with status $status"
 done
-[ -z "$plugins" ] || e2e_fail "the second start loaded image-format plugins: $plugins"
 echo "PASS"
