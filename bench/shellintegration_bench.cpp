@@ -29,6 +29,23 @@ void BM_RegistrationUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistrationUnchanged)->Unit(benchmark::kMicrosecond);
 
+// The first start's registration, into an empty data home: every file written, the icons too.
+void BM_RegistrationFirst(benchmark::State& state) {
+    char pattern[] = "/tmp/yorvel-bench-XXXXXX";
+    const std::filesystem::path home = mkdtemp(pattern);
+    ShellPlaces places;
+    places.dataDirs = {"/usr/local/share", "/usr/share"};
+    places.templatesDir = home;
+    const ShellLauncher none = [](const std::string&, const std::vector<std::string>&) {};
+    int n = 0;
+    for (auto _ : state) {
+        places.dataHome = home / std::to_string(n++);
+        RegisterShellFileType(places, "/usr/bin/yorvel32", kType, true, none);
+    }
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_RegistrationFirst)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

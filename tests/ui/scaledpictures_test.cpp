@@ -147,4 +147,19 @@ TEST_F(ScaledPictures, RowsShowThePictureOfTheirTypeForTheScale) {
     }
 }
 
+// The window's icon, as the window manager and the taskbar ask for it: 32 pixels drawn as the
+// 16-colour file, 64 drawn for that size.
+TEST_F(ScaledPictures, TheWindowIconComesAtBothSizes) {
+    const QIcon icon = frame->windowIcon();
+    const QImage normal = Argb(QImage(QStringLiteral(":/yorvel/icon.xpm")));
+    const QImage large = Argb(QImage(QStringLiteral(":/yorvel/icon64.png")));
+    EXPECT_EQ(Argb(icon.pixmap(QSize(32, 32), 1.0).toImage()), normal);
+    const QImage twice = Argb(icon.pixmap(QSize(32, 32), 2.0).toImage());
+    ASSERT_EQ(twice.size(), QSize(64, 64));
+    // Compared as a pixmap keeps them, premultiplied: the soft edges lose a little otherwise.
+    EXPECT_EQ(twice.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              large.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_NE(twice, Doubled(normal));
+}
+
 }  // namespace
