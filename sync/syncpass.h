@@ -52,6 +52,7 @@ struct PassResult {
     // The state that goes with events, even for a pass cut short: write both or neither.
     SyncState state;
     SyncCounts counts;
+    ContactCounts contacts;  // the address books' part, apart
 };
 
 // stamp is the DTSTAMP of the objects sent; today decides which alarms have passed.
