@@ -20,6 +20,7 @@ namespace calsync {
 namespace {
 
 constexpr std::string_view kHeader = "YORVEL-SYNC-STATE 1\n";
+constexpr std::string_view kHeaderWithBooks = "YORVEL-SYNC-STATE 2\n";
 
 void PutText(std::string& out, std::string_view text) {
     out += std::to_string(text.size());
@@ -99,7 +100,7 @@ std::string ReadablePart(const std::string& fullPath) {
 }  // namespace
 
 std::string FormatSyncState(const SyncState& state) {
-    std::string out(kHeader);
+    std::string out(state.books.empty() ? kHeader : kHeaderWithBooks);
     out += "T ";
     PutText(out, state.syncToken);
     out += '\n';
@@ -121,14 +122,40 @@ std::string FormatSyncState(const SyncState& state) {
         PutText(out, l.etag);
         out += '\n';
     }
-    out += "END " + std::to_string(state.items.size()) + ' ' + std::to_string(state.leftAlone.size()) + '\n';
+    std::size_t cards = 0;
+    for (const AddressBookState& book : state.books) {
+        out += "B ";
+        PutText(out, book.url);
+        out += ' ';
+        PutText(out, book.syncToken);
+        out += '\n';
+        for (const CardItem& card : book.cards) {
+            ++cards;
+            out += "C ";
+            PutText(out, card.href);
+            out += ' ';
+            PutText(out, card.etag);
+            out += ' ';
+            PutText(out, card.uid);
+            out += '\n';
+            for (const CardEvent& e : card.events) {
+                out += "E " + std::to_string(e.event.type) + ' ' + std::to_string(e.event.dateCode) + ' ';
+                PutText(out, e.event.message);
+                out += e.inFile ? " 1\n" : " 0\n";
+            }
+        }
+    }
+    out += "END " + std::to_string(state.items.size()) + ' ' + std::to_string(state.leftAlone.size());
+    if (!state.books.empty()) out += ' ' + std::to_string(state.books.size()) + ' ' + std::to_string(cards);
+    out += '\n';
     return out;
 }
 
 std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     if (bytes.size() > kMaxStateBytes) return std::nullopt;
     Fields in(bytes);
-    if (!in.Literal(kHeader)) return std::nullopt;
+    const bool withBooks = in.Skip(kHeaderWithBooks);
+    if (!withBooks && !in.Literal(kHeader)) return std::nullopt;
     SyncState state;
     in.Literal("T ");
     state.syncToken = in.Text();
@@ -159,10 +186,51 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
         if (!in.Literal("\n") || !newHref(left.href)) return std::nullopt;
         state.leftAlone.push_back(std::move(left));
     }
+    std::set<std::string> books;
+    std::size_t cards = 0;
+    while (withBooks && in.Skip("B ")) {
+        AddressBookState book;
+        book.url = in.Text();
+        in.Literal(" ");
+        book.syncToken = in.Text();
+        if (!in.Literal("\n") || book.url.empty() || !books.insert(book.url).second) return std::nullopt;
+        std::set<std::string> cardHrefs;
+        while (in.Skip("C ")) {
+            CardItem card;
+            card.href = in.Text();
+            in.Literal(" ");
+            card.etag = in.Text();
+            in.Literal(" ");
+            card.uid = in.Text();
+            if (!in.Literal("\n") || card.href.empty() || !cardHrefs.insert(card.href).second) return std::nullopt;
+            while (in.Skip("E ")) {
+                CardEvent e;
+                e.event.type = in.Number<std::int32_t>();
+                in.Literal(" ");
+                e.event.dateCode = in.Number<DateCode>();
+                in.Literal(" ");
+                e.event.message = in.Text();
+                e.inFile = in.Skip(" 1");
+                if (!e.inFile) in.Literal(" 0");
+                if (!in.Literal("\n")) return std::nullopt;
+                card.events.push_back(std::move(e));
+            }
+            book.cards.push_back(std::move(card));
+            ++cards;
+        }
+        state.books.push_back(std::move(book));
+    }
     in.Literal("END ");
     const std::size_t items = in.Number<std::size_t>();
     in.Literal(" ");
     const std::size_t leftAlone = in.Number<std::size_t>();
+    if (withBooks) {
+        in.Literal(" ");
+        const std::size_t bookCount = in.Number<std::size_t>();
+        in.Literal(" ");
+        if (bookCount != state.books.size() || in.Number<std::size_t>() != cards || state.books.empty())
+            return std::nullopt;
+    }
     if (!in.Literal("\n") || !in.AtEnd() || items != state.items.size() || leftAlone != state.leftAlone.size())
         return std::nullopt;
     return state;
