@@ -564,10 +564,24 @@ std::optional<std::map<std::string, std::string>> CalDavClient::Impl::Multiget(c
         for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i)
             report += "<d:href>" + Escaped(hrefs[i]) + "</d:href>";
         report += close;
-        const std::optional<Multistatus> answer =
-            Multi(Send("REPORT", calendar, report, kXmlType, {{"Depth", "1"}}, kMaxSmallBody * 64));
-        if (!answer) return std::nullopt;
-        bodies.merge(BodiesOf(*answer));
+        const Answer answer = Send("REPORT", calendar, report, kXmlType, {{"Depth", "1"}}, kMaxSmallBody * 64);
+        if (const std::optional<Multistatus> read = Multi(answer)) {
+            bodies.merge(BodiesOf(*read));
+            continue;
+        }
+        // One object that the server cannot put into XML (a control character in a card) spoils
+        // the whole answer: the batch's objects are then fetched one by one, and only that one is
+        // left for its reader to refuse.
+        if (answer.status != 207 || answer.tooLarge || answer.timedOut) return std::nullopt;
+        for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i) {
+            const Answer one = Send("GET", UrlOf(hrefs[i]), {}, {}, {}, kMaxSmallBody);
+            if (one.status == 200) {
+                bodies[hrefs[i]] = one.body.toStdString();
+            } else if (one.status != 404 && one.status != 410) {
+                Fail(one);
+                return std::nullopt;
+            }
+        }
     }
     return bodies;
 }
