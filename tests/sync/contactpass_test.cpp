@@ -187,6 +187,11 @@ TEST(ContactPass, NoContactEventReachesTheCalendar) {
     EXPECT_EQ(calsync::ResultLine(pass.counts, pass.contacts), "Nothing to do.");
     EXPECT_EQ(calendar.Events(kToday).size(), 1u);
 
+    // A pass of the calendar alone, as one without the address books runs, keeps them apart too.
+    calsync::PassResult alone = calsync::RunPass(pass.events, pass.state, calendar, kToday, "20260601T000000Z");
+    EXPECT_EQ(calsync::ResultLine(alone.counts, alone.contacts), "Nothing to do.");
+    EXPECT_EQ(alone.state, pass.state);
+
     // A book no longer followed takes its cards' events with it.
     pass = calsync::RunPassWithContacts(pass.events, pass.state, calendar, &phone, {}, kToday, "20260601T000000Z");
     EXPECT_EQ(pass.contacts, (ContactCounts{0, 0, 2, 0}));

@@ -485,6 +485,58 @@ class RadicaleSync(unittest.TestCase):
         self.assertIn('the calendar "Fake" at ' + url, r.stdout.decode())
         self.assertEqual(len(server.RequestHandlerClass.connections), 1, "one connection kept alive")
 
+    def test_3_a_sync_listing_cut_short_is_asked_on(self):
+        """RFC 6578: a 507 for the collection itself means more changes wait behind the token given."""
+        objects = {"/cal/a.ics": vevent("a@phone", "Ann", ";VALUE=DATE:19990505"),
+                   "/cal/b.ics": vevent("b@phone", "Bo", ";VALUE=DATE:19990606")}
+
+        def member(href):
+            return (f"<d:response><d:href>{href}</d:href><d:propstat><d:prop><d:getetag>\"{href[-5]}\"</d:getetag>"
+                    "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+        cut = "<d:response><d:href>/cal/</d:href><d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>"
+        parts = {"<d:sync-token></d:sync-token>": member("/cal/a.ics") + cut + "<d:sync-token>t1</d:sync-token>",
+                 "<d:sync-token>t1</d:sync-token>": member("/cal/b.ics") + "<d:sync-token>t2</d:sync-token>",
+                 "<d:sync-token>t2</d:sync-token>": "<d:sync-token>t2</d:sync-token>"}
+
+        class Truncating(Scripted):
+            def answer(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode()
+                if self.command == "PROPFIND":
+                    status, reply = CALENDAR_ANSWER
+                elif self.command == "REPORT" and "sync-collection" in body:
+                    status, reply = 207, ('<d:multistatus xmlns:d="DAV:">' + next(v for k, v in parts.items() if k in body)
+                                          + "</d:multistatus>").encode()
+                elif self.command == "REPORT":
+                    status, reply = 207, ('<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">' + "".join(
+                        f"<d:response><d:href>{h}</d:href><d:propstat><d:prop><d:getetag>\"{h[-5]}\"</d:getetag>"
+                        f"<c:calendar-data>{objects[h]}</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                        "</d:propstat></d:response>" for h in objects if h in body) + "</d:multistatus>").encode()
+                else:
+                    status, reply = {"PUT": 201, "DELETE": 204}.get(self.command, 404), b""
+                self.send_response(status)
+                self.send_header("Content-Type", "application/xml")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("T", (Truncating,), {"connections": []}))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        g = self.home / "cut.evt"
+        write_events(g, [])
+        try:
+            url = f"http://127.0.0.1:{server.server_address[1]}/cal/"
+            r = self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            r = self.run_yorvel("--sync", str(g), password=PASSWORD)
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.assertEqual(r.stdout.decode(), "Sent 0, received 2, removed 0 here and 0 there, 0 left alone.\n", r.stderr)
+        self.assertEqual(messages(g), ["Ann", "Bo"])
+
     def test_4_https_with_the_authority_of_SSL_CERT_FILE(self):
         if not shutil.which("openssl"):
             self.skipTest("no openssl to make a test authority")
