@@ -1,9 +1,6 @@
 #include "sync/contactpass.h"
 
 #include <algorithm>
-#include <deque>
-#include <set>
-#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/storedtext.h"
@@ -15,13 +12,18 @@ namespace {
 
 // Events are the same when they read the same, as for an import: a message typed in an older
 // file's Windows-1252 pairs with a card's UTF-8.
-using Key = std::tuple<std::int32_t, DateCode, std::string>;
-Key KeyOf(const EventRecord& e) { return {e.type, e.dateCode, StoredTextToUtf8(e.message)}; }
+using Key = std::string;
+Key KeyOf(const EventRecord& e) {
+    return std::to_string(e.type) + ' ' + std::to_string(e.dateCode) + ' ' + StoredTextToUtf8(e.message);
+}
 
 bool SameEvents(const std::vector<CardEvent>& old, const std::vector<EventRecord>& now) {
-    std::multiset<Key> a, b;
-    for (const CardEvent& e : old) a.insert(KeyOf(e.event));
-    for (const EventRecord& e : now) b.insert(KeyOf(e));
+    if (old.size() != now.size()) return false;
+    std::vector<Key> a, b;
+    for (const CardEvent& e : old) a.push_back(KeyOf(e.event));
+    for (const EventRecord& e : now) b.push_back(KeyOf(e));
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
     return a == b;
 }
 
@@ -35,8 +37,10 @@ struct WorkCard {
 
 class Pass {
 public:
-    explicit Pass(const std::vector<EventRecord>& fileEvents) : m_file(fileEvents), m_removed(fileEvents.size()) {
-        for (std::size_t i = 0; i < fileEvents.size(); ++i) m_unclaimed[KeyOf(fileEvents[i])].push_back(i);
+    explicit Pass(const std::vector<EventRecord>& fileEvents)
+        : m_file(fileEvents), m_removed(fileEvents.size()), m_claimed(fileEvents.size()) {
+        m_unclaimed.reserve(fileEvents.size());
+        for (std::size_t i = 0; i < fileEvents.size(); ++i) m_unclaimed[KeyOf(fileEvents[i])].at.push_back(i);
     }
 
     // The card's events that the file still holds claim them; the others the user deleted.
@@ -99,7 +103,7 @@ public:
         for (std::size_t i = 0; i < m_file.size(); ++i) {
             if (m_removed[i]) continue;
             result.events.push_back(m_file[i]);
-            result.fromCard.push_back(m_claimed.count(i) != 0);
+            result.fromCard.push_back(m_claimed[i]);
         }
         for (std::size_t n = 0; n < m_added.size(); ++n) {
             if (m_addedGone[n]) continue;
@@ -114,10 +118,9 @@ public:
 private:
     std::size_t Take(const Key& key) {
         const auto it = m_unclaimed.find(key);
-        if (it == m_unclaimed.end() || it->second.empty()) return kNowhere;
-        const std::size_t index = it->second.front();
-        it->second.pop_front();
-        m_claimed.insert(index);
+        if (it == m_unclaimed.end() || it->second.next == it->second.at.size()) return kNowhere;
+        const std::size_t index = it->second.at[it->second.next++];
+        m_claimed[index] = true;
         return index;
     }
 
@@ -141,7 +144,7 @@ private:
         if (at == kNowhere) return 0;
         if (at < m_file.size()) {
             m_removed[at] = true;
-            m_claimed.erase(at);
+            m_claimed[at] = false;
         } else {
             m_addedGone[at - m_file.size()] = true;
         }
@@ -150,8 +153,13 @@ private:
 
     const std::vector<EventRecord>& m_file;
     std::vector<bool> m_removed;
-    std::map<Key, std::deque<std::size_t>> m_unclaimed;
-    std::set<std::size_t> m_claimed;
+    // The file's events by key, twins in the file's order; those before next are claimed.
+    struct Twins {
+        std::vector<std::size_t> at;
+        std::size_t next = 0;
+    };
+    std::unordered_map<Key, Twins> m_unclaimed;
+    std::vector<bool> m_claimed;
     std::vector<EventRecord> m_added;
     std::vector<bool> m_addedGone;  // added, then removed again in the same pass
     ContactCounts m_counts;
