@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 
 #include "platform/core/file.h"
@@ -26,6 +27,16 @@ void PutText(std::string& out, std::string_view text) {
     out += std::to_string(text.size());
     out += ':';
     out += text;
+}
+
+// head, then the texts separated by spaces, then the line end.
+void PutLine(std::string& out, const std::string& head, std::initializer_list<std::string_view> texts) {
+    out += head;
+    for (const std::string_view* t = texts.begin(); t != texts.end(); ++t) {
+        if (t != texts.begin()) out += ' ';
+        PutText(out, *t);
+    }
+    out += '\n';
 }
 
 // A reader over the bytes that fails for good at the first thing out of place.
@@ -59,6 +70,20 @@ public:
         }
         m_rest.remove_prefix(static_cast<std::size_t>(ptr - m_rest.data()));
         return value;
+    }
+    // Texts separated by one space each, into the strings given.
+    void Texts(std::initializer_list<std::string*> into) {
+        for (std::string* const* t = into.begin(); t != into.end(); ++t) {
+            if (t != into.begin()) Literal(" ");
+            **t = Text();
+        }
+    }
+    // "<type> <date code> ", as an event's record begins.
+    void TypeAndDate(EventRecord& event) {
+        event.type = Number<std::int32_t>();
+        Literal(" ");
+        event.dateCode = Number<DateCode>();
+        Literal(" ");
     }
     std::string Text() {
         const std::size_t size = Number<std::size_t>();
@@ -101,43 +126,18 @@ std::string ReadablePart(const std::string& fullPath) {
 
 std::string FormatSyncState(const SyncState& state) {
     std::string out(state.books.empty() ? kHeader : kHeaderWithBooks);
-    out += "T ";
-    PutText(out, state.syncToken);
-    out += '\n';
+    PutLine(out, "T ", {state.syncToken});
     for (const SyncedItem& i : state.items) {
-        out += "I " + std::to_string(i.event.type) + ' ' + std::to_string(i.event.dateCode) + ' ';
-        PutText(out, i.uid);
-        out += ' ';
-        PutText(out, i.event.message);
-        out += ' ';
-        PutText(out, i.href);
-        out += ' ';
-        PutText(out, i.etag);
-        out += '\n';
+        PutLine(out, "I " + std::to_string(i.event.type) + ' ' + std::to_string(i.event.dateCode) + ' ',
+                {i.uid, i.event.message, i.href, i.etag});
     }
-    for (const LeftAloneItem& l : state.leftAlone) {
-        out += "L ";
-        PutText(out, l.href);
-        out += ' ';
-        PutText(out, l.etag);
-        out += '\n';
-    }
+    for (const LeftAloneItem& l : state.leftAlone) PutLine(out, "L ", {l.href, l.etag});
     std::size_t cards = 0;
     for (const AddressBookState& book : state.books) {
-        out += "B ";
-        PutText(out, book.url);
-        out += ' ';
-        PutText(out, book.syncToken);
-        out += '\n';
+        PutLine(out, "B ", {book.url, book.syncToken});
         for (const CardItem& card : book.cards) {
             ++cards;
-            out += "C ";
-            PutText(out, card.href);
-            out += ' ';
-            PutText(out, card.etag);
-            out += ' ';
-            PutText(out, card.uid);
-            out += '\n';
+            PutLine(out, "C ", {card.href, card.etag, card.uid});
             for (const CardEvent& e : card.events) {
                 out += "E " + std::to_string(e.event.type) + ' ' + std::to_string(e.event.dateCode) + ' ';
                 PutText(out, e.event.message);
@@ -164,25 +164,14 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     const auto newHref = [&](const std::string& href) { return !href.empty() && hrefs.insert(href).second; };
     while (in.Skip("I ")) {
         SyncedItem item;
-        item.event.type = in.Number<std::int32_t>();
-        in.Literal(" ");
-        item.event.dateCode = in.Number<DateCode>();
-        in.Literal(" ");
-        item.uid = in.Text();
-        in.Literal(" ");
-        item.event.message = in.Text();
-        in.Literal(" ");
-        item.href = in.Text();
-        in.Literal(" ");
-        item.etag = in.Text();
+        in.TypeAndDate(item.event);
+        in.Texts({&item.uid, &item.event.message, &item.href, &item.etag});
         if (!in.Literal("\n") || !newHref(item.href)) return std::nullopt;
         state.items.push_back(std::move(item));
     }
     while (in.Skip("L ")) {
         LeftAloneItem left;
-        left.href = in.Text();
-        in.Literal(" ");
-        left.etag = in.Text();
+        in.Texts({&left.href, &left.etag});
         if (!in.Literal("\n") || !newHref(left.href)) return std::nullopt;
         state.leftAlone.push_back(std::move(left));
     }
@@ -190,25 +179,16 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     std::size_t cards = 0;
     while (withBooks && in.Skip("B ")) {
         AddressBookState book;
-        book.url = in.Text();
-        in.Literal(" ");
-        book.syncToken = in.Text();
+        in.Texts({&book.url, &book.syncToken});
         if (!in.Literal("\n") || book.url.empty() || !books.insert(book.url).second) return std::nullopt;
         std::set<std::string> cardHrefs;
         while (in.Skip("C ")) {
             CardItem card;
-            card.href = in.Text();
-            in.Literal(" ");
-            card.etag = in.Text();
-            in.Literal(" ");
-            card.uid = in.Text();
+            in.Texts({&card.href, &card.etag, &card.uid});
             if (!in.Literal("\n") || card.href.empty() || !cardHrefs.insert(card.href).second) return std::nullopt;
             while (in.Skip("E ")) {
                 CardEvent e;
-                e.event.type = in.Number<std::int32_t>();
-                in.Literal(" ");
-                e.event.dateCode = in.Number<DateCode>();
-                in.Literal(" ");
+                in.TypeAndDate(e.event);
                 e.event.message = in.Text();
                 e.inFile = in.Skip(" 1");
                 if (!e.inFile) in.Literal(" 0");
