@@ -6,6 +6,7 @@
 #include "app/terminal/importing.h"
 #include "interchange/merge.h"
 #include "sync/caldavclient.h"
+#include "sync/contactschoice.h"
 #include "sync/serversetting.h"
 
 namespace {
@@ -56,23 +57,20 @@ int RunContactsCommand(const ServerCommand& command, const TerminalContext& cont
     std::optional<ServerSetting> setting = calsync::LoadServerSetting(context.profilePath, *file);
     if (!setting)
         return Fail(context, *file + " is kept in step with no calendar server; set one with --server URL.", err);
-    if (command.server == "on") {
-        const std::optional<std::string> password = PasswordFor(*setting, command, context, err);
-        if (!password) return Fail(context, "No password was given.", err);
-        calsync::CalDavClient client(setting->address, setting->user, *password);
-        const std::optional<std::vector<calsync::AddressBookFound>> books = client.FindAddressBooks();
-        if (!books) return Fail(context, client.Error(), err);
-        setting->contacts = true;
+    if (command.server) {
+        std::string password;
+        if (command.server == "on") {
+            const std::optional<std::string> given = PasswordFor(*setting, command, context, err);
+            if (!given) return Fail(context, "No password was given.", err);
+            password = *given;
+        }
+        const calsync::ContactsChoice choice =
+            calsync::ChooseContacts(context.profilePath, *file, command.server == "on", password);
+        if (!choice.ok) return Fail(context, choice.error, err);
+        setting->contacts = command.server == "on";
         setting->addressBooks.clear();
-        for (const calsync::AddressBookFound& b : *books) setting->addressBooks.push_back(b.url);
-    } else if (command.server == "off") {
-        // The cards' events stay in the file, and the state still tells them from the user's
-        // own, so they are not sent to the calendar.
-        setting->contacts = false;
-        setting->addressBooks.clear();
+        for (const calsync::AddressBookFound& b : choice.books) setting->addressBooks.push_back(b.url);
     }
-    if (command.server && !calsync::SaveServerSetting(context.profilePath, *file, *setting))
-        return Fail(context, "The settings file " + context.profilePath + " cannot be written.", err);
     TellBooks(*file, *setting, out);
     return FinishOutput(out, err, context);
 }
