@@ -28,6 +28,8 @@ bool SameEvents(const std::vector<CardEvent>& old, const std::vector<EventRecord
 }
 
 constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+// Cards asked for at a time: the client's one multiget.
+constexpr std::size_t kCardsPerRead = 200;
 
 // A card of the pass, with where each of its events is in the file (kNowhere: not there).
 struct WorkCard {
@@ -174,39 +176,48 @@ bool FollowBook(Pass& pass, AddressBookState& book, std::vector<WorkCard>& cards
     const std::optional<Listing> listing = store.ListBook(book.url, known);
     if (!listing) return false;
     const std::vector<std::string> toRead = HrefsToRead(known.objects, listing->objects);
-    std::map<std::string, std::string> bodies;
-    if (!toRead.empty()) {
-        std::optional<std::map<std::string, std::string>> read = store.ReadCards(book.url, toRead);
-        if (!read) return false;
-        bodies = std::move(*read);
-    }
 
     std::unordered_map<std::string, std::size_t> byHref;
     for (std::size_t n = 0; n < cards.size(); ++n) byHref.emplace(cards[n].item.href, n);
     std::vector<bool> listed(cards.size(), false);
+    std::unordered_map<std::string_view, std::string_view> etagOf;
+    for (const ServerObject& o : listing->objects) {
+        etagOf.emplace(o.href, o.etag);
+        if (const auto known = byHref.find(o.href); known != byHref.end()) listed[known->second] = true;
+    }
     std::vector<WorkCard> fresh;  // cards not known at their href
     std::vector<std::pair<WorkCard, std::vector<EventRecord>>> arrived;
-    for (const ServerObject& o : listing->objects) {
-        const auto known = byHref.find(o.href);
-        if (known != byHref.end() && listed[known->second]) continue;  // listed twice
-        if (known != byHref.end()) listed[known->second] = true;
-        const auto body = bodies.find(o.href);
-        if (body == bodies.end()) continue;  // unchanged, or gone since the listing
-        const std::optional<std::vector<EventRecord>> events = CardEvents(body->second, today);
-        if (known != byHref.end()) {
-            WorkCard& card = cards[known->second];
-            card.item.etag = o.etag;
-            card.item.uid = UidIn(body->second, "VCARD");
-            if (!events) pass.Skipped();
-            else if (!SameEvents(card.item.events, *events)) pass.Replace(card, *events);
-            continue;
-        }
-        WorkCard card{{o.href, o.etag, UidIn(body->second, "VCARD"), {}}, {}};
-        if (!events) {
-            pass.Skipped();
-            fresh.push_back(std::move(card));
-        } else {
-            arrived.emplace_back(std::move(card), std::move(*events));
+    bool allRead = true;
+    // A batch at a time, so that the cards' texts held at once stay bounded however many changed.
+    for (std::size_t start = 0; start < toRead.size(); start += kCardsPerRead) {
+        const std::vector<std::string> batch(toRead.begin() + static_cast<std::ptrdiff_t>(start),
+                                             toRead.begin() + static_cast<std::ptrdiff_t>(
+                                                                  std::min(toRead.size(), start + kCardsPerRead)));
+        const std::optional<std::map<std::string, std::string>> bodies = store.ReadCards(book.url, batch);
+        if (!bodies) return false;
+        for (const std::string& href : batch) {
+            const auto body = bodies->find(href);
+            if (body == bodies->end()) {  // gone since the listing
+                allRead = false;
+                continue;
+            }
+            const std::string etag(etagOf.at(href));
+            const std::optional<std::vector<EventRecord>> events = CardEvents(body->second, today);
+            if (const auto known = byHref.find(href); known != byHref.end()) {
+                WorkCard& card = cards[known->second];
+                card.item.etag = etag;
+                card.item.uid = UidIn(body->second, "VCARD");
+                if (!events) pass.Skipped();
+                else if (!SameEvents(card.item.events, *events)) pass.Replace(card, *events);
+                continue;
+            }
+            WorkCard card{{href, etag, UidIn(body->second, "VCARD"), {}}, {}};
+            if (!events) {
+                pass.Skipped();
+                fresh.push_back(std::move(card));
+            } else {
+                arrived.emplace_back(std::move(card), std::move(*events));
+            }
         }
     }
     // A card at a new href with the UID of one gone is that card, moved.
@@ -237,8 +248,6 @@ bool FollowBook(Pass& pass, AddressBookState& book, std::vector<WorkCard>& cards
     std::sort(now.begin(), now.end(), [](const WorkCard& a, const WorkCard& b) { return a.item.href < b.item.href; });
     cards = std::move(now);
     // The token moves on only when each card it covers was read: one missed would never be told.
-    const bool allRead = std::all_of(toRead.begin(), toRead.end(),
-                                     [&](const std::string& href) { return bodies.count(href) != 0; });
     if (allRead) book.syncToken = listing->syncToken;
     return true;
 }

@@ -27,22 +27,31 @@ void TellBooks(const std::string& file, const ServerSetting& s, std::ostream& ou
     for (const std::string& url : s.addressBooks) out << "  " << url << '\n';
 }
 
-// Everything the address books hold, card after card, as one address book.
+// Everything the address books hold, card after card, as one address book; none, with why in
+// *error, when a book cannot be read or they hold more than an import reads.
 std::optional<std::string> ReadAllCards(calsync::CalDavClient& client,
-                                        const std::vector<calsync::AddressBookFound>& books) {
+                                        const std::vector<calsync::AddressBookFound>& books, std::string& error) {
+    constexpr std::size_t kCardsPerRead = 200;  // the client's one multiget
+    const auto failed = [&error](std::string why) -> std::optional<std::string> {
+        error = std::move(why);
+        return std::nullopt;
+    };
     std::string cards;
     for (const calsync::AddressBookFound& book : books) {
         const std::optional<calsync::Listing> listing = client.ListBook(book.url, {});
-        if (!listing) return std::nullopt;
-        std::vector<std::string> hrefs;
-        hrefs.reserve(listing->objects.size());
-        for (const calsync::ServerObject& o : listing->objects) hrefs.push_back(o.href);
-        const std::optional<std::map<std::string, std::string>> read = client.ReadCards(book.url, hrefs);
-        if (!read) return std::nullopt;
-        for (const auto& [href, card] : *read) {
-            if (cards.size() + card.size() > kMaxImportBytes) return cards;  // the import's own bound
-            cards += card;
-            cards += "\r\n";
+        if (!listing) return failed(client.Error());
+        for (std::size_t start = 0; start < listing->objects.size(); start += kCardsPerRead) {
+            std::vector<std::string> hrefs;
+            for (std::size_t i = start; i < std::min(listing->objects.size(), start + kCardsPerRead); ++i)
+                hrefs.push_back(listing->objects[i].href);
+            const std::optional<std::map<std::string, std::string>> read = client.ReadCards(book.url, hrefs);
+            if (!read) return failed(client.Error());
+            for (const auto& [href, card] : *read) {
+                if (cards.size() + card.size() > kMaxImportBytes)
+                    return failed("The address books hold more than an import reads.");
+                cards += card;
+                cards += "\r\n";
+            }
         }
     }
     return cards;
@@ -93,8 +102,9 @@ int RunRemoteImport(const ServerCommand& command, const TerminalContext& context
     calsync::CalDavClient client(url, account.user, password);
     const std::optional<std::vector<calsync::AddressBookFound>> books = client.FindAddressBooks();
     if (!books) return Fail(context, client.Error(), err);
-    const std::optional<std::string> cards = ReadAllCards(client, *books);
-    if (!cards) return Fail(context, client.Error(), err);
+    std::string why;
+    const std::optional<std::string> cards = ReadAllCards(client, *books, why);
+    if (!cards) return Fail(context, why, err);
     if (cards->empty()) {  // no card at all: an empty address book, not some other text
         out << ImportSummary(ImportTally{}) << '\n';
         return FinishOutput(out, err, context);
