@@ -311,8 +311,7 @@ PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const
     std::vector<EventRecord> own, fromCards;
     for (std::size_t i = 0; i < contacts.events.size(); ++i)
         (contacts.fromCard[i] ? fromCards : own).push_back(std::move(contacts.events[i]));
-    SyncState calendarState = state;
-    calendarState.books.clear();
+    SyncState calendarState{state.items, state.leftAlone, state.syncToken};
     PassResult pass = RunPass(own, calendarState, calendar, today, stamp);
     pass.events.insert(pass.events.end(), std::make_move_iterator(fromCards.begin()),
                        std::make_move_iterator(fromCards.end()));
