@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60): the event file
 # reader seeded with a copy of tests/data, the vCard and the iCalendar reader each with a copy
 # of their files in tests/data/interchange and fuzz/seeds, and with their dictionary, the sync
-# state reader with tests/sync/data/state, the server's multistatus reader with
+# state reader with tests/sync/data/state and its dictionary, the server's multistatus reader with
 # tests/sync/data/dav. Exits non-zero on a crash, a leak or a hang; the input that caused it is
 # kept under the build folder's artifacts/.
 #
@@ -39,5 +39,5 @@ run() {
 run fuzz_eventfile "$work/eventfile"
 run fuzz_vcard "$work/vcard" -dict="$root/fuzz/vcard.dict"
 run fuzz_icalendar "$work/icalendar" -dict="$root/fuzz/icalendar.dict"
-run fuzz_syncstate "$work/syncstate"
+run fuzz_syncstate "$work/syncstate" -dict="$root/fuzz/syncstate.dict"
 run fuzz_multistatus "$work/multistatus" -dict="$root/fuzz/multistatus.dict"

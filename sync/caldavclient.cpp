@@ -28,16 +28,20 @@ using Outcome = ActionResult::Outcome;
 // An answer that is no multistatus (a PUT's, an error page) needs no more than this.
 constexpr qint64 kMaxSmallBody = 1 << 20;
 constexpr int kMaxRedirects = 5;
-// Hrefs asked for in one calendar-multiget, so that each answer stays well inside its bound.
+// Hrefs asked for in one multiget, so that each answer stays well inside its bound.
 constexpr std::size_t kMultigetBatch = 200;
+// Sync-collection answers cut short by the server, asked on from, before the listing is given
+// up: each brings at least one change, and a server that truncates gives hundreds.
+constexpr int kMaxTruncatedRounds = 1000;
 
 const QByteArray kXmlType = "application/xml; charset=utf-8";
 const QByteArray kCalendarType = "text/calendar; charset=utf-8";
 
 const QByteArray kDiscoveryProps =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
-    "<d:resourcetype/><d:displayname/><d:current-user-principal/><c:calendar-home-set/>"
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\" "
+    "xmlns:r=\"urn:ietf:params:xml:ns:carddav\"><d:prop>"
+    "<d:resourcetype/><d:displayname/><d:current-user-principal/><c:calendar-home-set/><r:addressbook-home-set/>"
     "<c:supported-calendar-component-set/><d:supported-report-set/>"
     "</d:prop></d:propfind>";
 const QByteArray kEtagProps =
@@ -129,6 +133,17 @@ struct CalDavClient::Impl {
         return false;
     }
     std::optional<Multistatus> Multi(const Answer& answer);
+    struct Discovery {
+        bool discovered = false;
+        std::optional<Multistatus> first;
+        std::optional<DavResponse> here;  // the server address's own resource
+        std::vector<std::string> homes;
+        std::string principal;
+    };
+    Discovery Discover(DavCollection kind);
+    std::optional<Listing> ListCollection(const std::vector<ServerObject>& known, const std::string& knownToken);
+    std::optional<std::map<std::string, std::string>> Multiget(const std::vector<std::string>& hrefs);
+    std::string CollectionPath() const { return calendar.path(QUrl::FullyEncoded).toStdString(); }
     std::optional<Multistatus> Propfind(const QUrl& url, int depth, const QByteArray& props) {
         return Multi(Send("PROPFIND", url, props, kXmlType, {{"Depth", QByteArray::number(depth)}}, kMaxSmallBody * 64));
     }
@@ -144,7 +159,8 @@ struct CalDavClient::Impl {
     QSslConfiguration ssl;
     std::string caError;
     QNetworkAccessManager network;
-    QUrl calendar;
+    QUrl calendar;  // the collection asked: the calendar, or an address book while one is read
+    DavCollection kind = DavCollection::calendar;
     bool syncCollectionRefused = false;
     std::string error;
     bool fatal = false;  // the last failure was of the server, not of the address asked
@@ -290,7 +306,112 @@ void CalDavClient::UseCalendar(const std::string& calendarUrl) {
     m->calendar = WithSlash(QUrl(QString::fromStdString(calendarUrl)));
 }
 
-std::string CalDavClient::Collection() const { return m->calendar.path(QUrl::FullyEncoded).toStdString(); }
+std::string CalDavClient::Collection() const { return m->CollectionPath(); }
+
+std::optional<std::vector<AddressBookFound>> CalDavClient::FindAddressBooks() {
+    const std::string refused = RefusedAddress(m->server.toString(QUrl::FullyEncoded).toStdString());
+    if (!refused.empty()) {
+        m->error = refused;
+        return std::nullopt;
+    }
+    const Impl::Discovery found = m->Discover(DavCollection::addressBook);
+    if (!found.discovered) return std::nullopt;
+    if (found.here && found.here->isAddressBook) {
+        const QUrl url = WithSlash(m->server);
+        return std::vector<AddressBookFound>{
+            {url.toString().toStdString(), found.here->displayName.value_or(LastPathPart(url))}};
+    }
+    if (found.homes.empty()) return std::nullopt;
+    std::vector<AddressBookFound> books;
+    std::vector<std::string> seen;
+    for (const std::string& homePath : found.homes) {
+        const QUrl home = WithSlash(m->server.resolved(QUrl(QString::fromStdString(homePath))));
+        const std::optional<Multistatus> listed = m->Propfind(home, 1, kDiscoveryProps);
+        if (!listed) return std::nullopt;
+        for (const DavResponse& r : listed->responses) {
+            if (!r.isAddressBook) continue;
+            const QUrl url = WithSlash(home.resolved(QUrl(QString::fromStdString(r.href))));
+            std::string text = url.toString().toStdString();
+            if (std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+            seen.push_back(text);
+            books.push_back({std::move(text), r.displayName.value_or(LastPathPart(url))});
+        }
+    }
+    if (books.empty()) m->error = "There is no address book at " + m->server.toString().toStdString() + ".";
+    if (books.empty()) return std::nullopt;
+    return books;
+}
+
+// The address book is asked as the calendar is, the calendar kept for the pass that follows.
+template <class Ask>
+auto CalDavClient::InBook(const std::string& bookUrl, Ask&& ask) {
+    const QUrl calendar = m->calendar;
+    m->calendar = WithSlash(QUrl(QString::fromStdString(bookUrl)));
+    m->kind = DavCollection::addressBook;
+    auto answer = ask();
+    m->calendar = calendar;
+    m->kind = DavCollection::calendar;
+    return answer;
+}
+
+std::optional<Listing> CalDavClient::ListBook(const std::string& bookUrl, const Listing& known) {
+    return InBook(bookUrl, [&] { return m->ListCollection(known.objects, known.syncToken); });
+}
+
+std::optional<std::map<std::string, std::string>> CalDavClient::ReadCards(const std::string& bookUrl,
+                                                                           const std::vector<std::string>& hrefs) {
+    return InBook(bookUrl, [&] { return m->Multiget(hrefs); });
+}
+
+// The server address's own answer and the homes of the kind found from it: its own home set,
+// else the well-known place's, else the current user principal's. Homes empty and error set
+// when none was found; discovered false when a request failed for good.
+CalDavClient::Impl::Discovery CalDavClient::Impl::Discover(DavCollection kind) {
+    Discovery d;
+    const auto own = [](const std::optional<Multistatus>& answer) -> const DavResponse* {
+        return answer && !answer->responses.empty() ? &answer->responses.front() : nullptr;
+    };
+    const auto homesOf = [kind](const DavResponse& r) {
+        return kind == DavCollection::calendar ? r.calendarHomeSet : r.addressBookHomeSet;
+    };
+    d.first = Propfind(server, 0, kDiscoveryProps);
+    // An address that is no WebDAV resource: the server's well-known place may still be.
+    if (!d.first && fatal) return d;
+    if (const DavResponse* here = own(d.first)) {
+        d.here = *here;
+        d.homes = homesOf(*here);
+        d.principal = here->currentUserPrincipal.value_or("");
+        if (kind == DavCollection::calendar ? here->isCalendar : here->isAddressBook) {
+            d.discovered = true;
+            return d;
+        }
+    }
+    if (d.homes.empty() && d.principal.empty()) {
+        const char* wellKnown = kind == DavCollection::calendar ? "/.well-known/caldav" : "/.well-known/carddav";
+        const std::optional<Multistatus> known =
+            Propfind(server.resolved(QUrl(QString::fromLatin1(wellKnown))), 0, kDiscoveryProps);
+        if (const DavResponse* r = own(known)) {
+            d.homes = homesOf(*r);
+            d.principal = r->currentUserPrincipal.value_or("");
+        } else if (fatal) {
+            return d;
+        }
+    }
+    if (d.homes.empty() && !d.principal.empty()) {
+        const std::optional<Multistatus> found =
+            Propfind(server.resolved(QUrl(QString::fromStdString(d.principal))), 0, kDiscoveryProps);
+        if (const DavResponse* r = own(found))
+            d.homes = homesOf(*r);
+        else if (fatal)
+            return d;
+    }
+    d.discovered = true;
+    if (d.homes.empty())
+        error = server.toString().toStdString() +
+                (kind == DavCollection::calendar ? " is not a calendar server (it answers no CalDAV discovery)."
+                                                 : " has no address books (it answers no CardDAV discovery).");
+    return d;
+}
 
 std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string& name, const std::string& slug) {
     const std::string refused = RefusedAddress(m->server.toString(QUrl::FullyEncoded).toStdString());
@@ -298,53 +419,23 @@ std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string&
         m->error = refused;
         return std::nullopt;
     }
-    const std::string notCalendarServer =
-        m->server.toString().toStdString() + " is not a calendar server (it answers no CalDAV discovery).";
     const auto takesEvents = [](const DavResponse& r) {
         return r.components.empty() ||
                std::find(r.components.begin(), r.components.end(), "VEVENT") != r.components.end();
     };
-    const auto own = [](const std::optional<Multistatus>& answer) -> const DavResponse* {
-        return answer && !answer->responses.empty() ? &answer->responses.front() : nullptr;
-    };
-
-    std::optional<Multistatus> first = m->Propfind(m->server, 0, kDiscoveryProps);
-    // An address that is no WebDAV resource: the server's well-known place may still be.
-    if (!first && m->fatal) return std::nullopt;
-    const DavResponse* here = own(first);
-    if (here && here->isCalendar) {
-        if (!takesEvents(*here)) {
+    const Impl::Discovery found = m->Discover(DavCollection::calendar);
+    if (!found.discovered) return std::nullopt;
+    if (found.here && found.here->isCalendar) {
+        if (!takesEvents(*found.here)) {
             m->error = "The calendar at " + m->server.toString().toStdString() + " does not take events.";
             return std::nullopt;
         }
         const QUrl url = WithSlash(m->server);
         m->calendar = url;
-        return CalendarFound{url.toString().toStdString(), here->displayName.value_or(LastPathPart(url)), false};
+        return CalendarFound{url.toString().toStdString(), found.here->displayName.value_or(LastPathPart(url)), false};
     }
-    std::vector<std::string> homes = here ? here->calendarHomeSet : std::vector<std::string>{};
-    std::string principal = here ? here->currentUserPrincipal.value_or("") : "";
-    if (homes.empty() && principal.empty()) {
-        std::optional<Multistatus> known =
-            m->Propfind(m->server.resolved(QUrl(QStringLiteral("/.well-known/caldav"))), 0, kDiscoveryProps);
-        if (const DavResponse* r = own(known)) {
-            homes = r->calendarHomeSet;
-            principal = r->currentUserPrincipal.value_or("");
-        } else if (m->fatal) {
-            return std::nullopt;
-        }
-    }
-    if (homes.empty() && !principal.empty()) {
-        const std::optional<Multistatus> found =
-            m->Propfind(m->server.resolved(QUrl(QString::fromStdString(principal))), 0, kDiscoveryProps);
-        if (const DavResponse* r = own(found))
-            homes = r->calendarHomeSet;
-        else if (m->fatal)
-            return std::nullopt;
-    }
-    if (homes.empty()) {
-        m->error = notCalendarServer;
-        return std::nullopt;
-    }
+    const std::vector<std::string>& homes = found.homes;
+    if (homes.empty()) return std::nullopt;
     const QUrl home = WithSlash(m->server.resolved(QUrl(QString::fromStdString(homes.front()))));
     const std::optional<Multistatus> calendars = m->Propfind(home, 1, kDiscoveryProps);
     if (!calendars) return std::nullopt;
@@ -392,55 +483,105 @@ bool CalDavClient::CheckReadAndWrite() {
 }
 
 std::optional<Listing> CalDavClient::List(const SyncState& known) {
-    const std::string collection = Collection();
-    if (!m->syncCollectionRefused) {
-        std::string token = known.syncToken;
-        for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<ServerObject> objects;
+    objects.reserve(known.items.size() + known.leftAlone.size());
+    for (const SyncedItem& i : known.items) objects.push_back({i.href, i.etag});
+    for (const LeftAloneItem& l : known.leftAlone) objects.push_back({l.href, l.etag});
+    return m->ListCollection(objects, known.syncToken);
+}
+
+std::optional<Listing> CalDavClient::Impl::ListCollection(const std::vector<ServerObject>& known,
+                                                          const std::string& knownToken) {
+    const std::string collection = CollectionPath();
+    if (!syncCollectionRefused) {
+        std::string token = knownToken;
+        std::vector<ServerObject> objects = known;
+        bool tokenRefused = false;
+        bool truncated = false;
+        for (int round = 0; round < kMaxTruncatedRounds; ++round) {
             const QByteArray report =
                 "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:sync-collection xmlns:d=\"DAV:\">"
                 "<d:sync-token>" + Escaped(token) + "</d:sync-token><d:sync-level>1</d:sync-level>"
                 "<d:prop><d:getetag/></d:prop></d:sync-collection>";
-            const Answer answer = m->Send("REPORT", m->calendar, report, kXmlType, {{"Depth", "0"}}, kMaxSmallBody * 64);
+            const Answer answer = Send("REPORT", calendar, report, kXmlType, {{"Depth", "0"}}, kMaxSmallBody * 64);
             if (answer.status == 207) {
-                const std::optional<Multistatus> changes = m->Multi(answer);
+                const std::optional<Multistatus> changes = Multi(answer);
                 if (!changes) return std::nullopt;
-                if (token.empty()) return Listing{MembersOf(*changes, collection), changes->syncToken.value_or("")};
-                return ListingAfterChanges(known, *changes, collection);
+                Listing listing = token.empty() ? Listing{MembersOf(*changes, collection), changes->syncToken.value_or("")}
+                                                : ListingAfterChanges(objects, *changes, collection);
+                if (!Truncated(*changes, collection)) return listing;
+                // Cut short: the rest is what changed since the token that came with this part.
+                if (listing.syncToken.empty() || listing.syncToken == token) {
+                    error = "The server at " + ServerOf(answer.url) + " cut its listing of " + collection +
+                            " short and gave no token to go on from.";
+                    return std::nullopt;
+                }
+                objects = std::move(listing.objects);
+                token = std::move(listing.syncToken);
+                truncated = true;
+                continue;
             }
             // A token the server no longer knows: the whole listing again, as a first time.
             if ((answer.status == 403 || answer.status == 409) && answer.body.contains("valid-sync-token") &&
-                !token.empty()) {
+                !token.empty() && !tokenRefused) {
+                tokenRefused = true;
                 token.clear();
+                objects.clear();
                 continue;
             }
             if (answer.status == 0 || answer.status == 401 || answer.status == 404 || answer.status == 507 ||
-                !answer.refusal.empty()) {
-                m->Fail(answer);
+                !answer.refusal.empty() || truncated) {
+                Fail(answer);
                 return std::nullopt;
             }
-            m->syncCollectionRefused = true;  // not offered: the etags of every member instead
+            syncCollectionRefused = true;  // not offered: the etags of every member instead
             break;
         }
+        if (!syncCollectionRefused) {
+            error = "The server at " + ServerOf(calendar) + " cut its listing of " + collection + " short too often.";
+            return std::nullopt;
+        }
     }
-    const std::optional<Multistatus> members = m->Propfind(m->calendar, 1, kEtagProps);
+    const std::optional<Multistatus> members = Propfind(calendar, 1, kEtagProps);
     if (!members) return std::nullopt;
     return Listing{MembersOf(*members, collection), ""};
 }
 
 std::optional<std::map<std::string, std::string>> CalDavClient::Read(const std::vector<std::string>& hrefs) {
+    return m->Multiget(hrefs);
+}
+
+std::optional<std::map<std::string, std::string>> CalDavClient::Impl::Multiget(const std::vector<std::string>& hrefs) {
+    const bool cards = kind == DavCollection::addressBook;
+    const QByteArray open = cards ? "<r:addressbook-multiget xmlns:d=\"DAV:\" xmlns:r=\"urn:ietf:params:xml:ns:carddav\">"
+                                    "<d:prop><d:getetag/><r:address-data/></d:prop>"
+                                  : "<c:calendar-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+                                    "<d:prop><d:getetag/><c:calendar-data/></d:prop>";
+    const QByteArray close = cards ? "</r:addressbook-multiget>" : "</c:calendar-multiget>";
     std::map<std::string, std::string> bodies;
     for (std::size_t start = 0; start < hrefs.size(); start += kMultigetBatch) {
-        QByteArray report =
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-            "<c:calendar-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
-            "<d:prop><d:getetag/><c:calendar-data/></d:prop>";
+        QByteArray report = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + open;
         for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i)
             report += "<d:href>" + Escaped(hrefs[i]) + "</d:href>";
-        report += "</c:calendar-multiget>";
-        const std::optional<Multistatus> answer =
-            m->Multi(m->Send("REPORT", m->calendar, report, kXmlType, {{"Depth", "1"}}, kMaxSmallBody * 64));
-        if (!answer) return std::nullopt;
-        bodies.merge(BodiesOf(*answer));
+        report += close;
+        const Answer answer = Send("REPORT", calendar, report, kXmlType, {{"Depth", "1"}}, kMaxSmallBody * 64);
+        if (const std::optional<Multistatus> read = Multi(answer)) {
+            bodies.merge(BodiesOf(*read));
+            continue;
+        }
+        // One object that the server cannot put into XML (a control character in a card) spoils
+        // the whole answer: the batch's objects are then fetched one by one, and only that one is
+        // left for its reader to refuse.
+        if (answer.status != 207 || answer.tooLarge || answer.timedOut) return std::nullopt;
+        for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i) {
+            const Answer one = Send("GET", UrlOf(hrefs[i]), {}, {}, {}, kMaxSmallBody);
+            if (one.status == 200) {
+                bodies[hrefs[i]] = one.body.toStdString();
+            } else if (one.status != 404 && one.status != 410) {
+                Fail(one);
+                return std::nullopt;
+            }
+        }
     }
     return bodies;
 }

@@ -22,9 +22,17 @@ std::vector<ServerObject> MembersOf(const Multistatus& answer, const std::string
 }
 
 Listing ListingAfterChanges(const SyncState& known, const Multistatus& changes, const std::string& collection) {
+    std::vector<ServerObject> objects;
+    objects.reserve(known.items.size() + known.leftAlone.size());
+    for (const SyncedItem& i : known.items) objects.push_back({i.href, i.etag});
+    for (const LeftAloneItem& l : known.leftAlone) objects.push_back({l.href, l.etag});
+    return ListingAfterChanges(objects, changes, collection);
+}
+
+Listing ListingAfterChanges(const std::vector<ServerObject>& known, const Multistatus& changes,
+                            const std::string& collection) {
     std::map<std::string, std::string> objects;
-    for (const SyncedItem& i : known.items) objects[i.href] = i.etag;
-    for (const LeftAloneItem& l : known.leftAlone) objects[l.href] = l.etag;
+    for (const ServerObject& o : known) objects[o.href] = o.etag;
     for (const DavResponse& r : changes.responses) {
         if (!IsMember(r, collection)) continue;
         if (Reported(r)) objects[r.href] = r.etag.value_or("");
@@ -36,10 +44,18 @@ Listing ListingAfterChanges(const SyncState& known, const Multistatus& changes, 
     return listing;
 }
 
+bool Truncated(const Multistatus& answer, const std::string& collection) {
+    const std::string_view bare = std::string_view(collection).substr(0, collection.size() - 1);
+    for (const DavResponse& r : answer.responses) {
+        if (r.status == 507 && (r.href == collection || r.href == bare)) return true;
+    }
+    return false;
+}
+
 std::map<std::string, std::string> BodiesOf(const Multistatus& answer) {
     std::map<std::string, std::string> bodies;
     for (const DavResponse& r : answer.responses) {
-        if (Reported(r) && (r.calendarData || r.calendarDataTooLarge)) bodies[r.href] = r.calendarData.value_or("");
+        if (Reported(r) && (r.objectData || r.objectDataTooLarge)) bodies[r.href] = r.objectData.value_or("");
     }
     return bodies;
 }

@@ -7,7 +7,7 @@
 #include "sync/syncpass.h"
 
 // What a sync pass needs, taken from the server's multistatus answers. collection is the
-// calendar's path, ending in "/".
+// path of the calendar or address book, ending in "/".
 namespace calsync {
 
 // The calendar's objects from a PROPFIND (Depth: 1) of getetag and resourcetype, or from a
@@ -19,8 +19,15 @@ std::vector<ServerObject> MembersOf(const Multistatus& answer, const std::string
 // state knows, less those reported gone, with the new ETags of those changed or added. A
 // change reported without an ETag gets an empty one, so that the object is read.
 Listing ListingAfterChanges(const SyncState& known, const Multistatus& changes, const std::string& collection);
+Listing ListingAfterChanges(const std::vector<ServerObject>& known, const Multistatus& changes,
+                            const std::string& collection);
 
-// The bodies of a calendar-multiget, by href. An object whose data passed the bound gets an
+// Whether a sync-collection answer is cut short: the server says so with a 507 (Insufficient
+// Storage) for the collection itself, and the rest comes from the same report asked again with
+// the token it gave (RFC 6578, 3.6).
+bool Truncated(const Multistatus& answer, const std::string& collection);
+
+// The bodies of a calendar-multiget or an addressbook-multiget, by href. An object whose data passed the bound gets an
 // empty body: no reader takes it for an event, so it is left alone.
 std::map<std::string, std::string> BodiesOf(const Multistatus& answer);
 

@@ -106,9 +106,16 @@ SyncAction RemoveHere(const std::vector<EventRecord>& fileEvents, std::size_t in
 }  // namespace
 
 std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<ServerObject>& listing) {
+    std::vector<ServerObject> known;
+    known.reserve(state.leftAlone.size() + state.items.size());
+    for (const LeftAloneItem& l : state.leftAlone) known.push_back({l.href, l.etag});
+    for (const SyncedItem& i : state.items) known.push_back({i.href, i.etag});
+    return HrefsToRead(known, listing);
+}
+
+std::vector<std::string> HrefsToRead(const std::vector<ServerObject>& objects, const std::vector<ServerObject>& listing) {
     std::unordered_map<std::string_view, std::string_view> known;
-    for (const LeftAloneItem& l : state.leftAlone) known.emplace(l.href, l.etag);
-    for (const SyncedItem& i : state.items) known[i.href] = i.etag;
+    for (const ServerObject& o : objects) known[o.href] = o.etag;
     std::vector<std::string> hrefs;
     std::unordered_set<std::string_view> seen;
     for (const ServerObject& o : listing) {

@@ -46,6 +46,8 @@ struct ServerView {
 
 // The objects of the listing that are new or changed since the state.
 std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<ServerObject>& listing);
+// The same against the objects known at the last pass.
+std::vector<std::string> HrefsToRead(const std::vector<ServerObject>& known, const std::vector<ServerObject>& listing);
 
 enum class ActionKind {
     sendNew,      // PUT with If-None-Match: *

@@ -52,17 +52,17 @@ bool AnyLine(std::string_view bytes, Visit&& visit) {
     return visit(std::string_view(line));
 }
 
-// The same for the lines of a VEVENT's own properties: not those of a time zone's rules
-// (whose DTSTART has a time) nor of an alarm inside the event (which may have a UID).
+// The same for the lines of a component's own properties: for a VEVENT, not those of a time
+// zone's rules (whose DTSTART has a time) nor of an alarm inside the event (which may have a UID).
 template <class Visit>
-bool AnyEventLine(std::string_view bytes, Visit&& visit) {
+bool AnyLineOf(std::string_view bytes, std::string_view component, Visit&& visit) {
     std::vector<std::string> open;  // the components the line is in, innermost last
     return AnyLine(bytes, [&](std::string_view line) {
         if (const std::optional<std::string_view> begin = ValueOf(line, "BEGIN")) {
             open.emplace_back(*begin);
         } else if (ValueOf(line, "END")) {
             if (!open.empty()) open.pop_back();
-        } else if (!open.empty() && AfxEqualNoCase(open.back(), "VEVENT")) {
+        } else if (!open.empty() && AfxEqualNoCase(open.back(), component)) {
             return visit(line);
         }
         return false;
@@ -72,23 +72,23 @@ bool AnyEventLine(std::string_view bytes, Visit&& visit) {
 // The import takes an event with a time of day for a one-day event; a meeting from another
 // calendar is no event of the file, though, and stays on the server as it is.
 bool HasTimedStart(std::string_view bytes) {
-    return AnyEventLine(bytes, [](std::string_view line) {
+    return AnyLineOf(bytes, "VEVENT", [](std::string_view line) {
         const std::optional<std::string_view> value = ValueOf(line, "DTSTART");
         return value && value->find_first_of("Tt") != std::string_view::npos;
     });
 }
 
-std::string UidOf(std::string_view bytes) {
+}  // namespace
+
+std::string UidIn(std::string_view bytes, std::string_view component) {
     std::string uid;
-    AnyEventLine(bytes, [&](std::string_view line) {
+    AnyLineOf(bytes, component, [&](std::string_view line) {
         const std::optional<std::string_view> value = ValueOf(line, "UID");
         if (value && value->size() <= kMaxUid) uid = *value;
         return value.has_value();
     });
     return uid;
 }
-
-}  // namespace
 
 // Through the writer and the reader themselves, so that whatever the two do to a record (a
 // type of no kind, a date no calendar has, blanks and line breaks in the text) is done here too.
@@ -115,7 +115,7 @@ std::optional<ServerEvent> ReadServerObject(std::string_view bytes, DateCode tod
     if (read.kind != interchange::ImportResult::Kind::calendar || !clean || read.events.size() != 1 ||
         HasTimedStart(bytes))
         return std::nullopt;
-    return ServerEvent{read.events.front(), UidOf(bytes)};
+    return ServerEvent{read.events.front(), UidIn(bytes, "VEVENT")};
 }
 
 }  // namespace calsync

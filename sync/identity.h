@@ -34,4 +34,8 @@ std::string ObjectBody(const EventRecord& event, const std::string& uid, const s
 // for none: a meeting set on a phone is not to come back as an alarm of the file.
 std::optional<ServerEvent> ReadServerObject(std::string_view bytes, DateCode today);
 
+// The UID of the first component of that name ("VEVENT", "VCARD") that has one, not of one
+// nested in it; empty for none, or for one too long to keep.
+std::string UidIn(std::string_view bytes, std::string_view component);
+
 }  // namespace calsync

@@ -11,6 +11,7 @@ namespace {
 
 const QString kDav = QStringLiteral("DAV:");
 const QString kCalDav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+const QString kCardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
 
 int StatusCode(const QString& line) {
     // "HTTP/1.1 404 Not Found"
@@ -133,12 +134,13 @@ void Reader::Prop(DavResponse& props) {
             if (std::optional<std::string> etag = Text()) props.etag = QString::fromStdString(*etag).trimmed().toStdString();
         } else if (Is(kDav, "displayname")) {
             props.displayName = Text();
-        } else if (Is(kCalDav, "calendar-data")) {
-            props.calendarData = Text(m_limits.maxCalendarDataBytes, &props.calendarDataTooLarge);
+        } else if (Is(kCalDav, "calendar-data") || Is(kCardDav, "address-data")) {
+            props.objectData = Text(m_limits.maxObjectDataBytes, &props.objectDataTooLarge);
         } else if (Is(kDav, "resourcetype")) {
             while (NextChild()) {
                 props.isCollection = props.isCollection || Is(kDav, "collection");
                 props.isCalendar = props.isCalendar || Is(kCalDav, "calendar");
+                props.isAddressBook = props.isAddressBook || Is(kCardDav, "addressbook");
                 Skip();
             }
         } else if (Is(kDav, "current-user-principal")) {
@@ -147,6 +149,8 @@ void Reader::Prop(DavResponse& props) {
             if (!hrefs.empty()) props.currentUserPrincipal = hrefs.front();
         } else if (Is(kCalDav, "calendar-home-set")) {
             Hrefs(props.calendarHomeSet);
+        } else if (Is(kCardDav, "addressbook-home-set")) {
+            Hrefs(props.addressBookHomeSet);
         } else if (Is(kCalDav, "supported-calendar-component-set")) {
             while (NextChild()) {
                 if (Is(kCalDav, "comp")) {
@@ -180,14 +184,17 @@ void Reader::Propstat(DavResponse& response) {
     }
     if (status < 200 || status > 299) return;
     if (props.etag) response.etag = props.etag;
-    if (props.calendarData) response.calendarData = props.calendarData;
-    response.calendarDataTooLarge = response.calendarDataTooLarge || props.calendarDataTooLarge;
+    if (props.objectData) response.objectData = props.objectData;
+    response.objectDataTooLarge = response.objectDataTooLarge || props.objectDataTooLarge;
     response.isCollection = response.isCollection || props.isCollection;
     response.isCalendar = response.isCalendar || props.isCalendar;
+    response.isAddressBook = response.isAddressBook || props.isAddressBook;
     if (props.displayName) response.displayName = props.displayName;
     if (props.currentUserPrincipal) response.currentUserPrincipal = props.currentUserPrincipal;
     response.calendarHomeSet.insert(response.calendarHomeSet.end(), props.calendarHomeSet.begin(),
                                     props.calendarHomeSet.end());
+    response.addressBookHomeSet.insert(response.addressBookHomeSet.end(), props.addressBookHomeSet.begin(),
+                                       props.addressBookHomeSet.end());
     response.components.insert(response.components.end(), props.components.begin(), props.components.end());
     response.offersSyncCollection = response.offersSyncCollection || props.offersSyncCollection;
 }
@@ -210,7 +217,7 @@ void Reader::Response(Multistatus& result) {
     }
     // Only a bare status may stand for several hrefs; copied to each, properties (a calendar
     // object among them) would let a small answer take memory without end.
-    if (hrefs.size() > 1 && (response.calendarData || response.etag || response.calendarDataTooLarge)) {
+    if (hrefs.size() > 1 && (response.objectData || response.etag || response.objectDataTooLarge)) {
         Fail("A response gives properties for several hrefs.");
         return;
     }

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// The body of a WebDAV "207 Multi-Status" answer (PROPFIND, and the calendar-multiget and
-// sync-collection REPORTs), as far as a calendar client needs it. The body is outside data:
+// The body of a WebDAV "207 Multi-Status" answer (PROPFIND, and the calendar-multiget,
+// addressbook-multiget and sync-collection REPORTs), as far as a calendar and address-book
+// client needs it. The body is outside data:
 // its size, its number of responses and its depth are bounded, and a document type
 // declaration (the only place entities can be declared) makes it unreadable.
 namespace calsync {
@@ -18,13 +19,15 @@ struct DavResponse {
     std::string href;
     int status = 0;  // the response's own status (404 for a member gone since a sync token), or 0
     std::optional<std::string> etag;          // getetag, blanks trimmed
-    std::optional<std::string> calendarData;  // calendar-data as text
-    bool calendarDataTooLarge = false;        // given, but past the bound: no text kept
-    bool isCollection = false;                // resourcetype
+    std::optional<std::string> objectData;  // calendar-data, or an address book's address-data, as text
+    bool objectDataTooLarge = false;        // given, but past the bound: no text kept
+    bool isCollection = false;              // resourcetype
     bool isCalendar = false;
+    bool isAddressBook = false;
     std::optional<std::string> displayName;
     std::optional<std::string> currentUserPrincipal;  // paths, resolved as href is
     std::vector<std::string> calendarHomeSet;
+    std::vector<std::string> addressBookHomeSet;
     std::vector<std::string> components;  // supported-calendar-component-set: "VEVENT", ...
     bool offersSyncCollection = false;    // supported-report-set names sync-collection
 };
@@ -38,7 +41,7 @@ struct MultistatusLimits {
     std::size_t maxBodyBytes = 64u << 20;
     std::size_t maxResponses = 100000;
     std::size_t maxDepth = 32;
-    std::size_t maxCalendarDataBytes = 1u << 20;  // one calendar object
+    std::size_t maxObjectDataBytes = 1u << 20;  // one calendar object or card
     std::size_t maxTextBytes = 8192;              // an href, an ETag, a name, a token
 };
 

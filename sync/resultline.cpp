@@ -30,11 +30,25 @@ SyncCounts CountDone(const std::vector<SyncAction>& actions, const std::vector<A
     return counts;
 }
 
-std::string ResultLine(const SyncCounts& c) {
-    if (c == SyncCounts{}) return "Nothing to do.";
+namespace {
+
+std::string Counted(const SyncCounts& c) {
     const auto n = [](std::size_t v) { return std::to_string(v); };
     return "Sent " + n(c.sent) + ", received " + n(c.received) + ", removed " + n(c.removedHere) + " here and " +
-           n(c.removedThere) + " there, " + n(c.leftAlone) + " left alone.";
+           n(c.removedThere) + " there, " + n(c.leftAlone) + " left alone";
+}
+
+}  // namespace
+
+std::string ResultLine(const SyncCounts& c) { return c == SyncCounts{} ? "Nothing to do." : Counted(c) + "."; }
+
+std::string ResultLine(const SyncCounts& counts, const ContactCounts& c) {
+    if (c == ContactCounts{}) return ResultLine(counts);
+    std::string line = Counted(counts);
+    const auto n = [](std::size_t v) { return std::to_string(v); };
+    line += "; contacts: " + n(c.added) + " added, " + n(c.changed) + " changed, " + n(c.removed) + " removed";
+    if (c.skipped != 0) line += ", " + n(c.skipped) + (c.skipped == 1 ? " card" : " cards") + " skipped";
+    return line + ".";
 }
 
 }  // namespace calsync

@@ -20,10 +20,26 @@ struct SyncCounts {
     bool operator==(const SyncCounts&) const = default;
 };
 
+// What a pass did with the events of the address books' cards. changed counts the events of a
+// changed card that were replaced by another (a birthday corrected, a name changed); an event a
+// changed card gains counts as added, one it loses as removed. skipped counts the cards that
+// could not be read: their events, if any, stay as they were.
+struct ContactCounts {
+    std::size_t added = 0;
+    std::size_t changed = 0;
+    std::size_t removed = 0;
+    std::size_t skipped = 0;
+    bool operator==(const ContactCounts&) const = default;
+};
+
 // The counts of the actions that were done; results[i] is the end of actions[i].
 SyncCounts CountDone(const std::vector<SyncAction>& actions, const std::vector<ActionResult>& results);
 
 // "Sent 2, received 1, removed 1 here and 0 there, 3 left alone.", or "Nothing to do."
 std::string ResultLine(const SyncCounts& counts);
+// The same, and the contacts' events apart when there were any: "Sent 0, received 1, removed 0
+// here and 0 there, 0 left alone; contacts: 3 added, 1 changed, 0 removed." with ", 1 card
+// skipped" before the stop when one was.
+std::string ResultLine(const SyncCounts& counts, const ContactCounts& contacts);
 
 }  // namespace calsync

@@ -15,6 +15,8 @@ constexpr const char* kAddress = "Address";
 constexpr const char* kUser = "User";
 constexpr const char* kCalendar = "Calendar";
 constexpr const char* kCalendarName = "CalendarName";
+constexpr const char* kContacts = "Contacts";
+constexpr const char* kAddressBooks = "AddressBooks";
 // A long path or address is kept whole, not cut to the classic buffer.
 constexpr std::size_t kLongValue = 65536;
 
@@ -31,6 +33,14 @@ std::optional<ServerSetting> LoadServerSetting(const std::string& profilePath, c
     if (get(kFile) != full) return std::nullopt;
     ServerSetting setting{get(kAddress), get(kUser), get(kCalendar), get(kCalendarName)};
     if (setting.address.empty() || setting.calendarUrl.empty()) return std::nullopt;
+    setting.contacts = get(kContacts) == "1";
+    const std::string books = get(kAddressBooks);
+    for (std::size_t start = 0; start < books.size();) {
+        std::size_t end = books.find(' ', start);
+        if (end == std::string::npos) end = books.size();
+        if (end > start) setting.addressBooks.push_back(books.substr(start, end - start));
+        start = end + 1;
+    }
     return setting;
 }
 
@@ -41,6 +51,12 @@ bool SaveServerSetting(const std::string& profilePath, const std::string& eventF
     for (const auto& [key, value] : {std::pair{kFile, &full}, {kAddress, &setting.address}, {kUser, &setting.user},
                                      {kCalendar, &setting.calendarUrl}, {kCalendarName, &setting.calendarName}})
         ok = WritePrivateProfileString(section, key, *value, profilePath) && ok;
+    if (setting.contacts || !setting.addressBooks.empty()) {
+        std::string books;
+        for (const std::string& url : setting.addressBooks) books += (books.empty() ? "" : " ") + url;
+        ok = WritePrivateProfileString(section, kContacts, setting.contacts ? "1" : "0", profilePath) && ok;
+        ok = WritePrivateProfileString(section, kAddressBooks, books, profilePath) && ok;
+    }
     return ok;
 }
 

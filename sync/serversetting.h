@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The calendar server of one event file, in the settings file. Each event file that has one
 // gets a section "[Calendar Server <hash>]", the hash of its full path (sections are told
 // apart without regard to case and may hold no "]", and paths may): the path itself is kept in
 // File and checked on reading, so two paths of one hash never share a server. The password is
-// never here: it lives in the desktop's secret store.
+// never here: it lives in the desktop's secret store. Contacts is 1 when the address books are
+// followed, and AddressBooks their URLs, separated by spaces (a URL holds none).
 namespace calsync {
 
 struct ServerSetting {
@@ -15,6 +17,10 @@ struct ServerSetting {
     std::string user;
     std::string calendarUrl;   // the calendar found or made there, absolute
     std::string calendarName;  // its display name
+    // Whether each sync also follows the account's address books, and which: the URLs found
+    // when the choice was made, absolute. A setting written before there was a choice is off.
+    bool contacts = false;
+    std::vector<std::string> addressBooks = {};
 };
 
 std::optional<ServerSetting> LoadServerSetting(const std::string& profilePath, const std::string& eventFile);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 
 #include "platform/core/file.h"
@@ -20,11 +21,22 @@ namespace calsync {
 namespace {
 
 constexpr std::string_view kHeader = "YORVEL-SYNC-STATE 1\n";
+constexpr std::string_view kHeaderWithBooks = "YORVEL-SYNC-STATE 2\n";
 
 void PutText(std::string& out, std::string_view text) {
     out += std::to_string(text.size());
     out += ':';
     out += text;
+}
+
+// head, then the texts separated by spaces, then the line end.
+void PutLine(std::string& out, const std::string& head, std::initializer_list<std::string_view> texts) {
+    out += head;
+    for (const std::string_view* t = texts.begin(); t != texts.end(); ++t) {
+        if (t != texts.begin()) out += ' ';
+        PutText(out, *t);
+    }
+    out += '\n';
 }
 
 // A reader over the bytes that fails for good at the first thing out of place.
@@ -58,6 +70,20 @@ public:
         }
         m_rest.remove_prefix(static_cast<std::size_t>(ptr - m_rest.data()));
         return value;
+    }
+    // Texts separated by one space each, into the strings given.
+    void Texts(std::initializer_list<std::string*> into) {
+        for (std::string* const* t = into.begin(); t != into.end(); ++t) {
+            if (t != into.begin()) Literal(" ");
+            **t = Text();
+        }
+    }
+    // "<type> <date code> ", as an event's record begins.
+    void TypeAndDate(EventRecord& event) {
+        event.type = Number<std::int32_t>();
+        Literal(" ");
+        event.dateCode = Number<DateCode>();
+        Literal(" ");
     }
     std::string Text() {
         const std::size_t size = Number<std::size_t>();
@@ -99,36 +125,37 @@ std::string ReadablePart(const std::string& fullPath) {
 }  // namespace
 
 std::string FormatSyncState(const SyncState& state) {
-    std::string out(kHeader);
-    out += "T ";
-    PutText(out, state.syncToken);
-    out += '\n';
+    std::string out(state.books.empty() ? kHeader : kHeaderWithBooks);
+    PutLine(out, "T ", {state.syncToken});
     for (const SyncedItem& i : state.items) {
-        out += "I " + std::to_string(i.event.type) + ' ' + std::to_string(i.event.dateCode) + ' ';
-        PutText(out, i.uid);
-        out += ' ';
-        PutText(out, i.event.message);
-        out += ' ';
-        PutText(out, i.href);
-        out += ' ';
-        PutText(out, i.etag);
-        out += '\n';
+        PutLine(out, "I " + std::to_string(i.event.type) + ' ' + std::to_string(i.event.dateCode) + ' ',
+                {i.uid, i.event.message, i.href, i.etag});
     }
-    for (const LeftAloneItem& l : state.leftAlone) {
-        out += "L ";
-        PutText(out, l.href);
-        out += ' ';
-        PutText(out, l.etag);
-        out += '\n';
+    for (const LeftAloneItem& l : state.leftAlone) PutLine(out, "L ", {l.href, l.etag});
+    std::size_t cards = 0;
+    for (const AddressBookState& book : state.books) {
+        PutLine(out, "B ", {book.url, book.syncToken});
+        for (const CardItem& card : book.cards) {
+            ++cards;
+            PutLine(out, "C ", {card.href, card.etag, card.uid});
+            for (const CardEvent& e : card.events) {
+                out += "E " + std::to_string(e.event.type) + ' ' + std::to_string(e.event.dateCode) + ' ';
+                PutText(out, e.event.message);
+                out += e.inFile ? " 1\n" : " 0\n";
+            }
+        }
     }
-    out += "END " + std::to_string(state.items.size()) + ' ' + std::to_string(state.leftAlone.size()) + '\n';
+    out += "END " + std::to_string(state.items.size()) + ' ' + std::to_string(state.leftAlone.size());
+    if (!state.books.empty()) out += ' ' + std::to_string(state.books.size()) + ' ' + std::to_string(cards);
+    out += '\n';
     return out;
 }
 
 std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     if (bytes.size() > kMaxStateBytes) return std::nullopt;
     Fields in(bytes);
-    if (!in.Literal(kHeader)) return std::nullopt;
+    const bool withBooks = in.Skip(kHeaderWithBooks);
+    if (!withBooks && !in.Literal(kHeader)) return std::nullopt;
     SyncState state;
     in.Literal("T ");
     state.syncToken = in.Text();
@@ -137,32 +164,53 @@ std::optional<SyncState> ParseSyncState(std::string_view bytes) {
     const auto newHref = [&](const std::string& href) { return !href.empty() && hrefs.insert(href).second; };
     while (in.Skip("I ")) {
         SyncedItem item;
-        item.event.type = in.Number<std::int32_t>();
-        in.Literal(" ");
-        item.event.dateCode = in.Number<DateCode>();
-        in.Literal(" ");
-        item.uid = in.Text();
-        in.Literal(" ");
-        item.event.message = in.Text();
-        in.Literal(" ");
-        item.href = in.Text();
-        in.Literal(" ");
-        item.etag = in.Text();
+        in.TypeAndDate(item.event);
+        in.Texts({&item.uid, &item.event.message, &item.href, &item.etag});
         if (!in.Literal("\n") || !newHref(item.href)) return std::nullopt;
         state.items.push_back(std::move(item));
     }
     while (in.Skip("L ")) {
         LeftAloneItem left;
-        left.href = in.Text();
-        in.Literal(" ");
-        left.etag = in.Text();
+        in.Texts({&left.href, &left.etag});
         if (!in.Literal("\n") || !newHref(left.href)) return std::nullopt;
         state.leftAlone.push_back(std::move(left));
+    }
+    std::set<std::string> books;
+    std::size_t cards = 0;
+    while (withBooks && in.Skip("B ")) {
+        AddressBookState book;
+        in.Texts({&book.url, &book.syncToken});
+        if (!in.Literal("\n") || book.url.empty() || !books.insert(book.url).second) return std::nullopt;
+        std::set<std::string> cardHrefs;
+        while (in.Skip("C ")) {
+            CardItem card;
+            in.Texts({&card.href, &card.etag, &card.uid});
+            if (!in.Literal("\n") || card.href.empty() || !cardHrefs.insert(card.href).second) return std::nullopt;
+            while (in.Skip("E ")) {
+                CardEvent e;
+                in.TypeAndDate(e.event);
+                e.event.message = in.Text();
+                e.inFile = in.Skip(" 1");
+                if (!e.inFile) in.Literal(" 0");
+                if (!in.Literal("\n")) return std::nullopt;
+                card.events.push_back(std::move(e));
+            }
+            book.cards.push_back(std::move(card));
+            ++cards;
+        }
+        state.books.push_back(std::move(book));
     }
     in.Literal("END ");
     const std::size_t items = in.Number<std::size_t>();
     in.Literal(" ");
     const std::size_t leftAlone = in.Number<std::size_t>();
+    if (withBooks) {
+        in.Literal(" ");
+        const std::size_t bookCount = in.Number<std::size_t>();
+        in.Literal(" ");
+        if (bookCount != state.books.size() || in.Number<std::size_t>() != cards || state.books.empty())
+            return std::nullopt;
+    }
     if (!in.Literal("\n") || !in.AtEnd() || items != state.items.size() || leftAlone != state.leftAlone.size())
         return std::nullopt;
     return state;

@@ -16,6 +16,15 @@
 //   I <type> <date code> <uid> <message> <href> <etag>   an event paired with an object
 //   L <href> <etag>                                      an object left alone
 //
+// Version 2 ("YORVEL-SYNC-STATE 2") adds the address books followed after those, each card
+// under its book and each event under its card, and counts the books and cards at the end,
+// "END <items> <left alone> <books> <cards>". It is written only when there are books, so a
+// file without them stays as version 1 wrote it, and both are read:
+//
+//   B <url> <sync token>                                 an address book
+//   C <href> <etag> <uid>                                one of its cards
+//   E <type> <date code> <message> <in file: 0 or 1>     one of the card's events
+//
 // Numbers are decimal, fields are separated by one space and every line ends in "\n".
 namespace calsync {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sync/contactpass.h"
 #include "sync/identity.h"
 
 namespace calsync {
@@ -37,6 +38,8 @@ void ApplyToFile(const std::vector<SyncAction>& actions, std::vector<EventRecord
 
 PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& state, CalendarStore& store,
                    DateCode today, const std::string& stamp) {
+    // The events the state knows as the cards' go to no calendar, whoever runs the pass.
+    if (!state.books.empty()) return RunPassWithContacts(fileEvents, state, store, nullptr, {}, today, stamp);
     PassResult pass;
     pass.events = fileEvents;
     pass.state = state;

@@ -52,9 +52,12 @@ struct PassResult {
     // The state that goes with events, even for a pass cut short: write both or neither.
     SyncState state;
     SyncCounts counts;
+    ContactCounts contacts;  // the address books' part, apart
 };
 
-// stamp is the DTSTAMP of the objects sent; today decides which alarms have passed.
+// stamp is the DTSTAMP of the objects sent; today decides which alarms have passed. The events
+// that the state knows as an address book's (contactpass.h) are kept out of the calendar; only
+// RunPassWithContacts reads the address books too.
 PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& state, CalendarStore& store,
                    DateCode today, const std::string& stamp);
 

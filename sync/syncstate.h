@@ -42,6 +42,31 @@ struct LeftAloneItem {
     bool operator==(const LeftAloneItem&) const = default;
 };
 
+// One event a card gave, as the file holds it.
+struct CardEvent {
+    EventRecord event;
+    // false once the user deleted it from the file: it stays out until the card changes.
+    bool inFile = true;
+    bool operator==(const CardEvent& other) const { return inFile == other.inFile && SameEvent(event, other.event); }
+};
+
+// A card of an address book followed, and the events it gave the file.
+struct CardItem {
+    std::string href;  // the card's path on the server, unique within its address book
+    std::string etag;
+    std::string uid;   // the card's UID, which outlives a move to another href; empty for none
+    std::vector<CardEvent> events;
+    bool operator==(const CardItem&) const = default;
+};
+
+// An address book followed: its cards in the order of their hrefs.
+struct AddressBookState {
+    std::string url;  // absolute, ending in "/", as the settings name it
+    std::string syncToken;
+    std::vector<CardItem> cards;
+    bool operator==(const AddressBookState&) const = default;
+};
+
 // What one event file and one calendar had in common after the last pass. Both lists are in
 // the order of their hrefs, and no href is in both. An empty state is a first pass.
 struct SyncState {
@@ -50,6 +75,8 @@ struct SyncState {
     // The calendar's sync-collection token for what the lists hold: a server that offers the
     // report then tells only what changed since. Empty for none.
     std::string syncToken;
+    // The address books followed, in the order of their URLs: which events came from which card.
+    std::vector<AddressBookState> books = {};
     bool operator==(const SyncState&) const = default;
 };
 

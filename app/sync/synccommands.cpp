@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/sync/password.h"
 #include "app/terminal/importing.h"
 #include "app/terminal/listing.h"
 #include "interchange/merge.h"
@@ -15,6 +16,7 @@
 #include "platform/core/fwstrings.h"
 #include "platform/core/path.h"
 #include "sync/caldavclient.h"
+#include "sync/contactpass.h"
 #include "sync/secretstore.h"
 #include "sync/serversetting.h"
 #include "sync/statefile.h"
@@ -48,7 +50,8 @@ std::optional<std::string> ReadLine(int fd) {
     return line;
 }
 
-// From a terminal without echo, after the prompt on err; else the first line of fd.
+}  // namespace
+
 std::optional<std::string> AskPassword(int fd, const std::string& prompt, std::ostream& err) {
     termios saved{};
     if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return ReadLine(fd);
@@ -65,6 +68,8 @@ std::optional<std::string> AskPassword(int fd, const std::string& prompt, std::o
 
 std::string PasswordPrompt(const ServerSetting& s) { return "Password for " + s.user + " at " + s.address + ": "; }
 
+namespace {
+
 // "birthdays.evt" -> "yorvel-birthdays-evt": the new calendar's last path part.
 std::string Slug(const std::string& fileName) {
     std::string slug = "yorvel-";
@@ -80,8 +85,8 @@ std::string KeptInStep(const std::string& file, const ServerSetting& s) {
            s.calendarUrl + ".";
 }
 
-// The password for the setting: from the secret store when it holds one, else asked for, with
-// why on err. None when none was given.
+}  // namespace
+
 std::optional<std::string> PasswordFor(const ServerSetting& s, const ServerCommand& command,
                                        const TerminalContext& context, std::ostream& err) {
     if (s.user.empty()) return std::string();
@@ -94,6 +99,8 @@ std::optional<std::string> PasswordFor(const ServerSetting& s, const ServerComma
     err << context.exeName << ": the password is asked for, as " << why << ".\n";
     return AskPassword(command.inFd, PasswordPrompt(s), err);
 }
+
+namespace {
 
 int ShowServer(const std::string& file, const TerminalContext& context, std::ostream& out, std::ostream& err) {
     if (const std::optional<ServerSetting> s = calsync::LoadServerSetting(context.profilePath, file)) {
@@ -152,6 +159,11 @@ int SetServer(const ServerCommand& command, const std::string& file, const Termi
             err << context.exeName << ": the password is not kept, as " << why << "; --sync asks for it each time.\n";
     }
     const std::optional<ServerSetting> before = calsync::LoadServerSetting(context.profilePath, file);
+    // The same account follows the same address books.
+    if (before && before->address == setting.address && before->user == setting.user) {
+        setting.contacts = before->contacts;
+        setting.addressBooks = before->addressBooks;
+    }
     if (!calsync::SaveServerSetting(context.profilePath, file, setting))
         return Fail(context, "The settings file " + context.profilePath + " cannot be written.", err);
     // The state pairs the file with one calendar: another starts afresh, by pairing.
@@ -197,9 +209,9 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
     const calsync::SyncState state = calsync::LoadSyncState(statePath);
     calsync::CalDavClient client(setting->address, setting->user, *password);
     client.UseCalendar(setting->calendarUrl);
-    const calsync::PassResult pass =
-        calsync::RunPass(EventRecordsOf<interchange::EventRecord>(list), state, client, TodayDateCode(),
-                         ICalendarStampNow());
+    const calsync::PassResult pass = calsync::RunPassWithContacts(
+        EventRecordsOf<interchange::EventRecord>(list), state, client, setting->contacts ? &client : nullptr,
+        setting->addressBooks, TodayDateCode(), ICalendarStampNow());
 
     bool fileWritten = false;
     if (pass.fileChanged) {
@@ -226,11 +238,11 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
         }
     }
     if (!pass.ok) {
-        if (fileWritten || pass.counts != calsync::SyncCounts{})
-            out << calsync::ResultLine(pass.counts) << '\n' << std::flush;
+        if (fileWritten || pass.counts != calsync::SyncCounts{} || pass.contacts != calsync::ContactCounts{})
+            out << calsync::ResultLine(pass.counts, pass.contacts) << '\n' << std::flush;
         return Fail(context, client.Error() + (fileWritten ? "" : " The event file is left as it was."), err);
     }
-    out << calsync::ResultLine(pass.counts) << '\n';
+    out << calsync::ResultLine(pass.counts, pass.contacts) << '\n';
     if (!pass.settled) {
         out << std::flush;
         return Fail(context, "The calendar changed again while it was synchronized; run --sync again for the rest.",

@@ -20,11 +20,17 @@ int Run(const SyncRequest& request, std::ostream& out, std::ostream& err) {
     ServerCommand command;
     if (request.action == kSyncSetServer && request.server) command.server = request.server;
     if (request.action == kSyncServerOff) command.server = "off";
+    if ((request.action == kSyncContacts || request.action == kSyncImport) && request.server)
+        command.server = request.server;
     if (request.user) command.user = request.user;
     if (request.file) command.file = request.file;
     command.inFd = request.inFd;
-    return request.action == kSyncPass ? RunSyncCommand(command, context, out, err)
-                                       : RunServerCommand(command, context, out, err);
+    switch (request.action) {
+    case kSyncPass: return RunSyncCommand(command, context, out, err);
+    case kSyncContacts: return RunContactsCommand(command, context, out, err);
+    case kSyncImport: return RunRemoteImport(command, context, out, err);
+    default: return RunServerCommand(command, context, out, err);
+    }
 }
 
 }  // namespace

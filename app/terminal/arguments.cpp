@@ -89,6 +89,13 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
                 (args[i + 1] == "off" || args[i + 1].find("://") != std::string::npos))
                 value = args[++i];
             result.server = value;
+        } else if (arg == "--contacts" || arg.starts_with("--contacts=")) {
+            std::string value = arg == "--contacts" ? "" : arg.substr(11);
+            if (arg == "--contacts" && i + 1 < args.size() && (args[i + 1] == "on" || args[i + 1] == "off"))
+                value = args[++i];
+            if (!value.empty() && value != "on" && value != "off")
+                return UsageError("--contacts takes on or off, not '" + value + "'");
+            result.contacts = value;
         } else if (arg == "--user" || arg.starts_with("--user=")) {
             if (arg == "--user" && i + 1 == args.size()) return UsageError("--user needs a user name");
             result.user = arg == "--user" ? args[++i] : arg.substr(7);
@@ -135,19 +142,22 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         if (list || notify || listOnly || !positional.empty())
             return UsageError("--send takes one command text and nothing else");
         result.action = Action::send;
-    } else if (result.user && (!result.server || result.server->empty() || *result.server == "off")) {
-        return UsageError("--user goes with --server URL");
-    } else if ((result.server || sync) &&
-               (list || notify || listOnly || result.importSource || exportICalendar || (result.server && sync))) {
+    } else if (result.user && (!result.server || result.server->empty() || *result.server == "off") &&
+               !(result.importSource && IsServerAddress(*result.importSource))) {
+        return UsageError("--user goes with --server URL or --import URL");
+    } else if ((result.server || sync || result.contacts) &&
+               (list || notify || listOnly || result.importSource || exportICalendar ||
+                int(result.server.has_value()) + int(sync) + int(result.contacts.has_value()) > 1)) {
         return UsageError(result.server ? "--server takes an address, a user name and an event file, nothing else"
-                                        : "--sync takes an event file and nothing else");
+                          : sync        ? "--sync takes an event file and nothing else"
+                                        : "--contacts takes on or off and an event file, nothing else");
     } else if ((result.importSource || exportICalendar) &&
                (list || notify || listOnly || (result.importSource && exportICalendar))) {
         return UsageError(result.importSource ? "--import takes a source and an event file, nothing else"
                                               : "--export-ics takes an event file and nothing else");
     } else if (list && notify) {
         return UsageError("--list and --notify do not go together");
-    } else if (list || notify || result.importSource || exportICalendar || result.server || sync) {
+    } else if (list || notify || result.importSource || exportICalendar || result.server || sync || result.contacts) {
         for (const Positional& p : positional) {
             if (!p.afterDashes && p.text->size() > 1 && p.text->front() == '-')
                 return UsageError("unknown option '" + *p.text + "'");
@@ -156,7 +166,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         }
         result.action = notify ? Action::notify : list ? Action::list
                       : result.importSource ? Action::importEvents : exportICalendar ? Action::exportICalendar
-                      : result.server ? Action::server : Action::sync;
+                      : result.server ? Action::server : result.contacts ? Action::contacts : Action::sync;
     } else if (listOnly) {
         return UsageError(std::string(listOnly) + " goes with --list");
     } else {
@@ -175,6 +185,10 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
     return result;
 }
 
+bool IsServerAddress(const std::string& source) {
+    return source.starts_with("https://") || source.starts_with("http://");
+}
+
 std::string UsageText(const std::string& exeName) {
     return "Usage: " + exeName + " [FILE]\n"
            "       " + exeName + " --list [FILE] [--days N] [--all] [--tsv]\n"
@@ -182,10 +196,11 @@ std::string UsageText(const std::string& exeName) {
            "       " + exeName + " --send TEXT\n"
            "       " + exeName + " /p FILE\n"
            "       " + exeName + " --at-login [off|notify|window]\n"
-           "       " + exeName + " --import SOURCE [FILE]\n"
+           "       " + exeName + " --import SOURCE [--user NAME] [FILE]\n"
            "       " + exeName + " --export-ics [FILE]\n"
            "       " + exeName + " --server [URL [--user NAME] | off] [FILE]\n"
            "       " + exeName + " --sync [FILE]\n"
+           "       " + exeName + " --contacts [on|off] [FILE]\n"
            "\n"
            "A reminder of birthdays, anniversaries, alarms and annual events. Without\n"
            "--list the window opens and shows FILE, or else the event file used last.\n"
@@ -217,7 +232,9 @@ std::string UsageText(const std::string& exeName) {
            "  --import SOURCE [FILE]\n"
            "                  add the birthdays and anniversaries of an address book\n"
            "                  (vCard) or the events of a calendar (iCalendar) to FILE, or\n"
-           "                  to the event file used last; a missing FILE is made new\n"
+           "                  to the event file used last; a missing FILE is made new;\n"
+           "                  SOURCE may be an address book's or a server's https://\n"
+           "                  address, read once (--user NAME: the password is asked for)\n"
            "  --export-ics [FILE]\n"
            "                  print the events of FILE, or of the event file used last,\n"
            "                  as an iCalendar calendar\n"
@@ -231,6 +248,10 @@ std::string UsageText(const std::string& exeName) {
            "  --server [FILE] print FILE's server\n"
            "  --sync [FILE]   send FILE's changes to its server and take the server's\n"
            "                  into FILE, once\n"
+           "  --contacts [on|off] [FILE]\n"
+           "                  whether each --sync also takes the birthdays and\n"
+           "                  anniversaries of the address books of FILE's server account\n"
+           "                  into FILE; alone, print the choice and the address books\n"
            "  -h, --help      show this help\n"
            "  -V, --version   show the version\n"
            "  --              end of the options: every argument after it is a file name\n"
@@ -290,11 +311,14 @@ std::optional<int> RunTerminalCommand(const std::vector<std::string>& args,
     case Action::atLogin:
         return RunAtLoginCommand(*parsed.atLogin, context, out, err);
     case Action::importEvents:
+        if (IsServerAddress(parsed.importSource.value_or(""))) return RunSyncModule(parsed, context, out, err);
+        [[fallthrough]];
     case Action::exportICalendar:
         return context.runInterchange ? context.runInterchange(parsed, context, out, err)
                                       : RunInterchangeModule(parsed, context, out, err);
     case Action::server:
     case Action::sync:
+    case Action::contacts:
         return RunSyncModule(parsed, context, out, err);
     case Action::window:
         break;

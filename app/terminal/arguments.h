@@ -7,7 +7,7 @@
 
 // The program's command line: its own options, which may stand anywhere ("--" ends them), and
 // the terminal commands they choose (--list, --notify [--daily], --send, --at-login, --import,
-// --export-ics, --server, --sync, --help, --version);
+// --export-ics, --server, --sync, --contacts, --help, --version);
 // the rest goes to the window.
 
 inline constexpr int kExitOk = 0;
@@ -31,7 +31,7 @@ struct TerminalContext {
 // What the command line asks for once the program's own options are taken out.
 struct ProgramArguments {
     enum class Action { window, list, notify, send, help, version, atLogin, usageError,
-                        importEvents, exportICalendar, server, sync };
+                        importEvents, exportICalendar, server, sync, contacts };
     Action action = Action::window;
     std::optional<std::string> file;       // --list, --import, --export-ics: the event file
     std::optional<int> days;               // --days N
@@ -42,12 +42,16 @@ struct ProgramArguments {
     std::optional<std::string> atLogin;    // --at-login [off|notify|window]; empty: print it
     std::optional<std::string> importSource;  // --import SOURCE
     std::optional<std::string> server;     // --server [URL|off]; empty: print the setting
-    std::optional<std::string> user;       // --user NAME, with --server URL
+    std::optional<std::string> user;       // --user NAME, with --server URL or --import URL
+    std::optional<std::string> contacts;   // --contacts [on|off]; empty: print the choice
     std::vector<std::string> windowArgs;   // everything else, in order, for the window
     std::string usageError;                // usageError: the one line to show
 };
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
+
+// Whether --import's source is an address book on a server rather than a file.
+bool IsServerAddress(const std::string& source);
 
 // args are the arguments after the program's name. Returns the exit status when they ask for
 // a terminal command, nullopt when they are for the window program; windowArgs (when given)

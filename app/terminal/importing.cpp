@@ -53,24 +53,29 @@ int RunImport(const std::string& source, const std::optional<std::string>& file,
     if (!target) return kExitFileError;
     if (!AfxReadRegularFile(source, bytes, kMaxImportBytes, readError))
         return Fail(context, readError.GetErrorMessage(), err);
+    return ImportInto(*target, bytes, AfxFullPath(source), context, out, err);
+}
+
+int ImportInto(const std::string& target, std::string_view bytes, const std::string& sourceName,
+               const TerminalContext& context, std::ostream& out, std::ostream& err) {
     const DateCode today = TodayDateCode();
     const interchange::ImportResult read = interchange::ReadContactsOrCalendar(bytes, today);
     if (read.kind == interchange::ImportResult::Kind::unknown)
-        return Fail(context, AfxFullPath(source) + ": " + kNotContactsOrCalendar, err);
+        return Fail(context, sourceName + ": " + kNotContactsOrCalendar, err);
 
     CEventList list;
     CFileStatus status;
-    const bool isNew = !CFile::GetStatus(*target, status);
+    const bool isNew = !CFile::GetStatus(target, status);
     if (!isNew) {
-        if (auto message = LoadEvents(*target, list)) return Fail(context, *message, err);
+        if (auto message = LoadEvents(target, list)) return Fail(context, *message, err);
     }
     const MergeResult merged = AddNewEvents(list, read.events, today);
     // A rewrite that adds nothing gains nothing, and an empty new file would only be clutter.
     if (merged.added != 0) {
-        if (auto message = SaveEventList(*target, list)) return Fail(context, *message, err);
+        if (auto message = SaveEventList(target, list)) return Fail(context, *message, err);
     }
     out << Printable(ImportSummary(read, merged));  // names from the source reach a terminal
-    if (isNew && merged.added == 0) out << ' ' << AfxFullPath(*target) << " was not made.";
+    if (isNew && merged.added == 0) out << ' ' << AfxFullPath(target) << " was not made.";
     out << '\n';
     return FinishOutput(out, err, context);
 }

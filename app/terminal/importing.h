@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/terminal/listing.h"
 
@@ -26,6 +27,11 @@ std::optional<std::string> SaveEventList(const std::string& path, CEventList& li
 
 int RunImport(const std::string& source, const std::optional<std::string>& file,
               const TerminalContext& context, std::ostream& out, std::ostream& err);
+
+// The events of an address book or a calendar read already (sourceName names it in a message)
+// added to the event file target, as RunImport adds a file's.
+int ImportInto(const std::string& target, std::string_view bytes, const std::string& sourceName,
+               const TerminalContext& context, std::ostream& out, std::ostream& err);
 
 int RunExportICalendar(const std::optional<std::string>& file, const TerminalContext& context,
                        std::ostream& out, std::ostream& err);

@@ -17,13 +17,18 @@ int RunSyncModule(const ProgramArguments& options, const TerminalContext& contex
         return kExitFileError;
     }
     using Action = ProgramArguments::Action;
-    const std::string& server = options.server.value_or("");
-    const int action = options.action == Action::sync ? kSyncPass
-                       : server.empty()               ? kSyncShowServer
-                       : server == "off"              ? kSyncServerOff
-                                                      : kSyncSetServer;
+    const std::string& server = options.action == Action::importEvents ? options.importSource.value_or("")
+                                : options.action == Action::contacts   ? options.contacts.value_or("")
+                                                                       : options.server.value_or("");
+    const int action = options.action == Action::sync           ? kSyncPass
+                       : options.action == Action::contacts     ? kSyncContacts
+                       : options.action == Action::importEvents ? kSyncImport
+                       : server.empty()                         ? kSyncShowServer
+                       : server == "off"                        ? kSyncServerOff
+                                                                : kSyncSetServer;
+    const bool withServer = action == kSyncSetServer || action == kSyncImport || (action == kSyncContacts && !server.empty());
     const SyncRequest request{action,
-                              action == kSyncSetServer ? server.c_str() : nullptr,
+                              withServer ? server.c_str() : nullptr,
                               options.user ? options.user->c_str() : nullptr,
                               options.file ? options.file->c_str() : nullptr,
                               context.exeName.c_str(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// --server and --sync speak to a calendar server over Qt Network and keep the password in the
+// --server, --sync, --contacts and --import from a server speak to a calendar server over Qt Network and keep the password in the
 // desktop's secret store: a module of their own, loaded only by them, so that no other command
 // pays for Qt Network or TLS:
 //
@@ -16,12 +16,14 @@ enum SyncAction : int {
     kSyncSetServer = 1,   // --server URL [--user NAME] [FILE]
     kSyncServerOff = 2,   // --server off [FILE]
     kSyncPass = 3,        // --sync [FILE]
+    kSyncContacts = 4,    // --contacts [on|off] [FILE]: server is "on", "off", or null to print
+    kSyncImport = 5,      // --import URL [--user NAME] [FILE]: server is the URL
 };
 
 struct SyncRequest {
     int action;               // a SyncAction
-    const char* server;       // kSyncSetServer: the address; else null
-    const char* user;         // kSyncSetServer: --user, or null for none
+    const char* server;       // kSyncSetServer, kSyncImport: the address; kSyncContacts: on, off
+    const char* user;         // kSyncSetServer, kSyncImport: --user, or null for none
     const char* file;         // the event file; null for the one used last
     const char* exeName;      // for messages: "yorvel32"
     const char* profilePath;  // the settings file

@@ -56,13 +56,48 @@ TEST(DavListing, BodiesOfAMultiget) {
     EXPECT_TRUE(bodies.at("/alice/birthdays/ann%20one.ics").starts_with("BEGIN:VCALENDAR\n"));
 
     calsync::MultistatusLimits limits;
-    limits.maxCalendarDataBytes = 10;
+    limits.maxObjectDataBytes = 10;
     const std::map<std::string, std::string> cut = calsync::BodiesOf(
         calsync::ReadMultistatus(ReadFileText(YORVEL_SYNC_DATA "/dav/baikal-multiget.xml"),
                                  "https://dav.example.net/dav.php/calendars/alice/default/", nullptr, limits)
             .value());
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut.begin()->second, "");
+}
+
+TEST(DavListing, TruncatedSyncAnswers) {
+    const std::string book = "/alice/contacts/";
+    const auto answer = [](const std::string& responses) {
+        return calsync::ReadMultistatus("<d:multistatus xmlns:d=\"DAV:\">" + responses +
+                                            "<d:sync-token>t2</d:sync-token></d:multistatus>",
+                                        "http://127.0.0.1:5232/alice/contacts/")
+            .value();
+    };
+    const std::string card = "<d:response><d:href>/alice/contacts/a.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\""
+                             "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    const auto status = [](const std::string& href, int code) {
+        return "<d:response><d:href>" + href + "</d:href><d:status>HTTP/1.1 " + std::to_string(code) +
+               " X</d:status></d:response>";
+    };
+    struct Case {
+        const char* name;
+        std::string responses;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"whole", card, false},
+        {"507 for the collection", card + status("/alice/contacts/", 507), true},
+        {"507 for the collection without its slash", status("/alice/contacts", 507) + card, true},
+        {"507 for a member is no truncation", card + status("/alice/contacts/b.vcf", 507), false},
+        {"another status for the collection", card + status("/alice/contacts/", 404), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const calsync::Multistatus m = answer(c.responses);
+        EXPECT_EQ(calsync::Truncated(m, book), c.truncated);
+        // What was given is taken either way; the collection itself is no member.
+        EXPECT_EQ(calsync::MembersOf(m, book).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,23 @@ TEST(Multistatus, Discovery) {
               std::vector<std::string>{"/dav.php/calendars/alice/"});
 }
 
+TEST(Multistatus, AddressBooks) {
+    const Multistatus home = Read("radicale-addressbook-home.xml", "http://127.0.0.1:5232/alice/");
+    EXPECT_EQ(home.responses.at(0).addressBookHomeSet, std::vector<std::string>{"/alice/"});
+    const Multistatus books = Read("radicale-addressbooks.xml", "http://127.0.0.1:5232/alice/");
+    EXPECT_FALSE(Find(books, "/alice/")->isAddressBook);
+    const DavResponse* book = Find(books, "/alice/contacts/");
+    EXPECT_TRUE(book->isAddressBook);
+    EXPECT_FALSE(book->isCalendar);
+    EXPECT_EQ(book->displayName, "Contacts");
+    EXPECT_TRUE(book->offersSyncCollection);
+    const Multistatus cards = Read("radicale-addressbook-multiget.xml", "http://127.0.0.1:5232/alice/contacts/");
+    const DavResponse* ann = Find(cards, "/alice/contacts/ann.vcf");
+    ASSERT_TRUE(ann->objectData);
+    EXPECT_NE(ann->objectData->find("\nUID:ann-1\nBDAY:1980-03-15\n"), std::string::npos);
+    EXPECT_EQ(Find(cards, "/alice/contacts/gone.vcf")->status, 404);
+}
+
 TEST(Multistatus, CalendarsOfAHome) {
     {
         SCOPED_TRACE("Radicale");
@@ -105,25 +122,25 @@ TEST(Multistatus, CalendarDataReadsAsEvents) {
     const Multistatus radicale = Read("radicale-multiget.xml", "http://127.0.0.1:5232/alice/birthdays/");
     EXPECT_EQ(Find(radicale, "/alice/birthdays/missing.ics")->status, 404);
     const DavResponse* ann = Find(radicale, "/alice/birthdays/ann%20one.ics");
-    ASSERT_TRUE(ann->calendarData);
-    const std::optional<calsync::ServerEvent> annEvent = calsync::ReadServerObject(*ann->calendarData, kToday);
+    ASSERT_TRUE(ann->objectData);
+    const std::optional<calsync::ServerEvent> annEvent = calsync::ReadServerObject(*ann->objectData, kToday);
     ASSERT_TRUE(annEvent);
     EXPECT_EQ(annEvent->event.message, "Ann & <Bob>");
     EXPECT_EQ(annEvent->uid, "ann-0@yorvel");
 
     const Multistatus baikal = Read("baikal-multiget.xml", "https://dav.example.net/dav.php/calendars/alice/default/");
     const DavResponse* ours = Find(baikal, "/dav.php/calendars/alice/default/be811720529d751c-0.ics");
-    ASSERT_TRUE(ours->calendarData);
-    EXPECT_NE(ours->calendarData->find("BEGIN:VEVENT\r\n"), std::string::npos);
-    const std::optional<calsync::ServerEvent> oursEvent = calsync::ReadServerObject(*ours->calendarData, kToday);
+    ASSERT_TRUE(ours->objectData);
+    EXPECT_NE(ours->objectData->find("BEGIN:VEVENT\r\n"), std::string::npos);
+    const std::optional<calsync::ServerEvent> oursEvent = calsync::ReadServerObject(*ours->objectData, kToday);
     ASSERT_TRUE(oursEvent);
     EXPECT_TRUE(calsync::SameEvent(oursEvent->event, {0, 19800101, "Ann"}));
 
     // Absolute hrefs on the request's host, and the data in a CDATA section.
     const Multistatus rfc = Read("rfc4791-multiget.xml", "http://cal.example.com/bernard/work/");
     const DavResponse* one = Find(rfc, "/bernard/work/abcd1.ics");
-    ASSERT_TRUE(one->calendarData);
-    EXPECT_NE(one->calendarData->find("SUMMARY:Event #1 & <more>"), std::string::npos);
+    ASSERT_TRUE(one->objectData);
+    EXPECT_NE(one->objectData->find("SUMMARY:Event #1 & <more>"), std::string::npos);
     EXPECT_EQ(Find(rfc, "/bernard/work/mtg1.ics")->status, 404);
 }
 
@@ -231,7 +248,7 @@ TEST(Multistatus, HostileBodiesAreRefused) {
 
 TEST(Multistatus, CalendarDataPastTheBoundIsNotKept) {
     calsync::MultistatusLimits limits;
-    limits.maxCalendarDataBytes = 100;
+    limits.maxObjectDataBytes = 100;
     const std::string body = "<multistatus xmlns='DAV:' xmlns:C='urn:ietf:params:xml:ns:caldav'><response><href>/c/x</href>"
                              "<propstat><prop><getetag>\"1\"</getetag><C:calendar-data>" +
                              std::string(101, 'x') +
@@ -239,8 +256,8 @@ TEST(Multistatus, CalendarDataPastTheBoundIsNotKept) {
     const std::optional<Multistatus> m = ReadMultistatus(body, "http://h.example/c/", nullptr, limits);
     ASSERT_TRUE(m);
     ASSERT_EQ(m->responses.size(), 1u);
-    EXPECT_FALSE(m->responses[0].calendarData);
-    EXPECT_TRUE(m->responses[0].calendarDataTooLarge);
+    EXPECT_FALSE(m->responses[0].objectData);
+    EXPECT_TRUE(m->responses[0].objectDataTooLarge);
     EXPECT_EQ(m->responses[0].etag, "\"1\"");
 }
 

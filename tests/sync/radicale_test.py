@@ -485,6 +485,58 @@ class RadicaleSync(unittest.TestCase):
         self.assertIn('the calendar "Fake" at ' + url, r.stdout.decode())
         self.assertEqual(len(server.RequestHandlerClass.connections), 1, "one connection kept alive")
 
+    def test_3_a_sync_listing_cut_short_is_asked_on(self):
+        """RFC 6578: a 507 for the collection itself means more changes wait behind the token given."""
+        objects = {"/cal/a.ics": vevent("a@phone", "Ann", ";VALUE=DATE:19990505"),
+                   "/cal/b.ics": vevent("b@phone", "Bo", ";VALUE=DATE:19990606")}
+
+        def member(href):
+            return (f"<d:response><d:href>{href}</d:href><d:propstat><d:prop><d:getetag>\"{href[-5]}\"</d:getetag>"
+                    "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+        cut = "<d:response><d:href>/cal/</d:href><d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>"
+        parts = {"<d:sync-token></d:sync-token>": member("/cal/a.ics") + cut + "<d:sync-token>t1</d:sync-token>",
+                 "<d:sync-token>t1</d:sync-token>": member("/cal/b.ics") + "<d:sync-token>t2</d:sync-token>",
+                 "<d:sync-token>t2</d:sync-token>": "<d:sync-token>t2</d:sync-token>"}
+
+        class Truncating(Scripted):
+            def answer(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode()
+                if self.command == "PROPFIND":
+                    status, reply = CALENDAR_ANSWER
+                elif self.command == "REPORT" and "sync-collection" in body:
+                    status, reply = 207, ('<d:multistatus xmlns:d="DAV:">' + next(v for k, v in parts.items() if k in body)
+                                          + "</d:multistatus>").encode()
+                elif self.command == "REPORT":
+                    status, reply = 207, ('<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">' + "".join(
+                        f"<d:response><d:href>{h}</d:href><d:propstat><d:prop><d:getetag>\"{h[-5]}\"</d:getetag>"
+                        f"<c:calendar-data>{objects[h]}</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                        "</d:propstat></d:response>" for h in objects if h in body) + "</d:multistatus>").encode()
+                else:
+                    status, reply = {"PUT": 201, "DELETE": 204}.get(self.command, 404), b""
+                self.send_response(status)
+                self.send_header("Content-Type", "application/xml")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("T", (Truncating,), {"connections": []}))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        g = self.home / "cut.evt"
+        write_events(g, [])
+        try:
+            url = f"http://127.0.0.1:{server.server_address[1]}/cal/"
+            r = self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            r = self.run_yorvel("--sync", str(g), password=PASSWORD)
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.assertEqual(r.stdout.decode(), "Sent 0, received 2, removed 0 here and 0 there, 0 left alone.\n", r.stderr)
+        self.assertEqual(messages(g), ["Ann", "Bo"])
+
     def test_4_https_with_the_authority_of_SSL_CERT_FILE(self):
         if not shutil.which("openssl"):
             self.skipTest("no openssl to make a test authority")
@@ -527,6 +579,102 @@ class RadicaleSync(unittest.TestCase):
         finally:
             tls.terminate()
             tls.wait(10)
+
+    def test_4_contacts_follow_the_address_book(self):
+        import requests
+        auth = (USER, PASSWORD)
+        book = f"{self.base}/{USER}/phone-contacts/"
+        made = requests.request(
+            "MKCOL", book, auth=auth, headers={"Content-Type": "application/xml"},
+            data='<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><set><prop>'
+                 '<resourcetype><collection/><CR:addressbook/></resourcetype><displayname>Phone</displayname>'
+                 '</prop></set></mkcol>')
+        self.assertEqual(made.status_code, 201, made.text)
+
+        def card(name, uid, fn, extra):
+            def put():
+                r = requests.put(book + name, auth=auth, headers={"Content-Type": "text/vcard"},
+                                 data=f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nFN:{fn}\r\n{extra}END:VCARD\r\n")
+                self.assertIn(r.status_code, (201, 204), r.text)
+            return put
+
+        def remove(name):
+            return lambda: self.assertEqual(requests.delete(book + name, auth=auth).status_code, 200)
+
+        f = self.home / "contacts.evt"
+        write_events(f, [(BIRTHDAY, 19700101, "Typed")])
+        r = self.run_yorvel("--server", self.base + "/", "--user", USER, str(f), password=PASSWORD)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        calendar = self.calendar(r.stdout.decode().split(" at ")[-1].rstrip(".\n"))
+        self.assertEqual(self.run_yorvel("--contacts", str(f)).stdout.decode(),
+                         f"Birthdays and anniversaries of {f} follow no address book.\n")
+        r = self.run_yorvel("--contacts", "on", str(f))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(f"follow the address books:\n  {book}\n", r.stdout.decode())
+        self.assertIn(book, self.run_yorvel("--contacts", str(f)).stdout.decode())
+        r = self.run_yorvel("--sync", str(f))
+        self.assertEqual(r.stdout.decode(), "Sent 1, received 0, removed 0 here and 0 there, 0 left alone.\n", r.stderr)
+
+        quiet = "Sent 0, received 0, removed 0 here and 0 there, 0 left alone; contacts: "
+
+        def delete_in_file(message):
+            return lambda: write_events(f, [e for e in read_events(f) if e[2] != message])
+
+        cases = [
+            # (what, change, the line, the file's messages, the calendar's)
+            ("a card added", card("ann.vcf", "ann-1", "Ann Lee", "BDAY:1980-03-15\r\n"),
+             quiet + "1 added, 0 changed, 0 removed.", ["Ann Lee", "Typed"], ["Typed"]),
+            ("a birthday changed", card("ann.vcf", "ann-1", "Ann Lee", "BDAY:1980-03-16\r\n"),
+             quiet + "0 added, 1 changed, 0 removed.", ["Ann Lee", "Typed"], ["Typed"]),
+            ("a name changed", card("ann.vcf", "ann-1", "Ann Lee-Smith", "BDAY:1980-03-16\r\n"),
+             quiet + "0 added, 1 changed, 0 removed.", ["Ann Lee-Smith", "Typed"], ["Typed"]),
+            ("a card without a birthday", card("cy.vcf", "cy-1", "Cy", "TEL:12345\r\n"), "Nothing to do.",
+             ["Ann Lee-Smith", "Typed"], ["Typed"]),
+            ("a hostile card: skipped and counted", card("bad.vcf", "bad-1", "Bad\x01Card", "BDAY:1990-01-01\r\n"),
+             quiet + "0 added, 0 changed, 0 removed, 1 card skipped.", ["Ann Lee-Smith", "Typed"], ["Typed"]),
+            ("a twin typed by hand: paired with the card, and no longer on the calendar",
+             card("typed.vcf", "typed-1", "Typed", "BDAY:19700101\r\n"),
+             "Sent 0, received 0, removed 0 here and 1 there, 0 left alone.", ["Ann Lee-Smith", "Typed"], []),
+            ("a card's event deleted in the file stays deleted", delete_in_file("Ann Lee-Smith"), "Nothing to do.",
+             ["Typed"], []),
+            ("a card removed", remove("typed.vcf"), quiet + "0 added, 0 changed, 1 removed.", [], []),
+        ]
+        for what, change, line, here, there in cases:
+            with self.subTest(what):
+                change()
+                synced = self.run_yorvel("--sync", str(f))
+                self.assertEqual(synced.returncode, 0, synced.stderr)
+                self.assertEqual(synced.stdout.decode(), line + "\n", what)
+                self.assertEqual(messages(f), here, what)
+                self.assertEqual(self.server_summaries(calendar), there, "no contact event reaches the calendar")
+                before = self.requests_logged()
+                again = self.run_yorvel("--sync", str(f))
+                self.assertEqual(again.stdout.decode(), "Nothing to do.\n", again.stderr)
+                self.assertLessEqual(self.requests_logged() - before, 2, "one listing each, calendar and book")
+
+        with self.subTest("--import of the address book: once, with the line of a file import"):
+            vcf = self.home / "phone.vcf"
+            vcf.write_bytes(b"".join(requests.get(book + n, auth=auth).content for n in ("ann.vcf", "bad.vcf", "cy.vcf")))
+            from_file = self.run_yorvel("--import", str(vcf), str(self.home / "from-file.evt"))
+            from_server = self.run_yorvel("--import", book, "--user", USER, str(self.home / "from-server.evt"),
+                                          password=PASSWORD)
+            self.assertEqual(from_server.returncode, 0, from_server.stderr)
+            self.assertEqual(from_server.stdout, from_file.stdout)
+            self.assertEqual(read_events(self.home / "from-server.evt"), read_events(self.home / "from-file.evt"))
+            self.assertIn(b"Skipped:", from_server.stdout)
+            from_account = self.run_yorvel("--import", self.base + "/", "--user", USER,
+                                           str(self.home / "from-account.evt"), password=PASSWORD)
+            self.assertEqual(from_account.stdout, from_file.stdout, from_account.stderr)
+
+        with self.subTest("off: the cards' events stay, still kept from the calendar"):
+            card("di.vcf", "di-1", "Di", "BDAY:19910202\r\n")()
+            self.assertEqual(self.run_yorvel("--sync", str(f)).stdout.decode(), quiet + "1 added, 0 changed, 0 removed.\n")
+            r = self.run_yorvel("--contacts", "off", str(f))
+            self.assertEqual(r.stdout.decode(), f"Birthdays and anniversaries of {f} follow no address book.\n")
+            remove("di.vcf")()
+            self.assertEqual(self.run_yorvel("--sync", str(f)).stdout.decode(), "Nothing to do.\n")
+            self.assertEqual(messages(f), ["Di"])
+            self.assertEqual(self.server_summaries(calendar), [])
 
     def test_5_a_stopped_server_leaves_the_file_as_it_was(self):
         f = self.home / "family.evt"

@@ -21,6 +21,22 @@ TEST(ResultLine, TellsEveryCountOrThatNothingWasToDo) {
     for (const auto& c : kCases) EXPECT_EQ(calsync::ResultLine(c.counts), c.line);
 }
 
+// The contacts' events apart, after the calendar's, and only when there were any.
+TEST(ResultLine, TellsTheContactsApart) {
+    const struct {
+        calsync::SyncCounts counts;
+        calsync::ContactCounts contacts;
+        const char* line;
+    } kCases[] = {
+        {{}, {}, "Nothing to do."},
+        {{1, 0, 0, 0, 0}, {}, "Sent 1, received 0, removed 0 here and 0 there, 0 left alone."},
+        {{}, {3, 1, 0, 0}, "Sent 0, received 0, removed 0 here and 0 there, 0 left alone; contacts: 3 added, 1 changed, 0 removed."},
+        {{}, {0, 0, 0, 1}, "Sent 0, received 0, removed 0 here and 0 there, 0 left alone; contacts: 0 added, 0 changed, 0 removed, 1 card skipped."},
+        {{0, 2, 0, 0, 0}, {0, 0, 4, 2}, "Sent 0, received 2, removed 0 here and 0 there, 0 left alone; contacts: 0 added, 0 changed, 4 removed, 2 cards skipped."},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(calsync::ResultLine(c.counts, c.contacts), c.line);
+}
+
 // Only what was done counts; bookkeeping is no news, and an object left alone is told once,
 // when it is new or changed.
 TEST(ResultLine, CountsWhatWasDone) {

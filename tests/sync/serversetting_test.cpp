@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sync/serversetting.h"
+#include "sync/statefile.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -9,7 +10,7 @@ using calsync::ServerSetting;
 
 bool operator==(const ServerSetting& a, const ServerSetting& b) {
     return a.address == b.address && a.user == b.user && a.calendarUrl == b.calendarUrl &&
-           a.calendarName == b.calendarName;
+           a.calendarName == b.calendarName && a.contacts == b.contacts && a.addressBooks == b.addressBooks;
 }
 
 // One section per event file, told apart by the file's own path, letter case and "]" included.
@@ -20,7 +21,8 @@ TEST(ServerSetting, OnePerEventFile) {
     const ServerSetting settings[] = {
         {"https://dav.example/", "ann", "https://dav.example/ann/yorvel-birthdays-evt/", "Yorvel: birthdays.evt"},
         {"http://127.0.0.1:5232/", "", "http://127.0.0.1:5232/bob/phone/", "Phone"},
-        {"https://x.example/dav/", "cy", "https://x.example/dav/cy/c/", "C"},
+        {"https://x.example/dav/", "cy", "https://x.example/dav/cy/c/", "C", true,
+         {"https://x.example/dav/cy/contacts/", "https://x.example/dav/cy/work%20mates/"}},
     };
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(calsync::SaveServerSetting(profile, files[i], settings[i]));
     for (int i = 0; i < 3; ++i) {
@@ -31,6 +33,17 @@ TEST(ServerSetting, OnePerEventFile) {
     }
     EXPECT_EQ(ReadFileText(profile).find("secret"), std::string::npos);
     EXPECT_FALSE(calsync::LoadServerSetting(profile, dir.file("other.evt")));
+    EXPECT_EQ(ReadFileText(profile).find("Contacts=0"), std::string::npos) << "no choice made, none written";
+
+    // A section written before address books were followed reads as not following them.
+    const std::string older = dir.file("older.INI");
+    WriteFileText(older, "[Calendar Server " + calsync::PathHash(files[0]) + "]\nFile=" + files[0] +
+                             "\nAddress=https://dav.example/\nUser=ann\nCalendar=https://dav.example/ann/c/\n"
+                             "CalendarName=C\n");
+    const std::optional<ServerSetting> old = calsync::LoadServerSetting(older, files[0]);
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->contacts);
+    EXPECT_TRUE(old->addressBooks.empty());
 
     // The password is kept once for an account, so it goes only with the account's last file.
     const auto usedElsewhere = [&](int i) {

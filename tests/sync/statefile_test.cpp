@@ -17,6 +17,18 @@ const SyncState kState{
     "http://sabre.io/ns/sync/12345"};
 
 const std::string kHead = "YORVEL-SYNC-STATE 1\nT 0:\n";
+const std::string kHead2 = "YORVEL-SYNC-STATE 2\nT 0:\n";
+
+// The same with address books: the cards' events, one deleted in the file.
+SyncState WithBooks() {
+    SyncState state = kState;
+    state.books = {{"http://127.0.0.1:5232/ann/contacts/", "http://radicale.org/ns/sync/7",
+                    {{"/ann/contacts/a.vcf", "\"9\"", "ann-1",
+                      {{{0, 19800315, "Ann Lee"}, true}, {{3, 20000704, "Ann Lee (anniversary)"}, false}}},
+                     {"/ann/contacts/no date.vcf", "\"10\"", "", {}}}},
+                   {"http://127.0.0.1:5232/ann/work/", "", {}}};
+    return state;
+}
 
 TEST(StateFile, RoundTrips) {
     const std::string text = calsync::FormatSyncState(kState);
@@ -26,6 +38,15 @@ TEST(StateFile, RoundTrips) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, kState);
     EXPECT_EQ(calsync::ParseSyncState(calsync::FormatSyncState({})), SyncState{});
+
+    // Address books make a version 2 file; without them it stays version 1, as written before.
+    const std::string books = calsync::FormatSyncState(WithBooks());
+    EXPECT_TRUE(books.starts_with("YORVEL-SYNC-STATE 2\n"));
+    EXPECT_NE(books.find("C 19:/ann/contacts/a.vcf 3:\"9\" 5:ann-1\nE 0 19800315 7:Ann Lee 1\n"
+                         "E 3 20000704 21:Ann Lee (anniversary) 0\n"),
+              std::string::npos);
+    EXPECT_TRUE(books.ends_with("END 3 1 2 2\n"));
+    EXPECT_EQ(calsync::ParseSyncState(books), WithBooks());
 
     // Whatever the file and the server gave, however long, reads back: a state that did not
     // would be lost at every pass, and each pass would be a first one.
@@ -39,7 +60,7 @@ TEST(StateFile, RoundTrips) {
 
 // The fuzzer's seeds are whole states, so that it starts from records that parse.
 TEST(StateFile, SeedsAreWhole) {
-    for (const char* name : {"empty.sync", "items.sync"}) {
+    for (const char* name : {"empty.sync", "items.sync", "books.sync"}) {
         SCOPED_TRACE(name);
         const std::optional<SyncState> state = calsync::ParseSyncState(ReadFileText(YORVEL_SYNC_DATA "/state/" + std::string(name)));
         ASSERT_TRUE(state);
@@ -54,7 +75,16 @@ TEST(StateFile, AnythingNotWholeIsNoState) {
         std::string text;
     } kCases[] = {
         {"empty", ""},
-        {"another version", "YORVEL-SYNC-STATE 2\nT 0:\nEND 0 0\n"},
+        {"another version", "YORVEL-SYNC-STATE 3\nT 0:\nEND 0 0\n"},
+        {"version 2 without books", kHead2 + "END 0 0 0 0\n"},
+        {"version 2 ended as version 1", kHead2 + "B 2:/b 0:\nEND 0 0\n"},
+        {"books in version 1", kHead + "B 2:/b 0:\nEND 0 0 1 0\n"},
+        {"a card count that does not match", kHead2 + "B 2:/b 0:\nC 2:/c 0: 0:\nEND 0 0 1 2\n"},
+        {"a card before its book", kHead2 + "C 2:/c 0: 0:\nB 2:/b 0:\nEND 0 0 1 1\n"},
+        {"an event before its card", kHead2 + "B 2:/b 0:\nE 0 1 1:x 1\nEND 0 0 1 0\n"},
+        {"a card twice in a book", kHead2 + "B 2:/b 0:\nC 2:/c 0: 0:\nC 2:/c 0: 0:\nEND 0 0 1 2\n"},
+        {"a book twice", kHead2 + "B 2:/b 0:\nB 2:/b 0:\nEND 0 0 2 0\n"},
+        {"an event neither in the file nor out", kHead2 + "B 2:/b 0:\nC 2:/c 0: 0:\nE 0 1 1:x 2\nEND 0 0 1 1\n"},
         {"no token", "YORVEL-SYNC-STATE 1\nEND 0 0\n"},
         {"cut before the end line", good.substr(0, good.rfind("END"))},
         {"cut inside a text", good.substr(0, 60)},
