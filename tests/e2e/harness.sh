@@ -9,7 +9,10 @@
 #   e2e_keys WIN KEYS...   focuses the window, presses the keys (xdotool names: alt+f, Return)
 #   e2e_type WIN TEXT      focuses the window, types the text
 #   e2e_wait_exit          waits for the program to end; its exit status
+#   e2e_expect_exit0 [WHY] waits for the program to end; fails unless its status is 0
 #   e2e_expect_file PATH EXPECTED_PATH    byte for byte, with a hex dump of both on a difference
+#   e2e_birthday_file PATH DATECODE MESSAGE   writes an event file of that one birthday
+#   e2e_expect_recent FIRST SECOND        the settings' recent files begin with these two
 # Under Wayland, once a private home is made (e2e_init or e2e_xvfb):
 #   e2e_weston BACKEND     a Weston compositor (skips the test when weston or Qt's Wayland
 #                          plugin is missing): "headless", which has no input devices at all, or
@@ -170,6 +173,32 @@ e2e_wait_exit() {
     wait "$E2E_PID" || status=$?
     E2E_PID=
     return "$status"
+}
+
+e2e_expect_exit0() {
+    local status=0
+    e2e_wait_exit || status=$?
+    [ "$status" -eq 0 ] || e2e_fail "exit status $status${1:+ $1}"
+}
+
+e2e_le32() {
+    printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
+}
+
+# An ASCII message shorter than 128 characters: its length takes one byte.
+e2e_birthday_file() {
+    {
+        printf '\x15Yorvel for Win95 v2.0\x1a'
+        e2e_le32 1               # one record
+        e2e_le32 0               # Birthday
+        e2e_le32 $((10#$2))      # the date code
+        printf "\\x$(printf %02x ${#3})%s" "$3"
+    } >"$1"
+}
+
+e2e_expect_recent() {
+    grep -qx "File1=$1" "$E2E_SETTINGS" || e2e_fail "$1 is not the file shown last: $(cat "$E2E_SETTINGS")"
+    grep -qx "File2=$2" "$E2E_SETTINGS" || e2e_fail "$2 is not second: $(cat "$E2E_SETTINGS")"
 }
 
 e2e_expect_file() {

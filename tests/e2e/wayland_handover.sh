@@ -39,9 +39,6 @@ e2e_weston_shot "$E2E_DIR/shot.png"
 [ "$(head -c 8 "$E2E_DIR/shot.png" | od -A n -t x1 | tr -d ' ')" = 89504e470d0a1a0a ] || e2e_fail "the screenshot is no PNG"
 
 kill -TERM "$E2E_PID"
-status=0
-e2e_wait_exit || status=$?
-[ "$status" -eq 0 ] || e2e_fail "exit status $status after SIGTERM"
-grep -qx "File1=$E2E_DIR/b.evt" "$E2E_SETTINGS" || e2e_fail "B is not the file shown last: $(cat "$E2E_SETTINGS")"
-grep -qx "File2=$E2E_DIR/a.evt" "$E2E_SETTINGS" || e2e_fail "A is not second: $(cat "$E2E_SETTINGS")"
+e2e_expect_exit0 "after SIGTERM"
+e2e_expect_recent "$E2E_DIR/b.evt" "$E2E_DIR/a.evt"
 echo "PASS"

@@ -55,18 +55,9 @@ done
 e2e_wait_keyboard "$main" "$mark"
 
 e2e_wkeys alt+f x
-status=0
-e2e_wait_exit || status=$?
-[ "$status" -eq 0 ] || e2e_fail "exit status $status"
+e2e_expect_exit0
 grep -q 'xcb' <(grep -av '^\[ *[0-9.]*\] ' "$E2E_DIR/stderr") && e2e_fail "the program spoke of X11"
 
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
-{
-    printf '\x15Yorvel for Win95 v2.0\x1a'
-    le32 1                  # one record
-    le32 0                  # Birthday
-    le32 $((10#$today))     # today's date code
-    printf '\x0fDinner with Ada'
-} >"$E2E_DIR/expected.evt"
+e2e_birthday_file "$E2E_DIR/expected.evt" "$today" "Dinner with Ada"
 e2e_expect_file "$E2E_DIR/ada.evt" "$E2E_DIR/expected.evt"
 echo "PASS"
