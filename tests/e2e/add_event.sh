@@ -22,11 +22,7 @@ saveAs=$(e2e_wait_window "Save As")
 e2e_keys "$saveAs" ctrl+a
 e2e_type "$saveAs" "$E2E_DIR/ada.evt"
 e2e_keys "$saveAs" Return
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ -f "$E2E_DIR/ada.evt" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the file was not saved"
-    sleep 0.1
-done
+e2e_wait_file "$E2E_DIR/ada.evt"
 [ "$(date +%Y%m%d)" = "$today" ] || { echo "SKIP: the date changed during the test"; exit "$E2E_SKIP"; }
 
 e2e_keys "$win" alt+f x

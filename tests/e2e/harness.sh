@@ -9,6 +9,7 @@
 #   e2e_keys WIN KEYS...   focuses the window, presses the keys (xdotool names: alt+f, Return)
 #   e2e_type WIN TEXT      focuses the window, types the text
 #   e2e_wait_exit          waits for the program to end; its exit status
+#   e2e_wait_file PATH     waits for the program to write the file
 #   e2e_expect_exit0 [WHY] waits for the program to end; fails unless its status is 0
 #   e2e_expect_file PATH EXPECTED_PATH    byte for byte, with a hex dump of both on a difference
 #   e2e_birthday_file PATH DATECODE MESSAGE   writes an event file of that one birthday
@@ -173,6 +174,14 @@ e2e_wait_exit() {
     wait "$E2E_PID" || status=$?
     E2E_PID=
     return "$status"
+}
+
+e2e_wait_file() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ -f "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$1 was not written"
+        sleep 0.1
+    done
 }
 
 e2e_expect_exit0() {

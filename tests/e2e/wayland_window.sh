@@ -46,11 +46,7 @@ e2e_wkeys ctrl+a
 e2e_wtype "$E2E_DIR/ada.evt"
 mark=$(e2e_wayland_mark)
 e2e_wkeys Return
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ -f "$E2E_DIR/ada.evt" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the file was not saved"
-    sleep 0.1
-done
+e2e_wait_file "$E2E_DIR/ada.evt"
 [ "$(date +%Y%m%d)" = "$today" ] || { echo "SKIP: the date changed during the test"; exit "$E2E_SKIP"; }
 e2e_wait_keyboard "$main" "$mark"
 
