@@ -2,8 +2,9 @@
 # The window on Wayland, in Weston: the program takes Qt's Wayland plugin by itself though an X
 # server is there too, under the desktop entry's app id. Options > Add New Event, chosen in the
 # menu, opens the dialog as a child of the main window (the compositor places it); the event is
-# typed in, Ctrl+S asks for a name in a file dialog, a child too, and writes the file; File >
-# Exit ends the program without a question. Weston's headless backend has no input devices, so
+# typed in; File > Exit asks about saving it in a message box, a child too, and is cancelled;
+# Ctrl+S asks for a name in a file dialog, another child, and writes the file; File > Exit
+# then ends the program without a question. Weston's headless backend has no input devices, so
 # the keys go in through its X11 backend, a window of the test's own X server.
 # Usage: wayland_window.sh YORVEL32
 set -euo pipefail
@@ -36,6 +37,16 @@ e2e_wkeys Tab Tab Tab Tab
 e2e_wtype "Dinner with Ada"
 mark=$(e2e_wayland_mark)
 e2e_wkeys Return
+e2e_wait_keyboard "$main" "$mark"
+
+# File > Exit asks first about the unsaved event, in a message box over the window; Esc, for
+# Cancel, keeps the program.
+mark=$(e2e_wayland_mark)
+e2e_wkeys alt+f x
+box=$(e2e_wait_toplevel Yorvel "$mark")
+expect_child "$box" "the message box"
+mark=$(e2e_wayland_mark)
+e2e_wkeys Escape
 e2e_wait_keyboard "$main" "$mark"
 
 mark=$(e2e_wayland_mark)
