@@ -14,7 +14,7 @@
 #   e2e_expect_file PATH EXPECTED_PATH    byte for byte, with a hex dump of both on a difference
 #   e2e_birthday_file PATH DATECODE MESSAGE   writes an event file of that one birthday
 #   e2e_expect_recent FIRST SECOND        the settings' recent files begin with these two
-# Under Wayland, once a private home is made (e2e_init or e2e_xvfb):
+# Under Wayland, once a private home is made (e2e_init, e2e_xvfb or e2e_home):
 #   e2e_weston BACKEND     a Weston compositor (skips the test when weston or Qt's Wayland
 #                          plugin is missing): "headless", which has no input devices at all, or
 #                          "x11", a window of the test's X server whose seat takes xdotool's keys.
@@ -25,7 +25,8 @@
 #   e2e_wkeys KEYS...      presses keys into Weston's window, for its focused window
 #   e2e_wtype TEXT         types into Weston's window
 #   e2e_weston_shot PATH   Weston's own screenshot of its whole output, as PNG
-# Everything it started is ended and its folder removed when the test's shell exits.
+# Everything it started is ended and its folder removed when the test's shell exits (kept, with
+# the program's standard error and Weston's log, when E2E_KEEP is set).
 
 E2E_SKIP=77
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
