@@ -78,6 +78,9 @@ done
 twice=$(echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
 [ -z "$twice" ] || fail "Depends names $(echo $twice) more than once: $depends"
 echo "ok Depends: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ ",$recommends," == *"qt6-wayland"* ]] || fail "Recommends lacks qt6-wayland: $recommends"
+echo "ok Recommends: $recommends"
 # The window module is private, not a library: no ldconfig, no maintainer script at all.
 dpkg-deb -e "$deb" "$scratch/control"
 for f in preinst postinst prerm postrm triggers; do

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin dpkg-dev man-db appstream
   xvfb xdotool x11-utils openbox libxcb1-dev
+  qt6-wayland weston
   dbus-daemon
   libical-dev python3-icalendar python3-recurring-ical-events
   libsecret-1-dev

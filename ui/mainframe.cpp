@@ -27,8 +27,8 @@ void CMainFrame::PreCreateWindow() {
     setFixedSize(kWidth, kHeight);
     // Centred on the whole screen, panels not taken into account; the halves truncate toward
     // zero, so a screen narrower than the window puts its left edge at 0 or -1. On Wayland the
-    // compositor places windows itself and ignores this.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // compositor places it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && AfxCanPlaceWindows())
         move(CenteredOrigin(screen->geometry()));
 }
 

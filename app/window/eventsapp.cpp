@@ -50,6 +50,8 @@ bool CEventsApp::InitInstance() {
     // No 3-D control library to switch on on this platform.
     LoadStdProfileSettings(settings::kRecentFileCount);
     AddDocTemplate(CSingleDocTemplate::For<CEventsDoc, CMainFrame, CEventsView>(IDR_MAINFRAME));
+    if (const CSingleDocTemplate* docTemplate = GetDocTemplate())
+        NameWindowsAfterDesktopEntry(*docTemplate);
     EnableShellOpen();
     // Compares (and at the first start writes) the desktop's files: nothing the window needs.
     RunAfterFirstPaint([this] {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QProcess>
@@ -269,13 +270,25 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
     refresh();
 }
 
-void RegisterShellFileTypesForTemplate(const CSingleDocTemplate& docTemplate, const std::string& appName,
-                                       bool bCompat) {
+namespace {
+ShellDocType DocTypeOf(const CSingleDocTemplate& docTemplate, const std::string& appName) {
     ShellDocType type;
     type.appName = appName;
     docTemplate.GetDocString(type.regFileTypeId, CSingleDocTemplate::regFileTypeId);
     docTemplate.GetDocString(type.regFileTypeName, CSingleDocTemplate::regFileTypeName);
     docTemplate.GetDocString(type.filterExt, CSingleDocTemplate::filterExt);
+    return type;
+}
+}  // namespace
+
+void NameWindowsAfterDesktopEntry(const CSingleDocTemplate& docTemplate) {
+    if (const std::string fileId = ShellFileId(DocTypeOf(docTemplate, {})); !fileId.empty())
+        QGuiApplication::setDesktopFileName(AfxToQString(fileId));
+}
+
+void RegisterShellFileTypesForTemplate(const CSingleDocTemplate& docTemplate, const std::string& appName,
+                                       bool bCompat) {
+    const ShellDocType type = DocTypeOf(docTemplate, appName);
     const std::string exePath = AfxPathFromQString(QCoreApplication::applicationFilePath());
     if (exePath.empty())
         return;

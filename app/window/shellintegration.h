@@ -48,6 +48,11 @@ void RegisterShellFileType(const ShellPlaces& places, const std::string& exePath
                            const ShellDocType& type, bool withIcons,
                            const ShellLauncher& launch = LaunchDetached);
 
+// Gives the program's windows the desktop entry's file id ("yorvel32") as their application
+// id, whatever the executable is called: a Wayland compositor (and an X11 desktop) finds the
+// entry, and with it the icon, by that name. Before the first window is made, which takes it.
+void NameWindowsAfterDesktopEntry(const CSingleDocTemplate& docTemplate);
+
 // The registrar of the framework (AfxSetShellRegistrar): the template's document string, the
 // running executable and the places of the environment.
 void RegisterShellFileTypesForTemplate(const CSingleDocTemplate& docTemplate, const std::string& appName,

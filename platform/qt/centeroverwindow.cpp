@@ -45,6 +45,8 @@ QMargins ExpectedFrameMargins(const QWidget* pWindow, const QWidget* pOver) {
 }
 }  // namespace
 
+bool AfxCanPlaceWindows() { return !QGuiApplication::platformName().startsWith(u"wayland"); }
+
 void CenterOverWindow(QWidget* pWindow, QWidget* pOver) {
     if (!pWindow)
         return;
@@ -60,9 +62,11 @@ void CenterOverWindow(QWidget* pWindow, QWidget* pOver) {
         pWindow->move(pWindow->parentWidget()->mapFromGlobal(CenteredPosition(WindowRect(pWindow), over)));
         return;
     }
-    // Frame over frame. The inner area is placed, so that Qt need not know the frame yet. On
-    // Wayland the compositor places top-level windows and ignores the position asked for; we
-    // leave the placement to it rather than fight it.
+    // On Wayland the compositor places top-level windows (a dialog over the transient parent
+    // Qt gives it) and never learns a position asked for: nothing to do.
+    if (!AfxCanPlaceWindows())
+        return;
+    // Frame over frame. The inner area is placed, so that Qt need not know the frame yet.
     const QMargins frame = ExpectedFrameMargins(pWindow, pOver);
     const QPoint pos = CenteredPosition(pWindow->geometry().marginsAdded(frame), over);
     pWindow->setGeometry(QRect(pos + QPoint(frame.left(), frame.top()), pWindow->size()));

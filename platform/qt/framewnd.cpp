@@ -16,6 +16,7 @@
 #include "platform/core/afxstring.h"
 #include "platform/qt/controlbar.h"
 #include "platform/qt/document.h"
+#include "platform/qt/fixedwindows.h"
 #include "platform/qt/imageload.h"
 #include "platform/qt/qstringconv.h"
 #include "platform/qt/view.h"
@@ -30,7 +31,7 @@ const CmdEntry CFrameWnd::commandEntries[] = {
 };
 const CmdTable CFrameWnd::commandTable{&CCmdTarget::commandTable, commandEntries};
 
-CFrameWnd::CFrameWnd() = default;
+CFrameWnd::CFrameWnd() { AfxKeepFixedWindowsUnmaximized(); }
 
 CFrameWnd::~CFrameWnd() {
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)

@@ -40,6 +40,7 @@ struct Observed {
     int reads = 0;  // times the start-up read an event file
     QStringList messages;  // message boxes, in order
     int windowsAtExit = -1;  // top-level windows still shown when ExitInstance ran
+    QString appId;  // the desktop file name the main window was made under
     int exitCode = -1;
 };
 
@@ -55,6 +56,8 @@ public:
             m_driver->Answer(QMessageBox::Ok);
         const bool started = CEventsApp::InitInstance();
         m_seen.started = started;
+        if (m_pMainWnd && m_pMainWnd->windowHandle())
+            m_seen.appId = QGuiApplication::desktopFileName();
         if (CDocument* doc = GetDocTemplate()->GetDocument())
             m_seen.pathName = doc->GetPathName();
         if (auto* view = dynamic_cast<CEventsView*>(static_cast<CEventsViewLink*>(g_pEventsView))) {
@@ -216,6 +219,14 @@ TEST_F(StartupTest, ANamedFileLeavesTheLastFileUnread) {
     alignas(inotify_event) char events[4096];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "the last file was opened or read";
     ::close(watch);
+}
+
+// The compositor knows the window by its application id: the desktop entry's file id, not
+// the executable's name (here "startup_tests"), or it finds neither entry nor icon.
+TEST_F(StartupTest, TheWindowIsNamedAfterTheDesktopEntry) {
+    const Observed seen = Run({}, 0);
+    ASSERT_TRUE(seen.started);
+    EXPECT_EQ(seen.appId, "yorvel32");
 }
 
 }  // namespace

@@ -22,26 +22,13 @@ saveAs=$(e2e_wait_window "Save As")
 e2e_keys "$saveAs" ctrl+a
 e2e_type "$saveAs" "$E2E_DIR/ada.evt"
 e2e_keys "$saveAs" Return
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ -f "$E2E_DIR/ada.evt" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the file was not saved"
-    sleep 0.1
-done
+e2e_wait_file "$E2E_DIR/ada.evt"
 [ "$(date +%Y%m%d)" = "$today" ] || { echo "SKIP: the date changed during the test"; exit "$E2E_SKIP"; }
 
 e2e_keys "$win" alt+f x
-status=0
-e2e_wait_exit || status=$?
-[ "$status" -eq 0 ] || e2e_fail "exit status $status"
+e2e_expect_exit0
 
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
-{
-    printf '\x15Yorvel for Win95 v2.0\x1a'
-    le32 1                  # one record
-    le32 0                  # Birthday
-    le32 $((10#$today))     # today's date code
-    printf '\x0fDinner with Ada'
-} >"$E2E_DIR/expected.evt"
+e2e_birthday_file "$E2E_DIR/expected.evt" "$today" "Dinner with Ada"
 e2e_expect_file "$E2E_DIR/ada.evt" "$E2E_DIR/expected.evt"
 
 printf '[Event Codes]\nWarning Days=30\nShow All=0\n[Recent File List]\nFile1=%s\n' \

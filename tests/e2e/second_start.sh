@@ -40,9 +40,6 @@ windows=$(xdotool search --all --onlyvisible --name '^Yorvel32$' 2>/dev/null | w
 startup_id=$(xprop -id "$win" _NET_STARTUP_ID 2>/dev/null | sed -n 's/.*= "\(.*\)"$/\1/p')
 [ "$startup_id" = "$launch" ] || e2e_fail "the window names the launch \"$startup_id\", not \"$launch\""
 e2e_keys "$win" alt+f x
-status=0
-e2e_wait_exit || status=$?
-[ "$status" -eq 0 ] || e2e_fail "exit status $status"
-grep -qx "File1=$E2E_DIR/b.evt" "$E2E_SETTINGS" || e2e_fail "B is not the file shown last: $(cat "$E2E_SETTINGS")"
-grep -qx "File2=$E2E_DIR/a.evt" "$E2E_SETTINGS" || e2e_fail "A is not second: $(cat "$E2E_SETTINGS")"
+e2e_expect_exit0
+e2e_expect_recent "$E2E_DIR/b.evt" "$E2E_DIR/a.evt"
 echo "PASS"

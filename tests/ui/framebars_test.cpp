@@ -219,6 +219,13 @@ TEST_F(BarsTest, LockKeyPanesFollowTheKeys) {
         EXPECT_EQ(bar.GetPaneText(2), c.num);
         EXPECT_EQ(bar.GetPaneText(3), c.scrl);
     }
+    // Where the display server does not tell (Wayland; offscreen here), no pane claims a state.
+    AfxSetLockKeyStateForTesting(LockKeyState{true, true, true});
+    frame->UpdateCommandActions();
+    AfxSetLockKeyStateForTesting(std::nullopt);
+    frame->UpdateCommandActions();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(bar.GetPaneText(i), "") << "pane " << i;
 }
 
 TEST_F(BarsTest, ViewCommandsToggleTheBarsAndCheckTheItems) {

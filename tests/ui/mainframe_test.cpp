@@ -50,6 +50,18 @@ TEST_F(WindowTest, FixedSizeCentredWithoutMaximise) {
     EXPECT_EQ(app.m_pMainWnd, frame.data());
 }
 
+// Qt's own title bar on Wayland has a maximise button whatever the window asks for; what it
+// does (a state asked of the window) is undone, and the frame keeps its size.
+TEST_F(WindowTest, AMaximiseFromOutsideIsUndone) {
+    const QRect before = frame->geometry();
+    frame->windowHandle()->setWindowStates(Qt::WindowMaximized);
+    // The state goes to the window system and comes back as a notice before it is undone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isMaximized(); }, 1000));
+    EXPECT_EQ(frame->windowHandle()->windowStates(), Qt::WindowNoState);
+    EXPECT_EQ(frame->size(), before.size());
+}
+
 TEST_F(WindowTest, TheCaptionStaysAfterNewOpenAndSaveAs) {
     CEventList list;
     list.AddEvent(Birthday, 19600110, "Mum");
