@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""Times yorvel32's sync against a real Radicale, all in one run, and prints a small table:
+
+    bench/server_bench.py [YORVEL32] [--events N] [--runs N]
+
+YORVEL32 defaults to build-release/app/yorvel32 (configure it with -DCMAKE_BUILD_TYPE=Release).
+The run starts its own Radicale on a free loopback port with a temporary storage folder, and a
+gnome-keyring secret store in a private D-Bus session, and removes them all when it ends.
+
+Sections, each a function of its own (see SECTIONS at the end):
+- calendar_first_sync: `--server`, then the first `--sync` of N events onto the empty calendar;
+- calendar_puts: the same objects (the bodies and names the sync sends) PUT one after another by
+  a small client of this script's own, on one connection as long as the server keeps it;
+- calendar_nothing_to_do: `--sync` with nothing to do, the median of several runs, the
+  server's requests, and where the time of one run goes (from strace's timestamps);
+- calendar_vdirsyncer: vdirsyncer, the peer, syncing the same objects from a folder of .ics
+  files to a fresh calendar on the same server, first and with nothing to do.
+
+Needs radicale, gnome-keyring-daemon, dbus-run-session, vdirsyncer and strace (Debian packages
+of those names); a section whose tool is missing says so and is left out."""
+
+import base64
+import http.client
+import os
+import pathlib
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+USER, PASSWORD = "bench", "Yorvel-bench-secret"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def median_ms(seconds):
+    return statistics.median(seconds) * 1000
+
+
+class Server:
+    """A Radicale on a free loopback port, its log read for the requests that came since a mark."""
+
+    def __init__(self, root):
+        users = root / "users"
+        users.write_text(f"{USER}:{PASSWORD}\n")
+        self.port = free_port()
+        self.base = f"http://127.0.0.1:{self.port}"
+        config = root / "radicale.conf"
+        config.write_text(f"[server]\nhosts = 127.0.0.1:{self.port}\n[auth]\ntype = htpasswd\n"
+                          f"htpasswd_filename = {users}\nhtpasswd_encryption = plain\n"
+                          f"[storage]\nfilesystem_folder = {root / 'storage'}\n[logging]\nlevel = info\n")
+        self.log = root / "radicale.log"
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(["radicale", "--config", str(config)], stdout=subprocess.DEVNULL,
+                                            stderr=log)
+        deadline = time.monotonic() + 15
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("radicale did not start: " + self.log.read_text())
+                time.sleep(0.05)
+        self.at = 0
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+    def mark(self):
+        self.at = self.log.stat().st_size
+
+    def since_mark(self):
+        """(method, path, seconds) of each request answered since the mark, by the server's log."""
+        with open(self.log, "rb") as log:
+            log.seek(self.at)
+            text = log.read().decode(errors="replace")
+        return [(m[1], m[2], float(m[3]))
+                for m in re.finditer(r"(\w+) response status for '([^']*)'.*? in ([0-9.]+) seconds", text)]
+
+
+class Client:
+    """The script's own HTTP client: one http.client connection, opened again only when the
+    server closes it, with the count of connections it took."""
+
+    def __init__(self, port):
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        self.auth = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
+        self.connections = 0
+        self.versions = set()
+        opened = self.connection.connect
+
+        def counted():
+            self.connections += 1
+            opened()
+        self.connection.connect = counted
+
+    def send(self, method, path, body=b"", headers=None):
+        self.connection.request(method, path, body=body, headers={"Authorization": self.auth, **(headers or {})})
+        answer = self.connection.getresponse()
+        answer.read()
+        self.versions.add(answer.version)
+        if answer.will_close:
+            self.connection.close()
+        return answer.status
+
+    def make_calendar(self, name):
+        path = f"/{USER}/{name}/"
+        body = ('<?xml version="1.0" encoding="utf-8"?><c:mkcalendar xmlns:d="DAV:" '
+                'xmlns:c="urn:ietf:params:xml:ns:caldav"><d:set><d:prop>'
+                f'<d:displayname>{name}</d:displayname></d:prop></d:set></c:mkcalendar>').encode()
+        status = self.send("MKCALENDAR", path, body, {"Content-Type": "application/xml; charset=utf-8"})
+        assert status == 201, f"MKCALENDAR {path}: {status}"
+        return path
+
+
+class Bench:
+    def __init__(self, exe, events, runs):
+        self.exe = exe
+        self.count = events
+        self.runs = runs
+        self.rows = []  # (section, what, figure, goal)
+        self.figures = {}
+        self.tmp = tempfile.TemporaryDirectory(prefix="yorvel-server-bench-")
+        self.root = pathlib.Path(self.tmp.name)
+        self.home = self.root / "home"
+        runtime = self.root / "run"
+        for d in (self.home, runtime):
+            d.mkdir(mode=0o700)
+        self.env = dict(os.environ, HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / ".config"),
+                        XDG_STATE_HOME=str(self.home / ".local/state"), XDG_DATA_HOME=str(self.home / ".local/share"),
+                        XDG_CACHE_HOME=str(self.home / ".cache"), XDG_RUNTIME_DIR=str(runtime), LC_ALL="C.UTF-8")
+        self.env.pop("SSL_CERT_FILE", None)
+        # The keyring's own password, not the server's: it makes and unlocks the login keyring.
+        subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input=b"keyring",
+                       env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        self.server = Server(self.root)
+        self.client = Client(self.server.port)
+        self.file = self.home / "bench.evt"
+        subprocess.run([sys.executable, str(HERE / "make_events.py"), str(self.file), str(events)], check=True)
+        self.objects = self.sync_bodies()
+
+    def close(self):
+        self.server.stop()
+        self.tmp.cleanup()
+
+    def row(self, section, what, figure, goal=""):
+        self.rows.append((section, what, figure, goal))
+
+    def yorvel(self, *args, password=None, check=True):
+        done = subprocess.run([self.exe, *args], env=self.env, capture_output=True, timeout=600,
+                              input=(password + "\n").encode() if password is not None else b"")
+        if check and done.returncode != 0:
+            raise RuntimeError(f"yorvel32 {' '.join(args)}: {done.stderr.decode()}")
+        return done
+
+    def timed(self, args, env=None):
+        start = time.perf_counter()
+        done = subprocess.run(args, env=env or self.env, capture_output=True, timeout=600)
+        seconds = time.perf_counter() - start
+        if done.returncode != 0:
+            raise RuntimeError(f"{' '.join(map(str, args))}: {done.stderr.decode()}{done.stdout.decode()}")
+        return seconds, done
+
+    def sync_bodies(self):
+        """(name, body) of each object as the sync sends it: the export's per-event writer
+        wraps each VEVENT in the export's head and tail, and names it by its UID's first part."""
+        export = self.yorvel("--export-ics", str(self.file)).stdout.decode()
+        head, *events = export.split("BEGIN:VEVENT\r\n")
+        tail = "END:VCALENDAR\r\n"
+        objects = []
+        for e in events:
+            uid = re.search(r"^UID:(.*)\r$", e, re.M)[1]
+            objects.append((uid.split("@")[0] + ".ics", (head + "BEGIN:VEVENT\r\n" + e.replace(tail, "") + tail)))
+        assert len(objects) == self.count, len(objects)
+        return objects
+
+
+def server_time(requests):
+    return sum(seconds for _, _, seconds in requests)
+
+
+def calendar_first_sync(b):
+    section = "CalDAV"
+    b.yorvel("--server", b.server.base + "/", "--user", USER, str(b.file), password=PASSWORD)
+    b.server.mark()
+    seconds, done = b.timed([b.exe, "--sync", str(b.file)])
+    requests = b.server.since_mark()
+    assert done.stdout.decode().startswith(f"Sent {b.count},"), done.stdout
+    b.figures["first"] = seconds
+    b.row(section, f"yorvel32 --sync, first, {b.count} events", f"{seconds:.2f} s",
+          f"{len(requests)} requests, server {server_time(requests):.2f} s")
+
+
+def calendar_puts(b):
+    section = "CalDAV"
+    calendar = b.client.make_calendar("bench-puts")
+    b.server.mark()
+    before = b.client.connections
+    start = time.perf_counter()
+    for name, body in b.objects:
+        status = b.client.send("PUT", calendar + name, body.encode(),
+                               {"Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*"})
+        assert status == 201, status
+    seconds = time.perf_counter() - start
+    requests = b.server.since_mark()
+    versions = "/".join(f"HTTP/{v // 10}.{v % 10}" for v in sorted(b.client.versions))
+    b.figures["puts"] = seconds
+    b.row(section, f"{b.count} sequential PUTs, own client", f"{seconds:.2f} s",
+          f"server {server_time(requests):.2f} s; {versions}, {b.client.connections - before} connections")
+    if "first" in b.figures:
+        b.row(section, "ratio: first sync / PUTs", f"{b.figures['first'] / seconds:.2f}", "goal <= 1.25")
+
+
+def calendar_nothing_to_do(b):
+    section = "CalDAV"
+    times, counts = [], []
+    for _ in range(b.runs):
+        b.server.mark()
+        seconds, done = b.timed([b.exe, "--sync", str(b.file)])
+        assert done.stdout == b"Nothing to do.\n", done.stdout
+        times.append(seconds)
+        counts.append(b.server.since_mark())
+    requests = counts[-1]
+    b.row(section, f"yorvel32 --sync, nothing to do (median of {b.runs})", f"{median_ms(times):.1f} ms",
+          f"goal <= 50 ms; min {min(times) * 1000:.1f} ms")
+    b.row(section, "  its requests", str(max(len(r) for r in counts)),
+          "goal <= 2; " + ", ".join(f"{m} {s * 1000:.1f} ms at the server" for m, _, s in requests))
+    if shutil.which("strace"):
+        for what, ms in where_the_time_goes(b):
+            b.row(section, "  " + what, f"{ms:.1f} ms", "strace, one run")
+
+
+# strace's line: pid, wall time in seconds, the call and its arguments.
+TRACE_LINE = re.compile(r"^(?:\[pid\s+\d+\]\s+|\d+\s+)?(\d+\.\d+)\s+(\w+)\((.*)$")
+
+
+def where_the_time_goes(b):
+    """The phases of one pass with nothing to do, by the timestamps of the calls that begin
+    each: the module's dlopen, the first read of the settings, the session bus, the server."""
+    trace = b.root / "trace"
+    args = ["strace", "-f", "-ttt", "-qq", "--seccomp-bpf", "-o", str(trace), "-e",
+            "trace=execve,openat,connect,sendto,sendmsg,write,writev,recvfrom,recvmsg,read,exit_group",
+            b.exe, "--sync", str(b.file)]
+    b.timed(args)
+    calls = []
+    for line in trace.read_text().splitlines():
+        m = TRACE_LINE.match(line)
+        if m:
+            calls.append((float(m[1]), m[2], m[3]))
+    start = calls[0][0]
+
+    def first(test, after=0.0):
+        return next((t for t, name, rest in calls if t >= after and test(name, rest)), None)
+
+    module = first(lambda n, r: n == "openat" and "yorvel32-sync.so" in r)
+    libraries_done = max(t for t, n, r in calls if n == "openat" and ".so" in r and "ENOENT" not in r)
+    settings = first(lambda n, r: n == "openat" and str(b.home / ".config") in r, libraries_done)
+    bus = first(lambda n, r: n == "connect" and "AF_UNIX" in r and "bus" in r)
+    port = f"sin_port=htons({b.server.port})"
+    server = first(lambda n, r: n == "connect" and port in r)
+    end = calls[-1][0]
+    phases = [("process start, to the module's dlopen", start, module),
+              ("module and its libraries loaded", module, libraries_done),
+              ("Qt start, to the settings read", libraries_done, settings),
+              ("event file and state, to the session bus", settings, bus),
+              ("secret store lookup, to the server", bus, server),
+              ("the requests, and the end", server, end)]
+    return [(what, (until - since) * 1000) for what, since, until in phases if since and until]
+
+
+def calendar_vdirsyncer(b):
+    section = "vdirsyncer"
+    if not shutil.which("vdirsyncer"):
+        b.row(section, "left out: no vdirsyncer", "")
+        return
+    folder = b.root / "vdir" / "events"
+    folder.mkdir(parents=True)
+    for name, body in b.objects:
+        (folder / name).write_text(body, newline="")
+    calendar = b.client.make_calendar("bench-vdirsyncer")
+    config = b.root / "vdirsyncer.conf"
+    config.write_text(f'[general]\nstatus_path = "{b.root / "vdirsyncer-status"}"\n\n'
+                      '[pair bench]\na = "folder"\nb = "server"\ncollections = null\n\n'
+                      f'[storage folder]\ntype = "filesystem"\npath = "{folder}"\nfileext = ".ics"\n\n'
+                      f'[storage server]\ntype = "caldav"\nurl = "{b.server.base}{calendar}"\n'
+                      f'username = "{USER}"\npassword = "{PASSWORD}"\n')
+    command = ["vdirsyncer", "-c", str(config)]
+    subprocess.run(command + ["discover"], env=b.env, input=b"y\n" * 4, capture_output=True, check=True, timeout=60)
+    b.server.mark()
+    seconds, _ = b.timed(command + ["sync"])
+    requests = b.server.since_mark()
+    b.row(section, f"vdirsyncer sync, first, {b.count} objects", f"{seconds:.2f} s",
+          f"{len(requests)} requests, server {server_time(requests):.2f} s")
+    times = []
+    for _ in range(max(3, b.runs // 4)):
+        b.server.mark()
+        seconds, _ = b.timed(command + ["sync"])
+        times.append(seconds)
+    requests = b.server.since_mark()
+    b.row(section, f"vdirsyncer sync, nothing to do (median of {len(times)})", f"{median_ms(times):.0f} ms",
+          f"{len(requests)} requests, server {server_time(requests) * 1000:.1f} ms")
+
+
+SECTIONS = [calendar_first_sync, calendar_puts, calendar_nothing_to_do, calendar_vdirsyncer]
+
+
+def print_table(rows, load):
+    width = max(len(r[1]) for r in rows)
+    section = None
+    for name, what, figure, goal in rows:
+        if name != section:
+            print(f"\n{name}")
+            section = name
+        print(f"  {what:<{width}}  {figure:>10}  {goal}")
+    print("\nload average (1, 5, 15 min): before " + " ".join(f"{x:.2f}" for x in load[0]) +
+          ", after " + " ".join(f"{x:.2f}" for x in load[1]) + f"; {os.cpu_count()} cores")
+
+
+def main():
+    args = sys.argv[1:]
+
+    def option(name, default):
+        if name in args:
+            at = args.index(name)
+            value = int(args[at + 1])
+            del args[at:at + 2]
+            return value
+        return default
+    events = option("--events", 1000)
+    runs = option("--runs", 21)
+    exe = os.path.abspath(args[0] if args else HERE.parent / "build-release/app/yorvel32")
+    missing = [t for t in ("radicale", "gnome-keyring-daemon", "dbus-run-session") if not shutil.which(t)]
+    if missing:
+        sys.exit("needs " + ", ".join(missing))
+    # A private session bus for the secret store, ended with the run.
+    if os.environ.get("YORVEL_BENCH_PRIVATE_BUS") != "1":
+        env = dict(os.environ, YORVEL_BENCH_PRIVATE_BUS="1")
+        sys.exit(subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv], env=env).returncode)
+    load = [os.getloadavg()]
+    bench = Bench(exe, events, runs)
+    try:
+        for section in SECTIONS:
+            section(bench)
+    finally:
+        bench.close()
+    load.append(os.getloadavg())
+    print_table(bench.rows, load)
+
+
+if __name__ == "__main__":
+    main()
