@@ -12,12 +12,13 @@ Sections, each a function of its own (see SECTIONS at the end):
 - calendar_puts: the same objects (the bodies and names the sync sends) PUT one after another by
   a small client of this script's own, on one connection as long as the server keeps it;
 - calendar_nothing_to_do: `--sync` with nothing to do, the median of several runs, the
-  server's requests, and where the time of one run goes (from strace's timestamps);
+  server's requests, and where its time goes;
 - calendar_vdirsyncer: vdirsyncer, the peer, syncing the same objects from a folder of .ics
   files to a fresh calendar on the same server, first and with nothing to do.
 
-Needs radicale, gnome-keyring-daemon, dbus-run-session, vdirsyncer and strace (Debian packages
-of those names); a section whose tool is missing says so and is left out."""
+Needs radicale, gnome-keyring-daemon, dbus-run-session, dbus-monitor and vdirsyncer (Debian
+packages radicale, gnome-keyring, dbus-daemon, dbus-bin, vdirsyncer); without the last two
+their part is left out."""
 
 import base64
 import http.client
@@ -237,47 +238,57 @@ def calendar_nothing_to_do(b):
           f"goal <= 50 ms; min {min(times) * 1000:.1f} ms")
     b.row(section, "  its requests", str(max(len(r) for r in counts)),
           "goal <= 2; " + ", ".join(f"{m} {s * 1000:.1f} ms at the server" for m, _, s in requests))
-    if shutil.which("strace"):
-        for what, ms in where_the_time_goes(b):
-            b.row(section, "  " + what, f"{ms:.1f} ms", "strace, one run")
-
-
-# strace's line: pid, wall time in seconds, the call and its arguments.
-TRACE_LINE = re.compile(r"^(?:\[pid\s+\d+\]\s+|\d+\s+)?(\d+\.\d+)\s+(\w+)\((.*)$")
+    for what, ms, how in where_the_time_goes(b):
+        b.row(section, "  " + what, f"{ms:.1f} ms", how)
 
 
 def where_the_time_goes(b):
-    """The phases of one pass with nothing to do, by the timestamps of the calls that begin
-    each: the module's dlopen, the first read of the settings, the session bus, the server."""
-    trace = b.root / "trace"
-    args = ["strace", "-f", "-ttt", "-qq", "--seccomp-bpf", "-o", str(trace), "-e",
-            "trace=execve,openat,connect,sendto,sendmsg,write,writev,recvfrom,recvmsg,read,exit_group",
-            b.exe, "--sync", str(b.file)]
-    b.timed(args)
-    calls = []
-    for line in trace.read_text().splitlines():
-        m = TRACE_LINE.match(line)
-        if m:
-            calls.append((float(m[1]), m[2], m[3]))
-    start = calls[0][0]
-
-    def first(test, after=0.0):
-        return next((t for t, name, rest in calls if t >= after and test(name, rest)), None)
-
-    module = first(lambda n, r: n == "openat" and "yorvel32-sync.so" in r)
-    libraries_done = max(t for t, n, r in calls if n == "openat" and ".so" in r and "ENOENT" not in r)
-    settings = first(lambda n, r: n == "openat" and str(b.home / ".config") in r, libraries_done)
-    bus = first(lambda n, r: n == "connect" and "AF_UNIX" in r and "bus" in r)
-    port = f"sin_port=htons({b.server.port})"
-    server = first(lambda n, r: n == "connect" and port in r)
-    end = calls[-1][0]
-    phases = [("process start, to the module's dlopen", start, module),
-              ("module and its libraries loaded", module, libraries_done),
-              ("Qt start, to the settings read", libraries_done, settings),
-              ("event file and state, to the session bus", settings, bus),
-              ("secret store lookup, to the server", bus, server),
-              ("the requests, and the end", server, end)]
-    return [(what, (until - since) * 1000) for what, since, until in phases if since and until]
+    """The parts of a pass with nothing to do, as medians: the executable alone (--list), timed
+    as it is; then, by the messages of the pass on the session bus as dbus-monitor sees them,
+    the time to the first (the module, Qt, the settings and the event file) and from the first
+    to the last (the secret store); the server's own time from its log; the rest. Nothing is
+    traced, so each part runs at full speed."""
+    runs = max(5, b.runs // 2)
+    alone = median_ms([b.timed([b.exe, "--list", str(b.file)])[0] for _ in range(runs)])
+    parts = [("process start (--list alone)", alone, "timed")]
+    if not shutil.which("dbus-monitor"):
+        return parts
+    record = b.root / "bus"
+    with open(record, "wb") as out:
+        monitor = subprocess.Popen(["dbus-monitor", "--session"], env=b.env, stdout=out, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 10
+        while b"NameAcquired" not in record.read_bytes():
+            if time.monotonic() > deadline:
+                raise RuntimeError("dbus-monitor did not start")
+            time.sleep(0.01)
+        windows = []
+        for _ in range(runs):
+            b.server.mark()
+            begin = time.time()
+            seconds, _ = b.timed([b.exe, "--sync", str(b.file)])
+            windows.append((begin, seconds, server_time(b.server.since_mark())))
+        time.sleep(0.2)
+    finally:
+        monitor.terminate()
+        monitor.wait(10)
+    messages = [(float(m[1]), m[2], m[3]) for m in re.finditer(
+        r"^(?:method call|method return|error|signal) time=([0-9.]+) sender=(\S+) -> destination=(\S+)",
+        record.read_text(errors="replace"), re.M)]
+    to_bus, on_bus, rest = [], [], []
+    for begin, seconds, own in windows:
+        ours = [m for m in messages if begin <= m[0] <= begin + seconds]
+        name = next(m[1] for m in ours if m[2] == "org.freedesktop.DBus")  # its Hello
+        times = [t for t, sender, to in ours if name in (sender, to)]
+        to_bus.append(times[0] - begin)
+        on_bus.append(times[-1] - times[0])
+        rest.append(begin + seconds - times[-1] - own)
+    return parts + [("module load, Qt start, settings, event file", median_ms(to_bus) - alone,
+                     "to the first message on the bus, less the above"),
+                    ("secret store: first to last message", median_ms(on_bus), "dbus-monitor"),
+                    ("the request: the server's own time", median_ms([w[2] for w in windows]), "server's log"),
+                    ("state file, request's transport, the pass, the exit", median_ms(rest),
+                     "the rest, less the server")]
 
 
 def calendar_vdirsyncer(b):
