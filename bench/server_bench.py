@@ -26,7 +26,6 @@ import os
 import pathlib
 import re
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -34,13 +33,9 @@ import tempfile
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "sync"))
+import radicaleserver  # noqa: E402  (the tests' own start of a Radicale)
 USER, PASSWORD = "bench", "Yorvel-bench-secret"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def median_ms(seconds):
@@ -53,25 +48,13 @@ class Server:
     def __init__(self, root):
         users = root / "users"
         users.write_text(f"{USER}:{PASSWORD}\n")
-        self.port = free_port()
+        self.port = radicaleserver.free_port()
         self.base = f"http://127.0.0.1:{self.port}"
         config = root / "radicale.conf"
-        config.write_text(f"[server]\nhosts = 127.0.0.1:{self.port}\n[auth]\ntype = htpasswd\n"
-                          f"htpasswd_filename = {users}\nhtpasswd_encryption = plain\n"
-                          f"[storage]\nfilesystem_folder = {root / 'storage'}\n[logging]\nlevel = info\n")
+        # The log at info tells each request and the server's own time for it.
+        radicaleserver.write_config(config, self.port, users, root / "storage", log_level="info")
         self.log = root / "radicale.log"
-        with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(["radicale", "--config", str(config)], stdout=subprocess.DEVNULL,
-                                            stderr=log)
-        deadline = time.monotonic() + 15
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                break
-            except OSError:
-                if time.monotonic() > deadline or self.process.poll() is not None:
-                    raise RuntimeError("radicale did not start: " + self.log.read_text())
-                time.sleep(0.05)
+        self.process = radicaleserver.start(config, self.port, self.log)
         self.at = 0
 
     def stop(self):
@@ -272,14 +255,15 @@ def where_the_time_goes(b):
     finally:
         monitor.terminate()
         monitor.wait(10)
-    messages = [(float(m[1]), m[2], m[3]) for m in re.finditer(
-        r"^(?:method call|method return|error|signal) time=([0-9.]+) sender=(\S+) -> destination=(\S+)",
+    messages = [(float(m[1]), m[2], m[3], m[4]) for m in re.finditer(
+        r"^(?:method call|method return|error|signal) time=([0-9.]+) sender=(\S+) -> destination=(\S+)(.*)$",
         record.read_text(errors="replace"), re.M)]
     to_bus, on_bus, rest = [], [], []
     for begin, seconds, own in windows:
         ours = [m for m in messages if begin <= m[0] <= begin + seconds]
-        name = next(m[1] for m in ours if m[2] == "org.freedesktop.DBus")  # its Hello
-        times = [t for t, sender, to in ours if name in (sender, to)]
+        # Each connection of the pass begins with a Hello to the bus: those are its names.
+        names = {sender for _, sender, _, rest in ours if rest.endswith("member=Hello")}
+        times = [t for t, sender, to, _ in ours if sender in names or to in names]
         to_bus.append(times[0] - begin)
         on_bus.append(times[-1] - times[0])
         rest.append(begin + seconds - times[-1] - own)
