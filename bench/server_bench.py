@@ -6,8 +6,10 @@
 YORVEL32 defaults to build-release/app/yorvel32 (configure it with -DCMAKE_BUILD_TYPE=Release).
 The run starts its own Radicale on a free loopback port with a temporary storage folder, and a
 gnome-keyring secret store in a private D-Bus session, and removes them all when it ends.
+Radicale's own server answers in HTTP/1.0 and closes every connection, so the same sections run
+a second time against Radicale under waitress (python3-waitress), which keeps one alive.
 
-Sections, each a function of its own (see SECTIONS at the end):
+Sections, each a function of its own taking the bench and a server (see SECTIONS at the end):
 - calendar_first_sync: `--server`, then the first `--sync` of N events onto the empty calendar;
 - calendar_puts: the same objects (the bodies and names the sync sends) PUT one after another by
   a small client of this script's own, on one connection as long as the server keeps it;
@@ -16,8 +18,8 @@ Sections, each a function of its own (see SECTIONS at the end):
 - calendar_vdirsyncer: vdirsyncer, the peer, syncing the same objects from a folder of .ics
   files to a fresh calendar on the same server, first and with nothing to do.
 
-Needs radicale, gnome-keyring-daemon, dbus-run-session, dbus-monitor and vdirsyncer (Debian
-packages radicale, gnome-keyring, dbus-daemon, dbus-bin, vdirsyncer); without the last two
+Needs radicale, gnome-keyring-daemon and dbus-run-session (Debian packages radicale,
+gnome-keyring, dbus-daemon); without dbus-monitor (dbus-bin), vdirsyncer or python3-waitress
 their part is left out."""
 
 import base64
@@ -42,19 +44,50 @@ def median_ms(seconds):
     return statistics.median(seconds) * 1000
 
 
+# Radicale's application under waitress, which keeps a connection alive (Radicale's own server
+# answers in HTTP/1.0 and closes each one); a line on stderr for each new connection. Waitress
+# closes after an answer without a length, as Radicale's to a PUT is: the length is added.
+KEPT_ALIVE = r"""
+import os, sys, radicale, waitress
+os.environ["RADICALE_CONFIG"] = sys.argv[1]
+seen = set()
+def served(environ, start_response):
+    if environ.get("REMOTE_PORT") not in seen:
+        seen.add(environ.get("REMOTE_PORT"))
+        print("bench: a new connection", file=sys.stderr, flush=True)
+    answer = {}
+    body = b"".join(radicale.application(environ, lambda status, headers, *_: answer.update(
+        status=status, headers=headers)))
+    headers = [(k, v) for k, v in answer["headers"] if k.lower() != "content-length"]
+    if not answer["status"].startswith(("1", "204", "304")):
+        headers.append(("Content-Length", str(len(body))))
+    start_response(answer["status"], headers)
+    return [body]
+waitress.serve(served, host="127.0.0.1", port=int(sys.argv[2]), threads=1, _quiet=True)
+"""
+
+
+def radicale_python():
+    """The interpreter of the radicale command, which has its modules."""
+    with open(shutil.which("radicale"), "rb") as launcher:
+        return launcher.readline()[2:].decode().split()[0]
+
+
 class Server:
     """A Radicale on a free loopback port, its log read for the requests that came since a mark."""
 
-    def __init__(self, root):
+    def __init__(self, root, name, kept_alive=False):
         users = root / "users"
         users.write_text(f"{USER}:{PASSWORD}\n")
         self.port = radicaleserver.free_port()
         self.base = f"http://127.0.0.1:{self.port}"
-        config = root / "radicale.conf"
+        self.kept_alive = kept_alive
+        config = root / f"{name}.conf"
         # The log at info tells each request and the server's own time for it.
-        radicaleserver.write_config(config, self.port, users, root / "storage", log_level="info")
-        self.log = root / "radicale.log"
-        self.process = radicaleserver.start(config, self.port, self.log)
+        radicaleserver.write_config(config, self.port, users, root / f"{name}-storage", log_level="info")
+        self.log = root / f"{name}.log"
+        command = [radicale_python(), "-c", KEPT_ALIVE, str(config), str(self.port)] if kept_alive else None
+        self.process = radicaleserver.start(config, self.port, self.log, command)
         self.at = 0
 
     def stop(self):
@@ -65,13 +98,19 @@ class Server:
     def mark(self):
         self.at = self.log.stat().st_size
 
-    def since_mark(self):
-        """(method, path, seconds) of each request answered since the mark, by the server's log."""
+    def _text(self):
         with open(self.log, "rb") as log:
             log.seek(self.at)
-            text = log.read().decode(errors="replace")
+            return log.read().decode(errors="replace")
+
+    def since_mark(self):
+        """(method, path, seconds) of each request answered since the mark, by the server's log."""
         return [(m[1], m[2], float(m[3]))
-                for m in re.finditer(r"(\w+) response status for '([^']*)'.*? in ([0-9.]+) seconds", text)]
+                for m in re.finditer(r"(\w+) response status for '([^']*)'.*? in ([0-9.]+) seconds", self._text())]
+
+    def connections_since_mark(self):
+        text = self._text()
+        return text.count("bench: a new connection") if self.kept_alive else text.count(" response status for ")
 
 
 class Client:
@@ -109,13 +148,21 @@ class Client:
         return path
 
 
+class Target:
+    """A server, the bench's own client of it, and the event file kept in step with it."""
+
+    def __init__(self, name, server, file):
+        self.name, self.server, self.file = name, server, file
+        self.client = Client(server.port)
+        self.figures = {}
+
+
 class Bench:
     def __init__(self, exe, events, runs):
         self.exe = exe
         self.count = events
         self.runs = runs
         self.rows = []  # (section, what, figure, goal)
-        self.figures = {}
         self.tmp = tempfile.TemporaryDirectory(prefix="yorvel-server-bench-")
         self.root = pathlib.Path(self.tmp.name)
         self.home = self.root / "home"
@@ -129,14 +176,23 @@ class Bench:
         # The keyring's own password, not the server's: it makes and unlocks the login keyring.
         subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input=b"keyring",
                        env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
-        self.server = Server(self.root)
-        self.client = Client(self.server.port)
-        self.file = self.home / "bench.evt"
-        subprocess.run([sys.executable, str(HERE / "make_events.py"), str(self.file), str(events)], check=True)
-        self.objects = self.sync_bodies()
+        first = self.home / "bench.evt"
+        subprocess.run([sys.executable, str(HERE / "make_events.py"), str(first), str(events)], check=True)
+        self.objects = self.sync_bodies(first)
+        self.targets = []
+        self.targets.append(Target("CalDAV, Radicale's own server", Server(self.root, "radicale"), first))
+        if subprocess.run([radicale_python(), "-c", "import waitress"], capture_output=True).returncode == 0:
+            # A copy: the setting and the state are per event file; the objects are the same.
+            second = self.home / "bench-kept-alive.evt"
+            shutil.copyfile(first, second)
+            self.targets.append(Target("CalDAV, Radicale under waitress, kept alive",
+                                       Server(self.root, "waitress", kept_alive=True), second))
+        else:
+            self.row("CalDAV, Radicale under waitress, kept alive", "left out: no python3-waitress", "")
 
     def close(self):
-        self.server.stop()
+        for t in self.targets:
+            t.server.stop()
         self.tmp.cleanup()
 
     def row(self, section, what, figure, goal=""):
@@ -157,10 +213,10 @@ class Bench:
             raise RuntimeError(f"{' '.join(map(str, args))}: {done.stderr.decode()}{done.stdout.decode()}")
         return seconds, done
 
-    def sync_bodies(self):
+    def sync_bodies(self, file):
         """(name, body) of each object as the sync sends it: the export's per-event writer
         wraps each VEVENT in the export's head and tail, and names it by its UID's first part."""
-        export = self.yorvel("--export-ics", str(self.file)).stdout.decode()
+        export = self.yorvel("--export-ics", str(file)).stdout.decode()
         head, *events = export.split("BEGIN:VEVENT\r\n")
         tail = "END:VCALENDAR\r\n"
         objects = []
@@ -175,64 +231,64 @@ def server_time(requests):
     return sum(seconds for _, _, seconds in requests)
 
 
-def calendar_first_sync(b):
-    section = "CalDAV"
-    b.yorvel("--server", b.server.base + "/", "--user", USER, str(b.file), password=PASSWORD)
-    b.server.mark()
-    seconds, done = b.timed([b.exe, "--sync", str(b.file)])
-    requests = b.server.since_mark()
+def calendar_first_sync(b, t):
+    b.yorvel("--server", t.server.base + "/", "--user", USER, str(t.file), password=PASSWORD)
+    t.server.mark()
+    seconds, done = b.timed([b.exe, "--sync", str(t.file)])
+    requests = t.server.since_mark()
     assert done.stdout.decode().startswith(f"Sent {b.count},"), done.stdout
-    b.figures["first"] = seconds
-    b.row(section, f"yorvel32 --sync, first, {b.count} events", f"{seconds:.2f} s",
-          f"{len(requests)} requests, server {server_time(requests):.2f} s")
+    t.figures["first"] = seconds
+    b.row(t.name, f"yorvel32 --sync, first, {b.count} events", f"{seconds:.2f} s",
+          f"{len(requests)} requests, {t.server.connections_since_mark()} connections, "
+          f"server {server_time(requests):.2f} s")
 
 
-def calendar_puts(b):
-    section = "CalDAV"
-    calendar = b.client.make_calendar("bench-puts")
-    b.server.mark()
-    before = b.client.connections
+def calendar_puts(b, t):
+    calendar = t.client.make_calendar("bench-puts")
+    t.client.connection.close()  # the count starts afresh
+    t.server.mark()
+    before = t.client.connections
     start = time.perf_counter()
     for name, body in b.objects:
-        status = b.client.send("PUT", calendar + name, body.encode(),
+        status = t.client.send("PUT", calendar + name, body.encode(),
                                {"Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*"})
         assert status == 201, status
     seconds = time.perf_counter() - start
-    requests = b.server.since_mark()
-    versions = "/".join(f"HTTP/{v // 10}.{v % 10}" for v in sorted(b.client.versions))
-    b.figures["puts"] = seconds
-    b.row(section, f"{b.count} sequential PUTs, own client", f"{seconds:.2f} s",
-          f"server {server_time(requests):.2f} s; {versions}, {b.client.connections - before} connections")
-    if "first" in b.figures:
-        b.row(section, "ratio: first sync / PUTs", f"{b.figures['first'] / seconds:.2f}", "goal <= 1.25")
+    requests = t.server.since_mark()
+    versions = "/".join(f"HTTP/{v // 10}.{v % 10}" for v in sorted(t.client.versions))
+    b.row(t.name, f"{b.count} sequential PUTs, own client", f"{seconds:.2f} s",
+          f"{t.client.connections - before} connections ({versions}), server {server_time(requests):.2f} s")
+    if "first" in t.figures:
+        b.row(t.name, "ratio: first sync / PUTs", f"{t.figures['first'] / seconds:.2f}", "goal <= 1.25")
 
 
-def calendar_nothing_to_do(b):
-    section = "CalDAV"
-    times, counts = [], []
+def calendar_nothing_to_do(b, t):
+    times, counts, connections = [], [], []
     for _ in range(b.runs):
-        b.server.mark()
-        seconds, done = b.timed([b.exe, "--sync", str(b.file)])
+        t.server.mark()
+        seconds, done = b.timed([b.exe, "--sync", str(t.file)])
         assert done.stdout == b"Nothing to do.\n", done.stdout
         times.append(seconds)
-        counts.append(b.server.since_mark())
+        counts.append(t.server.since_mark())
+        connections.append(t.server.connections_since_mark())
     requests = counts[-1]
-    b.row(section, f"yorvel32 --sync, nothing to do (median of {b.runs})", f"{median_ms(times):.1f} ms",
+    b.row(t.name, f"yorvel32 --sync, nothing to do (median of {b.runs})", f"{median_ms(times):.1f} ms",
           f"goal <= 50 ms; min {min(times) * 1000:.1f} ms")
-    b.row(section, "  its requests", str(max(len(r) for r in counts)),
-          "goal <= 2; " + ", ".join(f"{m} {s * 1000:.1f} ms at the server" for m, _, s in requests))
-    for what, ms, how in where_the_time_goes(b):
-        b.row(section, "  " + what, f"{ms:.1f} ms", how)
+    b.row(t.name, "  its requests", str(max(len(r) for r in counts)),
+          f"goal <= 2; {max(connections)} connection(s); " +
+          ", ".join(f"{m} {s * 1000:.1f} ms at the server" for m, _, s in requests))
+    for what, ms, how in where_the_time_goes(b, t):
+        b.row(t.name, "  " + what, f"{ms:.1f} ms", how)
 
 
-def where_the_time_goes(b):
+def where_the_time_goes(b, t):
     """The parts of a pass with nothing to do, as medians: the executable alone (--list), timed
     as it is; then, by the messages of the pass on the session bus as dbus-monitor sees them,
     the time to the first (the module, Qt, the settings and the event file) and from the first
     to the last (the secret store); the server's own time from its log; the rest. Nothing is
     traced, so each part runs at full speed."""
     runs = max(5, b.runs // 2)
-    alone = median_ms([b.timed([b.exe, "--list", str(b.file)])[0] for _ in range(runs)])
+    alone = median_ms([b.timed([b.exe, "--list", str(t.file)])[0] for _ in range(runs)])
     parts = [("process start (--list alone)", alone, "timed")]
     if not shutil.which("dbus-monitor"):
         return parts
@@ -247,16 +303,17 @@ def where_the_time_goes(b):
             time.sleep(0.01)
         windows = []
         for _ in range(runs):
-            b.server.mark()
+            t.server.mark()
             begin = time.time()
-            seconds, _ = b.timed([b.exe, "--sync", str(b.file)])
-            windows.append((begin, seconds, server_time(b.server.since_mark())))
+            seconds, _ = b.timed([b.exe, "--sync", str(t.file)])
+            windows.append((begin, seconds, server_time(t.server.since_mark())))
         time.sleep(0.2)
     finally:
         monitor.terminate()
         monitor.wait(10)
+    # Calls and their answers: the bus's signals at the end of the process are no work of it.
     messages = [(float(m[1]), m[2], m[3], m[4]) for m in re.finditer(
-        r"^(?:method call|method return|error|signal) time=([0-9.]+) sender=(\S+) -> destination=(\S+)(.*)$",
+        r"^(?:method call|method return|error) time=([0-9.]+) sender=(\S+) -> destination=(\S+)(.*)$",
         record.read_text(errors="replace"), re.M)]
     to_bus, on_bus, rest = [], [], []
     for begin, seconds, own in windows:
@@ -275,35 +332,35 @@ def where_the_time_goes(b):
                      "the rest, less the server")]
 
 
-def calendar_vdirsyncer(b):
-    section = "vdirsyncer"
+def calendar_vdirsyncer(b, t):
+    section = t.name + ": vdirsyncer, the peer"
     if not shutil.which("vdirsyncer"):
         b.row(section, "left out: no vdirsyncer", "")
         return
-    folder = b.root / "vdir" / "events"
+    folder = b.root / f"vdir-{t.server.port}" / "events"
     folder.mkdir(parents=True)
     for name, body in b.objects:
         (folder / name).write_text(body, newline="")
-    calendar = b.client.make_calendar("bench-vdirsyncer")
-    config = b.root / "vdirsyncer.conf"
-    config.write_text(f'[general]\nstatus_path = "{b.root / "vdirsyncer-status"}"\n\n'
+    calendar = t.client.make_calendar("bench-vdirsyncer")
+    config = b.root / f"vdirsyncer-{t.server.port}.conf"
+    config.write_text(f'[general]\nstatus_path = "{b.root / f"vdirsyncer-status-{t.server.port}"}"\n\n'
                       '[pair bench]\na = "folder"\nb = "server"\ncollections = null\n\n'
                       f'[storage folder]\ntype = "filesystem"\npath = "{folder}"\nfileext = ".ics"\n\n'
-                      f'[storage server]\ntype = "caldav"\nurl = "{b.server.base}{calendar}"\n'
+                      f'[storage server]\ntype = "caldav"\nurl = "{t.server.base}{calendar}"\n'
                       f'username = "{USER}"\npassword = "{PASSWORD}"\n')
     command = ["vdirsyncer", "-c", str(config)]
     subprocess.run(command + ["discover"], env=b.env, input=b"y\n" * 4, capture_output=True, check=True, timeout=60)
-    b.server.mark()
+    t.server.mark()
     seconds, _ = b.timed(command + ["sync"])
-    requests = b.server.since_mark()
+    requests = t.server.since_mark()
     b.row(section, f"vdirsyncer sync, first, {b.count} objects", f"{seconds:.2f} s",
           f"{len(requests)} requests, server {server_time(requests):.2f} s")
     times = []
     for _ in range(max(3, b.runs // 4)):
-        b.server.mark()
+        t.server.mark()
         seconds, _ = b.timed(command + ["sync"])
         times.append(seconds)
-    requests = b.server.since_mark()
+    requests = t.server.since_mark()
     b.row(section, f"vdirsyncer sync, nothing to do (median of {len(times)})", f"{median_ms(times):.0f} ms",
           f"{len(requests)} requests, server {server_time(requests) * 1000:.1f} ms")
 
@@ -346,8 +403,9 @@ def main():
     load = [os.getloadavg()]
     bench = Bench(exe, events, runs)
     try:
-        for section in SECTIONS:
-            section(bench)
+        for target in bench.targets:
+            for section in SECTIONS:
+                section(bench, target)
     finally:
         bench.close()
     load.append(os.getloadavg())

@@ -22,11 +22,13 @@ def write_config(path, port, users, storage, server_extra="", log_level=None):
     path.write_text(text)
 
 
-def start(config, port, log=None):
-    """Radicale with config, returned once its port takes connections; its messages go to the
-    file log. RuntimeError when it has not started within 15 s."""
+def start(config, port, log=None, command=None):
+    """Radicale with config (or the command that serves it), returned once its port takes
+    connections; its messages go to the file log. RuntimeError when it has not started within
+    15 s."""
     with open(log if log else os.devnull, "wb") as err:
-        process = subprocess.Popen(["radicale", "--config", str(config)], stdout=subprocess.DEVNULL, stderr=err)
+        process = subprocess.Popen(command or ["radicale", "--config", str(config)], stdout=subprocess.DEVNULL,
+                                   stderr=err)
     deadline = time.monotonic() + 15
     while True:
         try:
