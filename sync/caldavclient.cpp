@@ -107,16 +107,15 @@ struct CalDavClient::Impl {
     // Made for the first https:// request alone: loading the TLS library and its authorities
     // costs a plain pass to this machine most of its time.
     bool PrepareTls() {
-        if (tlsReady) return caError.empty();
-        tlsReady = true;
-        ssl = QSslConfiguration::defaultConfiguration();
+        if (ssl) return caError.empty();
+        ssl.emplace(QSslConfiguration::defaultConfiguration());
         // Another authority than the system's, as OpenSSL's own variable names it; loaded here
         // so that it means the same whichever TLS backend Qt uses.
         if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
             const QList<QSslCertificate> authorities = QSslCertificate::fromPath(QString::fromLocal8Bit(file));
             if (authorities.isEmpty())
                 caError = std::string("SSL_CERT_FILE names ") + file + ", which holds no certificate.";
-            ssl.setCaCertificates(authorities);
+            ssl->setCaCertificates(authorities);
         }
         return caError.empty();
     }
@@ -155,8 +154,8 @@ struct CalDavClient::Impl {
     QString origin;  // the password's host: scheme, host and port
     int deadlineMs;
     QByteArray authorization;
-    bool tlsReady = false;
-    QSslConfiguration ssl;
+    // Even an empty configuration loads the TLS backend, so it is made by PrepareTls alone.
+    std::optional<QSslConfiguration> ssl;
     std::string caError;
     QNetworkAccessManager network;
     QUrl calendar;  // the collection asked: the calendar, or an address book while one is read
@@ -209,7 +208,7 @@ Answer CalDavClient::Impl::Send(QByteArray method, QUrl url, const QByteArray& b
         }
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (IsHttps(url)) request.setSslConfiguration(ssl);
+        if (IsHttps(url)) request.setSslConfiguration(*ssl);
         request.setRawHeader("User-Agent", "yorvel32");
         // Never to another host, even one the server sends us on to.
         if (!authorization.isEmpty() && Origin(url) == origin) request.setRawHeader("Authorization", authorization);

@@ -1,5 +1,6 @@
 #include "sync/secretstore.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -91,7 +92,10 @@ bool SecretStoreAvailable(std::string& why) {
     }
     const bool there = BusSays(bus, "NameHasOwner", g_variant_new("(s)", kSecretService), G_VARIANT_TYPE("(b)")) ||
                        BusSays(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"));
-    g_object_unref(bus);
+    // Kept open for the process: GLib holds its shared connection only while someone does, and
+    // the secret store's calls that follow would otherwise connect and authenticate again.
+    static std::atomic<bool> kept{false};
+    if (kept.exchange(true)) g_object_unref(bus);
     if (!there) why = "no secret store (org.freedesktop.secrets) runs in this session";
     return there;
 }

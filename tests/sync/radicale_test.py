@@ -11,14 +11,15 @@ import http.server
 import os
 import pathlib
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
+
+import radicaleserver
+from radicaleserver import free_port
 
 SKIP = 77
 USER, PASSWORD = "ann", "Yorvel-test-secret-4711"
@@ -32,12 +33,6 @@ def missing_tools():
     except ImportError:
         tools.append("python3-caldav")
     return tools
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 # The event file as the program writes it: a header, a count, then (type, date code, message).
@@ -164,22 +159,9 @@ class RadicaleSync(unittest.TestCase):
         cls.port = free_port()
         cls.base = f"http://127.0.0.1:{cls.port}"
         config = root / "radicale.conf"
-        config.write_text(f"[server]\nhosts = 127.0.0.1:{cls.port}\n[auth]\ntype = htpasswd\n"
-                          f"htpasswd_filename = {users}\nhtpasswd_encryption = plain\n"
-                          f"[storage]\nfilesystem_folder = {root / 'storage'}\n[logging]\nlevel = info\n")
+        radicaleserver.write_config(config, cls.port, users, root / "storage", log_level="info")
         cls.log = root / "radicale.log"
-        with open(cls.log, "wb") as log:
-            cls.radicale = subprocess.Popen(["radicale", "--config", str(config)], stdout=subprocess.DEVNULL,
-                                            stderr=log)
-        deadline = time.monotonic() + 15
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
-                break
-            except OSError:
-                if time.monotonic() > deadline or cls.radicale.poll() is not None:
-                    raise RuntimeError("radicale did not start: " + cls.log.read_text())
-                time.sleep(0.05)
+        cls.radicale = radicaleserver.start(config, cls.port, cls.log)
         import caldav
         cls.dav = caldav.DAVClient(cls.base + "/", username=USER, password=PASSWORD)
         cls.commands = []
@@ -553,20 +535,10 @@ class RadicaleSync(unittest.TestCase):
                         "-out", cert, "-days", "2", "-extfile", ext], **quiet)
         port = free_port()
         config = root / "radicale-tls.conf"
-        config.write_text(f"[server]\nhosts = 127.0.0.1:{port}\nssl = True\ncertificate = {cert}\nkey = {key}\n"
-                          f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root / 'users'}\nhtpasswd_encryption = plain\n"
-                          f"[storage]\nfilesystem_folder = {root / 'storage'}\n")
-        tls = subprocess.Popen(["radicale", "--config", str(config)], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+        radicaleserver.write_config(config, port, root / "users", root / "storage",
+                                    server_extra=f"ssl = True\ncertificate = {cert}\nkey = {key}\n")
+        tls = radicaleserver.start(config, port)
         try:
-            deadline = time.monotonic() + 15
-            while True:
-                try:
-                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                    break
-                except OSError:
-                    self.assertLess(time.monotonic(), deadline, "radicale with TLS did not start")
-                    time.sleep(0.05)
             g = self.home / "tls.evt"
             write_events(g, [])
             url = f"https://localhost:{port}/"
