@@ -1,5 +1,7 @@
 #include "sync/resultline.h"
 
+#include <charconv>
+
 namespace calsync {
 
 SyncCounts& SyncCounts::operator+=(const SyncCounts& other) {
@@ -35,6 +37,47 @@ std::string ResultLine(const SyncCounts& c) {
     const auto n = [](std::size_t v) { return std::to_string(v); };
     return "Sent " + n(c.sent) + ", received " + n(c.received) + ", removed " + n(c.removedHere) + " here and " +
            n(c.removedThere) + " there, " + n(c.leftAlone) + " left alone.";
+}
+
+namespace {
+
+// Reads a number at the front of text and the literal after it; false when either is not there.
+bool Take(std::string_view& text, std::size_t& value, std::string_view after) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end == text.data()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (!text.starts_with(after)) return false;
+    text.remove_prefix(after.size());
+    return true;
+}
+
+}  // namespace
+
+std::optional<SyncCounts> ParseResultLine(std::string_view line) {
+    if (line == ResultLine({})) return SyncCounts{};
+    constexpr std::string_view kHead = "Sent ";
+    if (!line.starts_with(kHead)) return std::nullopt;
+    line.remove_prefix(kHead.size());
+    SyncCounts c;
+    if (!Take(line, c.sent, ", received ") || !Take(line, c.received, ", removed ") ||
+        !Take(line, c.removedHere, " here and ") || !Take(line, c.removedThere, " there, ") ||
+        !Take(line, c.leftAlone, " left alone.") || !line.empty())
+        return std::nullopt;
+    return c;
+}
+
+std::string StatusLine(const SyncCounts& c) {
+    std::string parts;
+    const auto add = [&](std::size_t v, const char* what) {
+        if (v == 0) return;
+        parts += (parts.empty() ? ": " : ", ") + std::to_string(v) + " " + what;
+    };
+    add(c.sent, "sent");
+    add(c.received, "received");
+    add(c.removedHere, "removed here");
+    add(c.removedThere, "removed there");
+    add(c.leftAlone, "left alone");
+    return "Synchronized" + parts + ".";
 }
 
 }  // namespace calsync

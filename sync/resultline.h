@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sync/decide.h"
@@ -25,5 +27,11 @@ SyncCounts CountDone(const std::vector<SyncAction>& actions, const std::vector<A
 
 // "Sent 2, received 1, removed 1 here and 0 there, 3 left alone.", or "Nothing to do."
 std::string ResultLine(const SyncCounts& counts);
+// The counts back from ResultLine's text; none for any other text.
+std::optional<SyncCounts> ParseResultLine(std::string_view line);
+
+// The same counts for a status bar, the counts that are not 0 alone: "Synchronized: 1 received.",
+// "Synchronized: 2 sent, 1 removed there.", or "Synchronized." when nothing changed.
+std::string StatusLine(const SyncCounts& counts);
 
 }  // namespace calsync

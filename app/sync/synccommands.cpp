@@ -91,6 +91,7 @@ std::optional<std::string> PasswordFor(const ServerSetting& s, const ServerComma
         if (kept.password) return kept.password;
         why = kept.ok ? "the secret store holds no password for it" : kept.why;
     }
+    if (command.inFd < 0) return std::nullopt;
     err << context.exeName << ": the password is asked for, as " << why << ".\n";
     return AskPassword(command.inFd, PasswordPrompt(s), err);
 }
@@ -192,7 +193,10 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
     CEventList list;
     if (auto message = LoadEvents(*file, list)) return Fail(context, *message, err);
     const std::optional<std::string> password = PasswordFor(*setting, command, context, err);
-    if (!password) return Fail(context, "No password was given.", err);
+    if (!password) {
+        if (command.inFd >= 0) Fail(context, "No password was given.", err);
+        return kExitPasswordNeeded;
+    }
 
     const calsync::SyncState state = calsync::LoadSyncState(statePath);
     calsync::CalDavClient client(setting->address, setting->user, *password);

@@ -2,17 +2,22 @@
 
 #include "app/terminal/atlogin.h"
 
+#include "app/window/serverdialog.h"
 #include "app/window/shellintegration.h"
+#include "app/window/windowsync.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
 #include "document/fielddialog.h"
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/messagebox.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "resources/strings.h"
@@ -25,6 +30,8 @@ const CmdEntry CEventsApp::commandEntries[] = {
     OnCommand<&CEventsApp::OnAppAbout>(ID_APP_ABOUT),
     OnCommand<&CWinApp::OnFileNew>(ID_FILE_NEW),
     OnCommand<&CWinApp::OnFileOpen>(ID_FILE_OPEN),
+    OnCommand<&CEventsApp::OnCalendarServer>(ID_FILE_CALENDAR_SERVER),
+    OnCommand<&CEventsApp::OnSynchronize>(ID_FILE_SYNCHRONIZE),
     OnCommandRange<&CEventsApp::OnAtLogin>(ID_OPTIONS_ATLOGIN_OFF, ID_OPTIONS_ATLOGIN_WINDOW),
     OnUpdateCommandUIRange<&CEventsApp::OnUpdateAtLogin>(ID_OPTIONS_ATLOGIN_OFF, ID_OPTIONS_ATLOGIN_WINDOW),
 };
@@ -38,6 +45,11 @@ CEventsApp::CEventsApp() {
     g_pEventsApp = this;
     g_pEventSettings = this;
 }
+
+namespace {
+// How often the window syncs on its own.
+constexpr std::chrono::minutes kSyncInterval{15};
+}  // namespace
 
 CEventsApp::~CEventsApp() {
     if (g_pEventsApp == this)
@@ -55,7 +67,13 @@ bool CEventsApp::InitInstance() {
     RunAfterFirstPaint([this] {
         RegisterShellFileTypes(true);
         RenewAtLoginEntry(AutostartPlacesFromEnvironment());
+        // At the end of a run that never painted, there is no window to sync for.
+        if (m_pMainWnd && !m_pMainWnd->IsDestroying()) {
+            Sync().Request(CWindowSync::Kind::automatic);
+            Sync().StartTimer(kSyncInterval);
+        }
     });
+    CEventsDoc::s_afterSave = [this] { Sync().Request(CWindowSync::Kind::automatic); };
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
@@ -100,3 +118,24 @@ void CEventsApp::OnAppAbout() {
     CFieldDialog about(IDD_ABOUTBOX);
     about.DoModal();
 }
+
+CWindowSync& CEventsApp::Sync() {
+    // The child is this very program in its terminal form.
+    if (!m_pSync) m_pSync = std::make_unique<CWindowSync>(AfxExecutablePath(), m_pszProfileName);
+    return *m_pSync;
+}
+
+void CEventsApp::OnCalendarServer() {
+    CDocument* doc = GetDocTemplate() ? GetDocTemplate()->GetDocument() : nullptr;
+    if (!doc || doc->GetPathName().empty()) {
+        AfxMessageBox("Save the events to a file first: a calendar server is kept in step with one event file.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CServerDialog dialog(Sync(), doc->GetPathName(), m_pszProfileName);
+    if (dialog.DoModal() != IDOK) return;
+    if (m_pMainWnd && !dialog.Result().empty()) m_pMainWnd->SetMessageText(dialog.Result());
+    Sync().Request(CWindowSync::Kind::automatic);
+}
+
+void CEventsApp::OnSynchronize() { Sync().Request(CWindowSync::Kind::asked); }

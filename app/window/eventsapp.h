@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "app/terminal/atlogin.h"
 #include "document/eventsettings.h"
 #include "platform/qt/winapp.h"
+
+class CWindowSync;
 
 // The application: the settings of the run (its CEventSettings part, after all of the
 // framework's members), the start-up and the shut-down.
@@ -26,6 +29,12 @@ public:
     void OnAtLogin(unsigned nID);
     void OnUpdateAtLogin(CCmdUI* pCmdUI);
 
+    // File > Calendar Server... and File > Synchronize.
+    void OnCalendarServer();
+    void OnSynchronize();
+    // The syncs of the run, made at their first use.
+    CWindowSync& Sync();
+
     const CmdTable* GetCommandTable() const override { return &commandTable; }
     static const CmdTable commandTable;
 
@@ -36,6 +45,7 @@ private:
     void ReadAtLogin();
 
     static const CmdEntry commandEntries[];
+    std::unique_ptr<CWindowSync> m_pSync;
     std::optional<AtLoginChoice> m_atLogin;  // none until the submenu first shows
     // Until the settings are read the members hold 0; a start that fails before that must
     // not overwrite the user's values with those zeros.
