@@ -157,12 +157,13 @@ void CWindowSync::Finished(Outcome outcome) {
     if (outcome.status == 0) {
         const std::string line = outcome.Line();
         const std::optional<calsync::SyncCounts> counts = calsync::ParseResultLine(line);
-        Report(Kind::automatic, counts ? calsync::StatusLine(*counts) : line);
+        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd)
+            app->m_pMainWnd->SetMessageText(counts || line.empty() ? calsync::StatusLine(counts.value_or(calsync::SyncCounts{})) : line);
     } else if (outcome.status == kExitPasswordNeeded) {
         askAgain = !m_bAskedPassword;
-        if (!askAgain) Report(kind, "Not synchronized: the server's password is needed.");
+        if (!askAgain) Report(kind, "The server's password is needed.");
     } else {
-        Report(kind, "Not synchronized: " + outcome.Sentence());
+        Report(kind, outcome.Sentence());
     }
     // Dialogs wait until the child's signal has returned.
     QTimer::singleShot(0, [this, kind, askAgain] {
@@ -175,10 +176,10 @@ void CWindowSync::Finished(Outcome outcome) {
     });
 }
 
-void CWindowSync::Report(Kind kind, const std::string& text) const {
+void CWindowSync::Report(Kind kind, const std::string& cause) const {
     CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd) app->m_pMainWnd->SetMessageText(text);
-    if (kind == Kind::asked) AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    if (app && app->m_pMainWnd) app->m_pMainWnd->SetMessageText("Not synchronized: " + cause);
+    if (kind == Kind::asked) AfxMessageBox(cause, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CWindowSync::AskPassword() {

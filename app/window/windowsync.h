@@ -48,6 +48,8 @@ public:
     // Automatic syncs every interval from now on.
     void StartTimer(std::chrono::milliseconds interval);
     bool IsRunning() const { return m_pProcess != nullptr; }
+    // The program run as the child: this program, or a stand-in for tests.
+    void SetProgram(std::string program) { m_strProgram = std::move(program); }
 
     // The terminal form with these arguments and input, waited for with the window still
     // painting (a modal dialog is open meanwhile): for File > Calendar Server...
@@ -64,7 +66,8 @@ private:
     CEventsDoc* Document() const;
     bool Launch(Kind kind);
     void Finished(Outcome outcome);
-    void Report(Kind kind, const std::string& text) const;
+    // A failure: its cause in the status bar, and in a message box when the user asked.
+    void Report(Kind kind, const std::string& cause) const;
     // The password asked for once per run; false when the user gave none.
     bool AskPassword();
 
