@@ -91,7 +91,6 @@ std::optional<std::string> PasswordFor(const ServerSetting& s, const ServerComma
         if (kept.password) return kept.password;
         why = kept.ok ? "the secret store holds no password for it" : kept.why;
     }
-    if (command.inFd < 0) return std::nullopt;
     err << context.exeName << ": the password is asked for, as " << why << ".\n";
     return AskPassword(command.inFd, PasswordPrompt(s), err);
 }
@@ -194,7 +193,7 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
     if (auto message = LoadEvents(*file, list)) return Fail(context, *message, err);
     const std::optional<std::string> password = PasswordFor(*setting, command, context, err);
     if (!password) {
-        if (command.inFd >= 0) Fail(context, "No password was given.", err);
+        Fail(context, "No password was given.", err);
         return kExitPasswordNeeded;
     }
 

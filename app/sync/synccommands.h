@@ -17,8 +17,8 @@
 // echo when it is a terminal, else its first line. It is kept in the secret store alone; with
 // none running, --sync asks for it each time and says why. Errors are one line on err and exit
 // status 1, and the event file is left as it was. A --sync that needs a password and is given
-// none exits kExitPasswordNeeded, so that a caller (the window) can ask for one; with inFd
-// negative it never asks, and says nothing of it. A QCoreApplication must exist.
+// none exits kExitPasswordNeeded, so that a caller (the window) can ask for one. A
+// QCoreApplication must exist.
 inline constexpr int kExitPasswordNeeded = 3;
 
 struct ServerCommand {

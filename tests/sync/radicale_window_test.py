@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""The window and the calendar server: the real program's window under Xvfb, open on an event
-file kept in step with a real Radicale (the same fixture as radicale_test.py). An event added on
-the server with python3-caldav and brought in by the terminal's --sync shows in the window,
-which reads the file again; an event added in the window and saved reaches the server through
-the window's own sync after the save.
+"""The desktop's side of the calendar server, against a real Radicale (the same fixture as
+radicale_test.py). The real program's window under Xvfb, open on an event file kept in step: an
+event added on the server with python3-caldav and brought in by the terminal's --sync shows in
+the window, which reads the file again; an event added in the window and saved reaches the
+server through the window's own sync after the save. --notify syncs first, so that an event
+added on the server is told, and a server that never answers does not hold it up.
 
 Usage: radicale_window_test.py YORVEL32
 Exit status 77 (skipped) when radicale_test.py's tools, Xvfb or xdotool are missing."""
 
+import datetime
 import os
 import pathlib
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import time
@@ -41,6 +44,65 @@ class WindowSync(unittest.TestCase):
     run_yorvel = radicale_test.RadicaleSync.run_yorvel
     calendar = radicale_test.RadicaleSync.calendar
     server_summaries = radicale_test.RadicaleSync.server_summaries
+
+    def set_server(self, f):
+        done = self.run_yorvel("--server", self.base + "/", "--user", USER, str(f), password=PASSWORD)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return re.search(r" at (\S+)\.$", done.stdout.decode().strip()).group(1)
+
+    @staticmethod
+    def soon(days):
+        day = datetime.date.today() + datetime.timedelta(days=days)
+        return int(f"1990{day.month:02}{day.day:02}")
+
+    def notify(self, f):
+        """--notify's exit status and what it told, through a notification service of the test."""
+        told = self.home / "told.txt"
+        told.unlink(missing_ok=True)
+        service = subprocess.Popen([sys.executable, str(pathlib.Path(__file__).parent / "fake_notifications.py"),
+                                    str(told)], env=self.env, stdout=subprocess.PIPE)
+        self.addCleanup(self.stop, service)
+        self.assertEqual(service.stdout.readline(), b"ready\n")
+        r = self.run_yorvel("--notify", str(f), "--days", "30")
+        self.stop(service)
+        service.stdout.close()
+        return r.returncode, told.read_text() if told.exists() else ""
+
+    def test_notify_tells_an_event_added_on_the_server(self):
+        f = self.home / "notify.evt"
+        write_events(f, [(BIRTHDAY, self.soon(2), "Mum")])
+        cal = self.calendar(self.set_server(f))
+        self.assertEqual(self.run_yorvel("--sync", str(f)).returncode, 0)
+        cal.save_event(vevent("aunt@phone", "Aunt", f";VALUE=DATE:{self.soon(3)}"))
+        status, told = self.notify(f)
+        self.assertEqual(status, 0)
+        self.assertIn("Aunt", told)
+        self.assertEqual(messages(f), ["Aunt", "Mum"])
+
+    def test_notify_is_not_held_up_by_a_server_that_never_answers(self):
+        f = self.home / "silent.evt"
+        write_events(f, [(BIRTHDAY, self.soon(2), "Mum")])
+        self.set_server(f)
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(8)  # the kernel takes the connection; nobody ever answers
+        self.addCleanup(silent.close)
+        # The file's server moved there, with an account that needs no password.
+        settings = self.home / ".config" / "yorvel32.INI"
+        sections = re.split(r"(?m)^(?=\[)", settings.read_text())
+        for n, section in enumerate(sections):
+            if f"File={f}\n" in section:
+                section = section.replace(self.base, f"http://127.0.0.1:{silent.getsockname()[1]}")
+                sections[n] = re.sub(r"(?m)^User=.*$", "User=", section)
+        settings.write_text("".join(sections))
+        before = f.read_bytes()
+        started = time.monotonic()
+        status, told = self.notify(f)
+        elapsed = time.monotonic() - started
+        self.assertEqual(status, 0)
+        self.assertIn("Mum", told)
+        self.assertLess(elapsed, 15, "the sync is ended after 5 seconds")
+        self.assertEqual(f.read_bytes(), before)
 
     def start_x(self):
         read, write = os.pipe()
@@ -80,10 +142,7 @@ class WindowSync(unittest.TestCase):
     def test_a_window_shows_what_a_terminal_sync_brought_and_its_save_reaches_the_server(self):
         f = self.home / "window.evt"
         write_events(f, [(BIRTHDAY, 19600315, "Mum")])
-        done = self.run_yorvel("--server", self.base + "/", "--user", USER, str(f), password=PASSWORD)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        url = re.search(r" at (\S+)\.$", done.stdout.decode().strip()).group(1)
-        cal = self.calendar(url)
+        cal = self.calendar(self.set_server(f))
         self.assertEqual(self.run_yorvel("--sync", str(f)).returncode, 0)
 
         env = self.start_x()
