@@ -139,7 +139,9 @@ bool CWindowSync::Launch(Kind kind) {
         if (error == QProcess::FailedToStart) Finished(OutcomeOf(*process));
     });
     QTimer::singleShot(kChildLimit, process, [process] { process->kill(); });
-    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) app->m_pMainWnd->SetMessageText("Synchronizing...");
+    // An automatic sync says nothing until its end.
+    if (CWinApp* app = AfxGetApp(); kind == Kind::asked && app && app->m_pMainWnd)
+        app->m_pMainWnd->SetMessageText("Synchronizing...");
     return true;
 }
 

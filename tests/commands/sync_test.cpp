@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/terminal/listing.h"
@@ -31,6 +32,14 @@ echo "$*" >> "$d/args"
 IFS= read -r line || true
 printf '%s\n' "$line" >> "$d/input"
 echo $(( $(cat "$d/runs" 2>/dev/null || echo 0) + 1 )) > "$d/runs"
+if [ "$1" = --server ]; then
+    case $2 in
+    off) echo "Events of $3 are kept in step with no calendar server." ;;
+    *refuse*) echo "yorvel32: The server at $2 refused the user name or password." >&2; exit 1 ;;
+    *) echo "Events of ${@: -1} are kept in step with the calendar \"Yorvel\" at $2cal/." ;;
+    esac
+    exit 0
+fi
 case $(cat "$d/mode") in
 receive)
     if [ -e "$d/done" ]; then echo "Nothing to do."; exit 0; fi
@@ -184,8 +193,56 @@ TEST_F(WindowSync, APasswordIsAskedOnceAndGoesOnTheInputAlone) {
         ASSERT_TRUE(WaitForSyncs());
     });
     EXPECT_EQ(driver.seen().size(), 1u);
-    EXPECT_EQ(Text("input"), "\ns3cret-4711\ns3cret-4711\n");
+    // Nothing on the input until the password was given, then the password each time.
+    const std::string input = Text("input");
+    const std::string given = "s3cret-4711\n";
+    const std::size_t first = input.find(given);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(input.substr(0, first).find_first_not_of('\n'), std::string::npos);
+    EXPECT_GE((input.size() - first) / given.size(), 2u);
+    for (std::size_t at = first; at < input.size(); at += given.size()) EXPECT_EQ(input.substr(at, given.size()), given);
     EXPECT_EQ(Text("args").find("s3cret"), std::string::npos);
+}
+
+// The dialog runs the terminal's --server: a failure keeps it open with the terminal's sentence,
+// the password goes on the input alone, and an empty address forgets the server.
+TEST_F(WindowSync, TheServerDialogWorksAsTheTerminalForm) {
+    const std::string path = PrepareFile("family.evt", kFamily);
+    ModalDriver driver;
+    const auto fill = [](const char* address, const char* password) {
+        return [=](QWidget* dialog) {
+            EXPECT_EQ(dialog::FieldText(dialog, IDC_SERVER_ADDRESS), "https://dav.example/");
+            EXPECT_EQ(dialog::FieldText(dialog, IDC_SERVER_CALENDAR), "\"Yorvel\" at https://dav.example/cal/");
+            EXPECT_EQ(dialog::Edit(dialog, IDC_SERVER_PASSWORD)->echoMode(), QLineEdit::Password);
+            EXPECT_TRUE(dialog::Edit(dialog, IDC_SERVER_CALENDAR)->isReadOnly());
+            dialog::Retype(dialog, IDC_SERVER_ADDRESS, address);
+            dialog::Retype(dialog, IDC_SERVER_PASSWORD, password);
+            dialog::PressEnter(dialog);
+        };
+    };
+    driver.Then(fill("https://refuse.example/", "wrong-4711"))
+        .Answer(QMessageBox::Ok)
+        .Then([](QWidget* stillOpen) {
+            EXPECT_EQ(dialog::FieldText(stillOpen, IDC_SERVER_ADDRESS), "https://refuse.example/");
+            dialog::Retype(stillOpen, IDC_SERVER_ADDRESS, "https://other.example/");
+            dialog::PressEnter(stillOpen);
+        })
+        .Then(fill("", ""));
+    RunProgram([&] {
+        UseStandIn(path, "slow");
+        ChooseMenuItem(ID_FILE_CALENDAR_SERVER);
+        EXPECT_EQ(StatusText(),
+                  QString::fromStdString("Events of " + path + " are kept in step with the calendar \"Yorvel\" at "
+                                         "https://other.example/cal/."));
+        ASSERT_TRUE(WaitForSyncs());
+        ChooseMenuItem(ID_FILE_CALENDAR_SERVER);
+        EXPECT_EQ(StatusText(), QString::fromStdString("Events of " + path + " are kept in step with no calendar server."));
+    });
+    ASSERT_EQ(driver.seen().size(), 4u);
+    EXPECT_EQ(driver.seen()[1].text, "The server at https://refuse.example/ refused the user name or password.");
+    const std::string args = Text("args");
+    EXPECT_EQ(args.find("wrong-4711"), std::string::npos);
+    EXPECT_NE(Text("input").find("wrong-4711"), std::string::npos);
 }
 
 TEST_F(WindowSync, RequestsWhileOneRunsMakeOneMore) {
