@@ -101,6 +101,12 @@ bool CEventsApp::InitInstance() {
     return true;
 }
 
+int CEventsApp::ExitInstance() {
+    CEventsDoc::s_afterSave = nullptr;
+    m_pSync.reset();
+    return CWinApp::ExitInstance();
+}
+
 void CEventsApp::LoadEventSettings() {
     m_nWarningDays = GetProfileInt(settings::kEventCodes, settings::kWarningDays, settings::kDefaultWarningDays);
     m_bShowAll = GetProfileInt(settings::kEventCodes, settings::kShowAll, settings::kDefaultShowAll);

@@ -17,6 +17,8 @@ public:
     ~CEventsApp() override;
 
     bool InitInstance() override;
+    // A sync still running ends with the window, while Qt is still there to end it.
+    int ExitInstance() override;
     // The two settings, when they were read, into the framework's one edit at the end.
     void AddExitSettings(CProfileEdit& edit) override;
 

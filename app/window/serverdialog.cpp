@@ -1,5 +1,6 @@
 #include "app/window/serverdialog.h"
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include "app/window/windowsync.h"
@@ -32,6 +33,8 @@ void CServerDialog::ShowCalendar() {
     const auto setting = calsync::LoadServerSetting(m_strProfile, m_strFile);
     SetDlgItemText(IDC_SERVER_CALENDAR,
                    setting ? "\"" + setting->calendarName + "\" at " + setting->calendarUrl : std::string("None"));
+    // Its name first, when the address is too long to show whole.
+    if (auto* field = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SERVER_CALENDAR))) field->setCursorPosition(0);
 }
 
 void CServerDialog::OnOK() {

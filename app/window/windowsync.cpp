@@ -19,6 +19,9 @@
 
 namespace {
 
+// How long the window's end waits for a sync still running.
+constexpr int kEndWaitMsec = 5000;
+
 // More than any line the terminal form prints; the rest is dropped.
 constexpr qint64 kMaxOutput = 64 * 1024;
 
@@ -82,8 +85,10 @@ CWindowSync::CWindowSync(std::string program, std::string profilePath)
     : m_strProgram(std::move(program)), m_strProfile(std::move(profilePath)) {}
 
 CWindowSync::~CWindowSync() {
-    if (m_pProcess) {
-        m_pProcess->disconnect();
+    if (!m_pProcess) return;
+    // The sync after a last save, at the window's end, is given a moment to finish.
+    m_pProcess->disconnect();
+    if (!m_pProcess->waitForFinished(kEndWaitMsec)) {
         m_pProcess->kill();
         m_pProcess->waitForFinished(1000);
     }
