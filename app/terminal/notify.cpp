@@ -18,6 +18,7 @@
 #include "app/terminal/notifybus.h"
 #include "app/terminal/notifymodule.h"
 #include "app/terminal/notifytext.h"
+#include "app/terminal/syncmodule.h"
 #include "model/missed.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
@@ -92,8 +93,10 @@ bool OpenInWindow(const std::string& program, const std::string& file, std::stri
 }
 
 // The sync run as this program's terminal form, waited for up to limit and ended past it. The
-// child finds out itself whether the file has a server: the sync's settings are its own.
+// child finds out itself whether the file has a server: the sync's settings are its own. Only a
+// program with the sync module is run: any other would not understand --sync.
 void SyncFirst(const std::string& program, const std::string& file, std::chrono::milliseconds limit) {
+    if (!HasModule(program, kSyncModuleName)) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

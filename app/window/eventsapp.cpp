@@ -1,6 +1,8 @@
 #include "app/window/eventsapp.h"
 
 #include "app/terminal/atlogin.h"
+#include "app/terminal/module.h"
+#include "app/terminal/syncmodule.h"
 
 #include "app/window/serverdialog.h"
 #include "app/window/shellintegration.h"
@@ -126,8 +128,12 @@ void CEventsApp::OnAppAbout() {
 }
 
 CWindowSync& CEventsApp::Sync() {
-    // The child is this very program in its terminal form.
-    if (!m_pSync) m_pSync = std::make_unique<CWindowSync>(AfxExecutablePath(), m_pszProfileName);
+    // The child is this very program in its terminal form; a program without the sync module
+    // (a test's) runs none until it is given one.
+    const std::string exe = AfxExecutablePath();
+    if (!m_pSync)
+        m_pSync = std::make_unique<CWindowSync>(HasModule(exe, kSyncModuleName) ? exe : std::string(),
+                                                m_pszProfileName);
     return *m_pSync;
 }
 

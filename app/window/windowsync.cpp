@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kNoModule = "The calendar server's module yorvel32-sync.so is not installed.";
+
 // How long the window's end waits for a sync still running.
 constexpr int kEndWaitMsec = 5000;
 
@@ -130,6 +132,10 @@ bool CWindowSync::Launch(Kind kind) {
     }
     // Received events wait for the save, which asks for a sync of its own.
     if (kind == Kind::automatic && doc->IsModified()) return false;
+    if (m_strProgram.empty()) {
+        Report(kind, kNoModule);
+        return false;
+    }
 
     m_strPath = path;
     m_before = FileIdentity::Of(path);
@@ -208,6 +214,7 @@ bool CWindowSync::AskPassword() {
 }
 
 CWindowSync::Outcome CWindowSync::RunAndWait(const std::vector<std::string>& arguments, const std::string& input) {
+    if (m_strProgram.empty()) return Outcome{-1, {}, kNoModule};
     std::unique_ptr<QProcess> process = StartChild(m_strProgram, arguments, input);
     QEventLoop loop;
     QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);

@@ -48,7 +48,8 @@ public:
     // Automatic syncs every interval from now on.
     void StartTimer(std::chrono::milliseconds interval);
     bool IsRunning() const { return m_pProcess != nullptr; }
-    // The program run as the child: this program, or a stand-in for tests.
+    // The program run as the child: this program, or a stand-in for tests; none runs while it
+    // is empty.
     void SetProgram(std::string program) { m_strProgram = std::move(program); }
 
     // The terminal form with these arguments and input, waited for with the window still
