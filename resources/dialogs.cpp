@@ -91,7 +91,7 @@ constexpr DialogItem kAboutItems[] = {
 
 constexpr std::uint32_t kTextField = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 
-// Room below the calendar's line is left for more choices of what is kept in step.
+// Room above the buttons (from y 92) is left for more choices of what is kept in step.
 constexpr DialogItem kCalendarServerItems[] = {
     {IDC_STATIC, kClassStatic, "Server &address:", kLabel, 7, 9, 60, 8},
     {IDC_SERVER_ADDRESS, kClassEdit, "", kTextField, 70, 7, 180, 13},
@@ -103,8 +103,8 @@ constexpr DialogItem kCalendarServerItems[] = {
     {IDC_SERVER_CALENDAR, kClassEdit, "", kChild | ES_AUTOHSCROLL | ES_READONLY, 70, 63, 180, 10},
     {IDC_STATIC, kClassStatic, "An empty address keeps the events in step with no server.", kLabel, 7, 80, 243,
      8},
-    {IDOK, kClassButton, "OK", kDefButton, 145, 104, 50, 14},
-    {IDCANCEL, kClassButton, "Cancel", kButton, 200, 104, 50, 14},
+    {IDOK, kClassButton, "OK", kDefButton, 145, 119, 50, 14},
+    {IDCANCEL, kClassButton, "Cancel", kButton, 200, 119, 50, 14},
 };
 
 constexpr DialogItem kPasswordItems[] = {
@@ -127,7 +127,7 @@ constexpr DialogTemplate kDialogTemplates[] = {
     {IDD_ABOUTBOX, "About Yorvel", kModal, 34, 22, 271, 320, kDialogFont, 8, kAboutItems},
     {IDD_EVENT_ENTRY, "New Entry", kModal | WS_VISIBLE | WS_SYSMENU, 0, 0, 217, 143, kDialogFont, 8,
      kEventEntryItems, kEventEntryInit},
-    {IDD_CALENDAR_SERVER, "Calendar Server", kModal | WS_SYSMENU, 0, 0, 257, 125, kDialogFont, 8,
+    {IDD_CALENDAR_SERVER, "Calendar Server", kModal | WS_SYSMENU, 0, 0, 257, 140, kDialogFont, 8,
      kCalendarServerItems},
     {IDD_PASSWORD, "Password", kModal | WS_SYSMENU, 0, 0, 214, 71, kDialogFont, 8, kPasswordItems},
     {IDD_EVENTS_FORM, nullptr, WS_CHILD | DS_SETFONT, 0, 0, 266, 139, "Times New Roman", 10, kEventsFormItems},

@@ -23,6 +23,7 @@
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
+#include "platform/core/profiletext.h"
 #include "platform/core/settingskeys.h"
 
 extern char** environ;
@@ -92,9 +93,20 @@ bool OpenInWindow(const std::string& program, const std::string& file, std::stri
     return result == 0;
 }
 
-// The sync run as this program's terminal form, waited for up to limit and ended past it. The
-// child finds out itself whether the file has a server: the sync's settings are its own. Only a
-// program with the sync module is run: any other would not understand --sync.
+// Whether the settings give the file a calendar server: a section of the sync's naming that holds
+// the file's full path. The sync itself checks the rest; this spares a start of it (tens of
+// milliseconds, loading its module) at each login of a user who has no server.
+bool HasCalendarServer(const std::string& profilePath, const std::string& fullPath) {
+    std::string data;
+    if (!CProfileText::ReadFile(profilePath, data)) return false;
+    const CProfileText text(data);
+    for (const std::string& section : text.SectionNames(settings::kCalendarServerHead))
+        if (text.LookUp(section, settings::kCalendarServerFile) == fullPath) return true;
+    return false;
+}
+
+// The sync run as this program's terminal form, waited for up to limit and ended past it. Only
+// a program with the sync module is run: any other would not understand --sync.
 void SyncFirst(const std::string& program, const std::string& file, std::chrono::milliseconds limit) {
     if (!HasModule(program, kSyncModuleName)) return;
     posix_spawn_file_actions_t actions;
@@ -135,7 +147,8 @@ NotifySetup NotifySetup::ForThisProgram() {
 
 int RunNotify(const ProgramArguments& options, const TerminalContext& context,
               const NotifySetup& setup, std::ostream& out, std::ostream& err) {
-    if (const ChosenEventFile chosen = ChooseEventFile(options.file, context); !chosen.fullPath.empty())
+    if (const ChosenEventFile chosen = ChooseEventFile(options.file, context);
+        !chosen.fullPath.empty() && HasCalendarServer(context.profilePath, chosen.fullPath))
         SyncFirst(setup.exePath, chosen.fullPath, std::chrono::milliseconds(setup.syncMilliseconds));
     const DateCode lastReminded =
         GetPrivateProfileInt(settings::kEventCodes, settings::kLastReminded, 0, context.profilePath);

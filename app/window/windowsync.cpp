@@ -175,7 +175,9 @@ void CWindowSync::Finished(Outcome outcome) {
     } else if (outcome.status == kExitPasswordNeeded) {
         askAgain = !m_bAskedPassword;
         if (!askAgain) Report(kind, "The server's password is needed.");
-    } else {
+    } else if (kind == Kind::asked || !m_pending) {
+        // An automatic sync's failure is no news when another follows it at once (a save made
+        // while it ran makes it fail, and asks for that one).
         Report(kind, outcome.Sentence());
     }
     // Dialogs wait until the child's signal has returned.

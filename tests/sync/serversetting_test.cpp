@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/profiletext.h"
+#include "platform/core/settingskeys.h"
 #include "sync/serversetting.h"
 #include "tests/support/testenv.h"
 
@@ -31,6 +33,13 @@ TEST(ServerSetting, OnePerEventFile) {
     }
     EXPECT_EQ(ReadFileText(profile).find("secret"), std::string::npos);
     EXPECT_FALSE(calsync::LoadServerSetting(profile, dir.file("other.evt")));
+
+    // How the terminal finds, without the sync's code, whether a file has a server at all.
+    const CProfileText text(ReadFileText(profile) + "[Calendar Server]\nFile=x\n[Event Codes]\nFile=y\n");
+    std::vector<std::string> found;
+    for (const std::string& section : text.SectionNames(settings::kCalendarServerHead))
+        found.push_back(text.LookUp(section, settings::kCalendarServerFile).value_or(""));
+    EXPECT_EQ(found, std::vector<std::string>(std::begin(files), std::end(files)));
 
     // The password is kept once for an account, so it goes only with the account's last file.
     const auto usedElsewhere = [&](int i) {
