@@ -84,7 +84,7 @@ std::string CWindowSync::Outcome::Sentence() const {
 }
 
 CWindowSync::CWindowSync(std::string program, std::string profilePath)
-    : m_strProgram(std::move(program)), m_strProfile(std::move(profilePath)) {}
+    : m_strProgram(std::move(program)), m_strProfile(std::move(profilePath)), m_pContext(std::make_unique<QObject>()) {}
 
 CWindowSync::~CWindowSync() {
     if (!m_pProcess) return;
@@ -113,7 +113,7 @@ void CWindowSync::Request(Kind kind) {
 void CWindowSync::StartTimer(std::chrono::milliseconds interval) {
     if (!m_pTimer) {
         m_pTimer = std::make_unique<QTimer>();
-        QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { Request(Kind::automatic); });
+        QObject::connect(m_pTimer.get(), &QTimer::timeout, m_pContext.get(), [this] { Request(Kind::automatic); });
     }
     m_pTimer->start(interval);
 }
@@ -170,8 +170,9 @@ void CWindowSync::Finished(Outcome outcome) {
     if (outcome.status == 0) {
         const std::string line = outcome.Line();
         const std::optional<calsync::SyncCounts> counts = calsync::ParseResultLine(line);
-        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd)
-            app->m_pMainWnd->SetMessageText(counts || line.empty() ? calsync::StatusLine(counts.value_or(calsync::SyncCounts{})) : line);
+        const std::string told = counts || line.empty() ? calsync::StatusLine(counts.value_or(calsync::SyncCounts{}))
+                                                        : line;
+        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) app->m_pMainWnd->SetMessageText(told);
     } else if (outcome.status == kExitPasswordNeeded) {
         askAgain = !m_bAskedPassword;
         if (!askAgain) Report(kind, "The server's password is needed.");
@@ -181,7 +182,7 @@ void CWindowSync::Finished(Outcome outcome) {
         Report(kind, outcome.Sentence());
     }
     // Dialogs wait until the child's signal has returned.
-    QTimer::singleShot(0, [this, kind, askAgain] {
+    QTimer::singleShot(0, m_pContext.get(), [this, kind, askAgain] {
         if (askAgain && AskPassword() && !m_pending) m_pending = kind;
         if (m_pending && !IsRunning()) {
             const Kind next = *m_pending;

@@ -10,6 +10,7 @@
 #include "platform/core/file.h"
 
 class CEventsDoc;
+class QObject;
 class QProcess;
 class QTimer;
 
@@ -74,6 +75,7 @@ private:
 
     std::string m_strProgram;
     std::string m_strProfile;
+    std::unique_ptr<QObject> m_pContext;  // what runs later goes with this object
     std::unique_ptr<QProcess> m_pProcess;
     std::unique_ptr<QTimer> m_pTimer;
     Kind m_running = Kind::automatic;
