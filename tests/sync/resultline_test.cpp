@@ -8,11 +8,13 @@ using calsync::ActionKind;
 using calsync::ActionResult;
 using calsync::SyncAction;
 
+struct CountsLine {
+    calsync::SyncCounts counts;
+    const char* line;
+};
+
 TEST(ResultLine, TellsEveryCountOrThatNothingWasToDo) {
-    const struct {
-        calsync::SyncCounts counts;
-        const char* line;
-    } kCases[] = {
+    const CountsLine kCases[] = {
         {{}, "Nothing to do."},
         {{2, 1, 1, 0, 3}, "Sent 2, received 1, removed 1 here and 0 there, 3 left alone."},
         {{0, 0, 0, 0, 1}, "Sent 0, received 0, removed 0 here and 0 there, 1 left alone."},
@@ -35,10 +37,7 @@ TEST(ResultLine, ReadsBackNothingButItsOwnLine) {
 }
 
 TEST(ResultLine, TellsTheStatusBarWhatChanged) {
-    const struct {
-        calsync::SyncCounts counts;
-        const char* line;
-    } kCases[] = {
+    const CountsLine kCases[] = {
         {{}, "Synchronized."},
         {{0, 1, 0, 0, 0}, "Synchronized: 1 received."},
         {{2, 0, 0, 1, 0}, "Synchronized: 2 sent, 1 removed there."},
