@@ -1,11 +1,13 @@
 #include "document/eventsdoc.h"
 
+#include "document/editmerge.h"
 #include "document/eventsettings.h"
 #include "document/eventsviewlink.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
 #include "platform/core/fileerror.h"
+#include "platform/core/path.h"
 #include "platform/qt/messagebox.h"
 #include "resources/resource.h"
 
@@ -27,6 +29,56 @@ CEventsDoc::CEventsDoc() : m_pEventList(std::make_unique<CEventList>()) {}
 CEventsDoc::~CEventsDoc() { m_pEventList.reset(); }
 
 bool CEventsDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
+
+bool CEventsDoc::OnOpenDocument(const std::string& pathName) {
+    const bool ok = CDocument::OnOpenDocument(pathName);
+    if (ok)
+        m_syncBase.reset();  // the events shown are the file's
+    return ok;
+}
+
+bool CEventsDoc::OnSaveDocument(const std::string& pathName) {
+    if (!CDocument::OnSaveDocument(pathName))
+        return false;
+    m_syncBase.reset();
+    if (s_afterSave)
+        s_afterSave();
+    return true;
+}
+
+void CEventsDoc::KeepSyncBase(std::vector<CEventList::NewEvent> base, FileIdentity written) {
+    m_syncBase = SyncBase{std::move(base), written};
+}
+
+bool CEventsDoc::ConfirmReplaceChangedFile(const std::string& target) {
+    if (m_syncBase && AfxComparePath(target, GetPathName()) && FileIdentity::Of(target) == m_syncBase->written &&
+        MergeSyncedFile())
+        return true;
+    return CDocument::ConfirmReplaceChangedFile(target);
+}
+
+bool CEventsDoc::MergeSyncedFile() {
+    CEventList disk;
+    try {
+        CFile file;
+        if (!file.Open(GetPathName(), CFile::modeRead | CFile::shareDenyWrite))
+            return false;
+        if (ReadEventFile(file, disk) != EventFileResult::ok)
+            return false;
+    } catch (...) {
+        return false;
+    }
+    const std::vector<CEventList::NewEvent> merged = MergeEdits(disk, m_syncBase->events, *m_pEventList);
+    std::vector<CEventList::EventView> views;
+    views.reserve(merged.size());
+    for (const CEventList::NewEvent& e : merged) views.push_back({e.type, e.dateCode, e.message});
+    m_pEventList->RemoveAll();
+    m_pEventList->AddEvents(views);
+    RefreshEventsView();
+    // Should this save fail, the next one merges the edits again onto the same version.
+    m_syncBase->events = EventsOf(disk);
+    return true;
+}
 
 void CEventsDoc::DeleteContents() {
     m_pEventList->RemoveAll();

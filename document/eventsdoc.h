@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "model/eventfile.h"
+#include "model/eventlist.h"
+#include "platform/core/file.h"
 #include "platform/qt/document.h"
-
-class CEventList;
 
 // The events document: the event list of the open event file.
 class CEventsDoc : public CDocument {
@@ -23,6 +26,16 @@ public:
     // Opening: the one event-file reader, with the same outcome as loading.
     void ReadDocumentFile(CFile& file) override;
 
+    bool OnOpenDocument(const std::string& pathName) override;
+    // After a save that succeeded, s_afterSave runs.
+    bool OnSaveDocument(const std::string& pathName) override;
+
+    // A sync in another process has written the file (now the version written) from base, the
+    // events the file held when it began. Until the document reads the file again, a save over
+    // that very version keeps the edits made here since base and the events the sync brought,
+    // instead of asking whether to replace another program's version.
+    void KeepSyncBase(std::vector<CEventList::NewEvent> base, FileIdentity written);
+
     // The five event commands.
     void OnAddEvent();
     void OnSetWarningDays();
@@ -39,8 +52,21 @@ public:
     static const CmdTable commandTable;
 
     std::unique_ptr<CEventList> m_pEventList;  // never null
+    // Run after each save that succeeded, by whichever document is open: the application sets it.
+    static inline std::function<void()> s_afterSave;
+
+protected:
+    bool ConfirmReplaceChangedFile(const std::string& target) override;
 
 private:
+    struct SyncBase {
+        std::vector<CEventList::NewEvent> events;
+        FileIdentity written;
+    };
+    // The sync's version read and merged with the edits; false when it cannot be read.
+    bool MergeSyncedFile();
+
     void Loaded(EventFileResult result, bool loading);
     static const CmdEntry commandEntries[];
+    std::optional<SyncBase> m_syncBase;
 };

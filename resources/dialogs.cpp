@@ -89,6 +89,31 @@ constexpr DialogItem kAboutItems[] = {
     {IDC_STATIC, kClassStatic, "Yorvel is written in C++ with Qt for Linux desktops.", kLabel, 6, 247, 264, 10},
 };
 
+constexpr std::uint32_t kTextField = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+
+// Room above the buttons (from y 92) is left for more choices of what is kept in step.
+constexpr DialogItem kCalendarServerItems[] = {
+    {IDC_STATIC, kClassStatic, "Server &address:", kLabel, 7, 9, 60, 8},
+    {IDC_SERVER_ADDRESS, kClassEdit, "", kTextField, 70, 7, 180, 13},
+    {IDC_STATIC, kClassStatic, "&User name:", kLabel, 7, 27, 60, 8},
+    {IDC_SERVER_USER, kClassEdit, "", kTextField, 70, 25, 180, 13},
+    {IDC_STATIC, kClassStatic, "&Password:", kLabel, 7, 45, 60, 8},
+    {IDC_SERVER_PASSWORD, kClassEdit, "", kTextField | ES_PASSWORD, 70, 43, 180, 13},
+    {IDC_STATIC, kClassStatic, "Calendar:", kLabel, 7, 63, 60, 8},
+    {IDC_SERVER_CALENDAR, kClassEdit, "", kChild | ES_AUTOHSCROLL | ES_READONLY, 70, 63, 180, 10},
+    {IDC_STATIC, kClassStatic, "An empty address keeps the events in step with no server.", kLabel, 7, 80, 243,
+     8},
+    {IDOK, kClassButton, "OK", kDefButton, 145, 119, 50, 14},
+    {IDCANCEL, kClassButton, "Cancel", kButton, 200, 119, 50, 14},
+};
+
+constexpr DialogItem kPasswordItems[] = {
+    {IDC_PASSWORD_PROMPT, kClassStatic, "", kLabel, 7, 7, 200, 18},
+    {IDC_PASSWORD, kClassEdit, "", kTextField | ES_PASSWORD, 7, 28, 200, 13},
+    {IDOK, kClassButton, "OK", kDefButton, 102, 50, 50, 14},
+    {IDCANCEL, kClassButton, "Cancel", kButton, 157, 50, 50, 14},
+};
+
 constexpr DialogItem kEventsFormItems[] = {
     {IDC_TODAY, kClassStatic, "Saturday - December 15, 1996", kChild | WS_GROUP | SS_CENTER, 48, 29, 149, 8},
     {IDC_TODAY_FRAME, kClassStatic, "", kSunkenFrame, 30, 18, 196, 31},
@@ -102,6 +127,9 @@ constexpr DialogTemplate kDialogTemplates[] = {
     {IDD_ABOUTBOX, "About Yorvel", kModal, 34, 22, 271, 320, kDialogFont, 8, kAboutItems},
     {IDD_EVENT_ENTRY, "New Entry", kModal | WS_VISIBLE | WS_SYSMENU, 0, 0, 217, 143, kDialogFont, 8,
      kEventEntryItems, kEventEntryInit},
+    {IDD_CALENDAR_SERVER, "Calendar Server", kModal | WS_SYSMENU, 0, 0, 257, 140, kDialogFont, 8,
+     kCalendarServerItems},
+    {IDD_PASSWORD, "Password", kModal | WS_SYSMENU, 0, 0, 214, 71, kDialogFont, 8, kPasswordItems},
     {IDD_EVENTS_FORM, nullptr, WS_CHILD | DS_SETFONT, 0, 0, 266, 139, "Times New Roman", 10, kEventsFormItems},
     {IDD_WARNING_DAYS, "Number of Warning Days", kModal | WS_VISIBLE, 0, 0, 166, 92, kDialogFont, 8,
      kWarningDaysItems},

@@ -10,6 +10,8 @@ inline constexpr unsigned IDB_EVENT_TYPES = 132;
 inline constexpr unsigned IDD_ABOUTBOX = 100;
 inline constexpr unsigned IDD_EVENT_ENTRY = 127;
 inline constexpr unsigned IDD_EVENTS_FORM = 130;
+inline constexpr unsigned IDD_CALENDAR_SERVER = 133;
+inline constexpr unsigned IDD_PASSWORD = 134;
 inline constexpr unsigned IDD_WARNING_DAYS = 30722;
 
 // Controls of IDD_EVENT_ENTRY.
@@ -24,6 +26,13 @@ inline constexpr int IDC_WARNING_DAYS = 1022;
 inline constexpr int IDC_TODAY = 1001;
 inline constexpr int IDC_TODAY_FRAME = 1002;
 inline constexpr int IDC_EVENT_LIST = 1004;
+// Controls of IDD_CALENDAR_SERVER and IDD_PASSWORD.
+inline constexpr int IDC_SERVER_ADDRESS = 1030;
+inline constexpr int IDC_SERVER_USER = 1031;
+inline constexpr int IDC_SERVER_PASSWORD = 1032;
+inline constexpr int IDC_SERVER_CALENDAR = 1033;
+inline constexpr int IDC_PASSWORD_PROMPT = 1034;
+inline constexpr int IDC_PASSWORD = 1035;
 inline constexpr int IDC_STATIC = -1;  // a static never addressed
 
 // The program's commands.
@@ -39,3 +48,6 @@ inline constexpr unsigned ID_OPTIONS_ATLOGIN_WINDOW = 32778;
 // File > Import... and File > Export to iCalendar...
 inline constexpr unsigned ID_FILE_IMPORT = 32779;
 inline constexpr unsigned ID_FILE_EXPORT_ICALENDAR = 32780;
+// File > Calendar Server... and File > Synchronize
+inline constexpr unsigned ID_FILE_CALENDAR_SERVER = 32781;
+inline constexpr unsigned ID_FILE_SYNCHRONIZE = 32782;

@@ -19,6 +19,8 @@ constexpr StringResource kStrings[] = {
     {ID_OPTIONS_ATLOGIN_WINDOW, "Open this window when you log in\nOpen the Window"},
     {ID_FILE_IMPORT, "Add the birthdays of an address book or the events of a calendar\nImport"},
     {ID_FILE_EXPORT_ICALENDAR, "Save the events as a calendar for other calendar programs\nExport to iCalendar"},
+    {ID_FILE_CALENDAR_SERVER, "Keep the events in step with a calendar on a server\nCalendar Server"},
+    {ID_FILE_SYNCHRONIZE, "Bring the events and the server's calendar in step now\nSynchronize"},
     {AFX_IDS_APP_TITLE, "Yorvel"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new Yorvel32 File\nNew"},

@@ -48,6 +48,8 @@ for upper in document ui app/terminal app/window; do allowed[$upper]+=" intercha
 # The calendar server: a module of its own, on the formats, with Qt's Core and Network alone.
 layers+=(sync)
 allowed[sync]="interchange model platform/core"
+# The window reads the server settings; the sync itself it runs as a child process.
+allowed[app/window]+=" sync"
 declare -A qtModules=([sync]="QtCore QtNetwork")
 # --server and --sync: the module over the calendar server's layer and the terminal's.
 layers+=(app/sync)

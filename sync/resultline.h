@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sync/decide.h"
@@ -41,5 +43,19 @@ std::string ResultLine(const SyncCounts& counts);
 // here and 0 there, 0 left alone; contacts: 3 added, 1 changed, 0 removed." with ", 1 card
 // skipped" before the stop when one was.
 std::string ResultLine(const SyncCounts& counts, const ContactCounts& contacts);
+// Both kinds of counts, as one result line tells them.
+struct ResultCounts {
+    SyncCounts calendar;
+    ContactCounts contacts;
+    bool operator==(const ResultCounts&) const = default;
+};
+
+// The counts back from ResultLine's text, either form; none for any other text.
+std::optional<ResultCounts> ParseResultLine(std::string_view line);
+
+// The same counts for a status bar, the counts that are not 0 alone: "Synchronized: 1 received.",
+// "Synchronized: 2 sent, 1 removed there.", "Synchronized: 1 sent; contacts: 3 added.", or
+// "Synchronized." when nothing changed.
+std::string StatusLine(const ResultCounts& counts);
 
 }  // namespace calsync

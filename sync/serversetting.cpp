@@ -4,13 +4,14 @@
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profiletext.h"
+#include "platform/core/settingskeys.h"
 #include "sync/statefile.h"
 
 namespace calsync {
 
 namespace {
 
-constexpr const char* kFile = "File";
+constexpr const char* kFile = settings::kCalendarServerFile;
 constexpr const char* kAddress = "Address";
 constexpr const char* kUser = "User";
 constexpr const char* kCalendar = "Calendar";
@@ -20,7 +21,7 @@ constexpr const char* kAddressBooks = "AddressBooks";
 // A long path or address is kept whole, not cut to the classic buffer.
 constexpr std::size_t kLongValue = 65536;
 
-constexpr std::string_view kSectionHead = "Calendar Server ";
+constexpr std::string_view kSectionHead = settings::kCalendarServerHead;
 
 std::string Section(const std::string& fullPath) { return std::string(kSectionHead) + PathHash(fullPath); }
 
@@ -70,16 +71,7 @@ bool AccountUsedElsewhere(const std::string& profilePath, const std::string& eve
     if (!CProfileText::ReadFile(profilePath, data)) return false;
     const CProfileText text(data);
     const std::string full = AfxFullPath(eventFile);
-    std::size_t start = 0;
-    while (start < data.size()) {
-        std::size_t end = data.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = data.size();
-        const std::string_view line = AfxTrimBlanks(std::string_view(data).substr(start, end - start));
-        start = end + 1;
-        if (line.size() < 2 || line.front() != '[' || line.back() != ']') continue;
-        const std::string_view section = AfxTrimBlanks(line.substr(1, line.size() - 2));
-        if (section.size() <= kSectionHead.size() || !AfxEqualNoCase(section.substr(0, kSectionHead.size()), kSectionHead))
-            continue;
+    for (const std::string& section : text.SectionNames(kSectionHead)) {
         const auto get = [&](const char* key) { return text.LookUp(section, key).value_or(""); };
         if (get(kFile) != full && get(kAddress) == address && get(kUser) == user) return true;
     }

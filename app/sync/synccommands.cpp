@@ -204,7 +204,10 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
     CEventList list;
     if (auto message = LoadEvents(*file, list)) return Fail(context, *message, err);
     const std::optional<std::string> password = PasswordFor(*setting, command, context, err);
-    if (!password) return Fail(context, "No password was given.", err);
+    if (!password) {
+        Fail(context, "No password was given.", err);
+        return kExitPasswordNeeded;
+    }
 
     const calsync::SyncState state = calsync::LoadSyncState(statePath);
     calsync::CalDavClient client(setting->address, setting->user, *password);

@@ -18,7 +18,11 @@
 // FILE is the event file, or else the one used last. The password is read from inFd: without
 // echo when it is a terminal, else its first line. It is kept in the secret store alone; with
 // none running, --sync asks for it each time and says why. Errors are one line on err and exit
-// status 1, and the event file is left as it was. A QCoreApplication must exist.
+// status 1, and the event file is left as it was. A --sync that needs a password and is given
+// none exits kExitPasswordNeeded, so that a caller (the window) can ask for one. A
+// QCoreApplication must exist.
+inline constexpr int kExitPasswordNeeded = 3;
+
 struct ServerCommand {
     // --server's URL, "off", or none to print the setting; --contacts' "on", "off" or none;
     // --import's URL

@@ -14,16 +14,22 @@ std::vector<std::string> ModuleCandidates(const std::string& exePath, const char
     return {dir + "/" + moduleName, dir + "/" + YORVEL_MODULE_RELATIVE_DIR + "/" + moduleName};
 }
 
+namespace {
+std::string FoundModule(const std::vector<std::string>& candidates) {
+    for (const std::string& path : candidates)
+        if (::access(path.c_str(), R_OK) == 0) return path;
+    return {};
+}
+}  // namespace
+
+bool HasModule(const std::string& exePath, const char* moduleName) {
+    return !FoundModule(ModuleCandidates(exePath, moduleName)).empty();
+}
+
 void* LoadModuleEntry(const std::string& exePath, const char* moduleName, const char* what,
                       const char* entryName, std::string& error) {
     const std::vector<std::string> candidates = ModuleCandidates(exePath, moduleName);
-    std::string found;
-    for (const std::string& path : candidates) {
-        if (::access(path.c_str(), R_OK) == 0) {
-            found = path;
-            break;
-        }
-    }
+    const std::string found = FoundModule(candidates);
     if (found.empty()) {
         error = std::string("the ") + what + " " + moduleName + " is missing (looked in ";
         for (std::size_t i = 0; i < candidates.size(); ++i) error += (i ? " and " : "") + candidates[i];

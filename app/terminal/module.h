@@ -12,6 +12,9 @@
 // The places to look, in order, for a module of an executable at exePath (a full path).
 std::vector<std::string> ModuleCandidates(const std::string& exePath, const char* moduleName);
 
+// Whether one of those places holds the module: whether exePath is a program that has it.
+bool HasModule(const std::string& exePath, const char* moduleName);
+
 // The entry point of the first candidate there is, loaded; nullptr with why it failed in error
 // ("the window module yorvel32-window.so is missing (looked in ...)"). what names the module
 // in that text. The module stays loaded: objects of it may still be destroyed at exit.

@@ -1,22 +1,29 @@
 #include "app/terminal/notify.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <ostream>
 #include <sstream>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/terminal/module.h"
 #include "app/terminal/notifybus.h"
 #include "app/terminal/notifymodule.h"
 #include "app/terminal/notifytext.h"
+#include "app/terminal/syncmodule.h"
 #include "model/missed.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
+#include "platform/core/profiletext.h"
 #include "platform/core/settingskeys.h"
 
 extern char** environ;
@@ -86,6 +93,49 @@ bool OpenInWindow(const std::string& program, const std::string& file, std::stri
     return result == 0;
 }
 
+// Whether the settings give the file a calendar server: a section of the sync's naming that holds
+// the file's full path. The sync itself checks the rest; this spares a start of it (tens of
+// milliseconds, loading its module) at each login of a user who has no server.
+bool HasCalendarServer(const std::string& profilePath, const std::string& fullPath) {
+    std::string data;
+    if (!CProfileText::ReadFile(profilePath, data)) return false;
+    const CProfileText text(data);
+    for (const std::string& section : text.SectionNames(settings::kCalendarServerHead))
+        if (text.LookUp(section, settings::kCalendarServerFile) == fullPath) return true;
+    return false;
+}
+
+// The sync run as this program's terminal form, waited for up to limit and ended past it. Only
+// a program with the sync module is run: any other would not understand --sync.
+void SyncFirst(const std::string& program, const std::string& file, std::chrono::milliseconds limit) {
+    if (!HasModule(program, kSyncModuleName)) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string name = program, option = "--sync", path = file;
+    char* argv[] = {name.data(), option.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    const int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) return;
+    // A sync of a few events takes tens of milliseconds: a short poll costs nothing noticeable.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Its file is written through a temporary renamed into place: an end at any moment leaves
+    // the event file whole.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 NotifySetup NotifySetup::ForThisProgram() {
@@ -97,6 +147,9 @@ NotifySetup NotifySetup::ForThisProgram() {
 
 int RunNotify(const ProgramArguments& options, const TerminalContext& context,
               const NotifySetup& setup, std::ostream& out, std::ostream& err) {
+    if (const ChosenEventFile chosen = ChooseEventFile(options.file, context);
+        !chosen.fullPath.empty() && HasCalendarServer(context.profilePath, chosen.fullPath))
+        SyncFirst(setup.exePath, chosen.fullPath, std::chrono::milliseconds(setup.syncMilliseconds));
     const DateCode lastReminded =
         GetPrivateProfileInt(settings::kEventCodes, settings::kLastReminded, 0, context.profilePath);
     std::ostringstream listing;

@@ -1,18 +1,25 @@
 #include "app/window/eventsapp.h"
 
 #include "app/terminal/atlogin.h"
+#include "app/terminal/module.h"
+#include "app/terminal/syncmodule.h"
 
+#include "app/window/serverdialog.h"
 #include "app/window/shellintegration.h"
+#include "app/window/windowsync.h"
 #include "document/eventsdoc.h"
 #include "document/eventsviewlink.h"
 #include "document/fielddialog.h"
 #include "platform/core/commandline.h"
 #include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/profileedit.h"
 #include "platform/core/settingskeys.h"
 #include "platform/core/afxstring.h"
 #include "platform/qt/doctemplate.h"
+#include "platform/qt/framewnd.h"
+#include "platform/qt/messagebox.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "resources/strings.h"
@@ -25,6 +32,8 @@ const CmdEntry CEventsApp::commandEntries[] = {
     OnCommand<&CEventsApp::OnAppAbout>(ID_APP_ABOUT),
     OnCommand<&CWinApp::OnFileNew>(ID_FILE_NEW),
     OnCommand<&CWinApp::OnFileOpen>(ID_FILE_OPEN),
+    OnCommand<&CEventsApp::OnCalendarServer>(ID_FILE_CALENDAR_SERVER),
+    OnCommand<&CEventsApp::OnSynchronize>(ID_FILE_SYNCHRONIZE),
     OnCommandRange<&CEventsApp::OnAtLogin>(ID_OPTIONS_ATLOGIN_OFF, ID_OPTIONS_ATLOGIN_WINDOW),
     OnUpdateCommandUIRange<&CEventsApp::OnUpdateAtLogin>(ID_OPTIONS_ATLOGIN_OFF, ID_OPTIONS_ATLOGIN_WINDOW),
 };
@@ -38,6 +47,11 @@ CEventsApp::CEventsApp() {
     g_pEventsApp = this;
     g_pEventSettings = this;
 }
+
+namespace {
+// How often the window syncs on its own.
+constexpr std::chrono::minutes kSyncInterval{15};
+}  // namespace
 
 CEventsApp::~CEventsApp() {
     if (g_pEventsApp == this)
@@ -57,7 +71,13 @@ bool CEventsApp::InitInstance() {
     RunAfterFirstPaint([this] {
         RegisterShellFileTypes(true);
         RenewAtLoginEntry(AutostartPlacesFromEnvironment());
+        // At the end of a run that never painted, there is no window to sync for.
+        if (m_pMainWnd && !m_pMainWnd->IsDestroying()) {
+            Sync().Request(CWindowSync::Kind::automatic);
+            Sync().StartTimer(kSyncInterval);
+        }
     });
+    CEventsDoc::s_afterSave = [this] { Sync().Request(CWindowSync::Kind::automatic); };
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
@@ -85,6 +105,12 @@ bool CEventsApp::InitInstance() {
     return true;
 }
 
+int CEventsApp::ExitInstance() {
+    CEventsDoc::s_afterSave = nullptr;
+    m_pSync.reset();
+    return CWinApp::ExitInstance();
+}
+
 void CEventsApp::LoadEventSettings() {
     m_nWarningDays = GetProfileInt(settings::kEventCodes, settings::kWarningDays, settings::kDefaultWarningDays);
     m_bShowAll = GetProfileInt(settings::kEventCodes, settings::kShowAll, settings::kDefaultShowAll);
@@ -102,3 +128,28 @@ void CEventsApp::OnAppAbout() {
     CFieldDialog about(IDD_ABOUTBOX);
     about.DoModal();
 }
+
+CWindowSync& CEventsApp::Sync() {
+    // The child is this very program in its terminal form; a program without the sync module
+    // (a test's) runs none until it is given one.
+    const std::string exe = AfxExecutablePath();
+    if (!m_pSync)
+        m_pSync = std::make_unique<CWindowSync>(HasModule(exe, kSyncModuleName) ? exe : std::string(),
+                                                m_pszProfileName);
+    return *m_pSync;
+}
+
+void CEventsApp::OnCalendarServer() {
+    CDocument* doc = GetDocTemplate() ? GetDocTemplate()->GetDocument() : nullptr;
+    if (!doc || doc->GetPathName().empty()) {
+        AfxMessageBox("Save the events to a file first: a calendar server is kept in step with one event file.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CServerDialog dialog(Sync(), doc->GetPathName(), m_pszProfileName);
+    if (dialog.DoModal() != IDOK) return;
+    if (m_pMainWnd && !dialog.Result().empty()) m_pMainWnd->SetMessageText(dialog.Result());
+    Sync().Request(CWindowSync::Kind::automatic);
+}
+
+void CEventsApp::OnSynchronize() { Sync().Request(CWindowSync::Kind::asked); }

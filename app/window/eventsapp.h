@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "app/terminal/atlogin.h"
 #include "document/eventsettings.h"
 #include "platform/qt/winapp.h"
+
+class CWindowSync;
 
 // The application: the settings of the run (its CEventSettings part, after all of the
 // framework's members), the start-up and the shut-down.
@@ -14,6 +17,8 @@ public:
     ~CEventsApp() override;
 
     bool InitInstance() override;
+    // A sync still running ends with the window, while Qt is still there to end it.
+    int ExitInstance() override;
     // The two settings, when they were read, into the framework's one edit at the end.
     void AddExitSettings(CProfileEdit& edit) override;
 
@@ -26,6 +31,12 @@ public:
     void OnAtLogin(unsigned nID);
     void OnUpdateAtLogin(CCmdUI* pCmdUI);
 
+    // File > Calendar Server... and File > Synchronize.
+    void OnCalendarServer();
+    void OnSynchronize();
+    // The syncs of the run, made at their first use.
+    CWindowSync& Sync();
+
     const CmdTable* GetCommandTable() const override { return &commandTable; }
     static const CmdTable commandTable;
 
@@ -36,6 +47,7 @@ private:
     void ReadAtLogin();
 
     static const CmdEntry commandEntries[];
+    std::unique_ptr<CWindowSync> m_pSync;
     std::optional<AtLoginChoice> m_atLogin;  // none until the submenu first shows
     // Until the settings are read the members hold 0; a start that fails before that must
     // not overwrite the user's values with those zeros.

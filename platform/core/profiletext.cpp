@@ -102,6 +102,17 @@ std::string CProfileText::Serialize() const {
     return out;
 }
 
+std::vector<std::string> CProfileText::SectionNames(std::string_view prefix) const {
+    std::vector<std::string> names;
+    for (const Line& line : m_lines) {
+        std::string_view name;
+        if (HeaderName(line.text, name) && name.size() > prefix.size() &&
+            AfxEqualNoCase(name.substr(0, prefix.size()), prefix))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
 CProfileText::Range CProfileText::FindSection(std::string_view section, std::size_t from) const {
     Range r;
     for (std::size_t i = from; i < m_lines.size(); ++i) {

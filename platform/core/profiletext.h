@@ -34,6 +34,10 @@ public:
 
     std::string Serialize() const;
 
+    // The names of the sections that begin with prefix (letter case aside) and go on past it,
+    // in the order of the file.
+    std::vector<std::string> SectionNames(std::string_view prefix) const;
+
     // A settings file holds a few lines; one this large is not one, and is neither read nor
     // replaced.
     static constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;

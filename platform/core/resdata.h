@@ -26,7 +26,9 @@ inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;  // top-level window
 inline constexpr std::uint32_t DS_SETFONT = 0x0040;
 inline constexpr std::uint32_t DS_MODALFRAME = 0x0080;
 
+inline constexpr std::uint32_t ES_PASSWORD = 0x0020;
 inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr std::uint32_t ES_READONLY = 0x0800;
 inline constexpr std::uint32_t ES_NUMBER = 0x2000;
 
 inline constexpr std::uint32_t CBS_DROPDOWNLIST = 0x0003;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // The settings file's sections and keys, for the program and the framework alike. Values are
 // text; integers as signed decimals. Every key may be missing, giving its default.
 //
@@ -42,4 +44,7 @@ inline constexpr const char* kRecoveredEvents = "Recovered Events";
 inline constexpr const char* kToldRecoveryFiles = "Recovery Files Told";
 inline constexpr const char* kRecoveredEntryFormat = "File%d";
 inline constexpr const char* kRecoveryOriginFormat = "Origin%d";
+// "[Calendar Server <hash of the event file's full path>]", with that path in File.
+inline constexpr std::string_view kCalendarServerHead = "Calendar Server ";
+inline constexpr const char* kCalendarServerFile = "File";
 }  // namespace settings

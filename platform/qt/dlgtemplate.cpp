@@ -55,6 +55,9 @@ QWidget* CreateEdit(const DialogItem& item, const QString& text, QWidget* pParen
         static const QRegularExpression digits(QStringLiteral("[0-9]*"));
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
     }
+    if (item.style & ES_PASSWORD)
+        edit->setEchoMode(QLineEdit::Password);
+    edit->setReadOnly((item.style & ES_READONLY) != 0);
     SetTabStop(edit, item.style);
     return edit;
 }

@@ -79,6 +79,9 @@ public:
     static const CmdTable commandTable;
 
 protected:
+    // Before a save over the document's own file that another program has changed: "Yes" or
+    // "No" from the user. True when the save may go on.
+    virtual bool ConfirmReplaceChangedFile(const std::string& target);
     // True while a change on disk is being read in; such a read reports nothing.
     bool IsReloadingFromDisk() const { return m_bReloading; }
     // Tells the user about an exception from opening (bSaving false) or saving pathName.
@@ -96,9 +99,6 @@ private:
     };
     // The identity of the document's file when it is there and is not the version we know.
     std::optional<FileIdentity> OtherVersionOnDisk() const;
-    // Before a save over the document's own file that another program has changed: "Yes" or
-    // "No" from the user. True when the save may go on.
-    bool ConfirmReplaceChangedFile(const std::string& target);
     // Reads the file again through OnOpenDocument, putting the events shown back when that fails.
     bool ReloadFromDisk();
     // The watch follows the path name.

@@ -365,7 +365,7 @@ class RadicaleSync(unittest.TestCase):
                 if first == g:
                     self.assertEqual(r.returncode, 0, "the other file still uses the account: " + r.stderr.decode())
                 else:
-                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.returncode, 3, "a password is needed and none was given")
                     self.assertIn("the secret store holds no password for it", r.stderr.decode())
                 self.run_yorvel("--server", "off", str(first))
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/profiletext.h"
+#include "platform/core/settingskeys.h"
 #include "sync/serversetting.h"
 #include "sync/statefile.h"
 #include "tests/support/testenv.h"
@@ -44,6 +46,13 @@ TEST(ServerSetting, OnePerEventFile) {
     ASSERT_TRUE(old);
     EXPECT_FALSE(old->contacts);
     EXPECT_TRUE(old->addressBooks.empty());
+
+    // How the terminal finds, without the sync's code, whether a file has a server at all.
+    const CProfileText text(ReadFileText(profile) + "[Calendar Server]\nFile=x\n[Event Codes]\nFile=y\n");
+    std::vector<std::string> found;
+    for (const std::string& section : text.SectionNames(settings::kCalendarServerHead))
+        found.push_back(text.LookUp(section, settings::kCalendarServerFile).value_or(""));
+    EXPECT_EQ(found, std::vector<std::string>(std::begin(files), std::end(files)));
 
     // The password is kept once for an account, so it goes only with the account's last file.
     const auto usedElsewhere = [&](int i) {

@@ -39,6 +39,9 @@ const PopupText kMenuBar[] = {
       {"&Import...", "Add the birthdays of an address book or the events of a calendar", "Import"},
       {"&Export to iCalendar...", "Save the events as a calendar for other calendar programs", "Export to iCalendar"},
       {"-", "", ""},
+      {"&Calendar Server...", "Keep the events in step with a calendar on a server", "Calendar Server"},
+      {"S&ynchronize", "Bring the events and the server's calendar in step now", "Synchronize"},
+      {"-", "", ""},
       {"Recent File (disabled)", "Open this document", ""},
       {"-", "", ""},
       {"E&xit", "Quit the application; prompts to save documents", "Exit"}}},
@@ -319,7 +322,7 @@ TEST_F(BarsTest, RecentFileEntriesAreReachedWithTheArrowKeys) {
             shown << a->text();
     }
     EXPECT_EQ(shown, (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
-                                  "&Import...", "&Export to iCalendar...", "&1 /x/a.evt", "&2 /x/c.evt", "E&xit"}));
+                                  "&Import...", "&Export to iCalendar...", "&Calendar Server...", "S&ynchronize", "&1 /x/a.evt", "&2 /x/c.evt", "E&xit"}));
 }
 
 TEST_F(BarsTest, ScreenshotOfTheFrameWithItsBars) {

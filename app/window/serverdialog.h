@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "document/fielddialog.h"
+
+class CWindowSync;
+
+// File > Calendar Server...: the server address, user name and password of the open event
+// file, and the calendar kept in step with it. OK does what the terminal's --server does, by
+// running it: an empty address forgets the server; a failure is told in a message box with the
+// terminal's sentence and the dialog stays open.
+class CServerDialog : public CFieldDialog {
+public:
+    CServerDialog(CWindowSync& sync, std::string eventFile, std::string profilePath);
+
+    // The terminal's line on success: "Events of F are kept in step with the calendar ...".
+    const std::string& Result() const { return m_strResult; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void ShowCalendar();
+
+    CWindowSync& m_sync;
+    std::string m_strFile;
+    std::string m_strProfile;
+    std::string m_strResult;
+};
