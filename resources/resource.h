@@ -31,6 +31,7 @@ inline constexpr int IDC_SERVER_ADDRESS = 1030;
 inline constexpr int IDC_SERVER_USER = 1031;
 inline constexpr int IDC_SERVER_PASSWORD = 1032;
 inline constexpr int IDC_SERVER_CALENDAR = 1033;
+inline constexpr int IDC_SERVER_CONTACTS = 1036;
 inline constexpr int IDC_PASSWORD_PROMPT = 1034;
 inline constexpr int IDC_PASSWORD = 1035;
 inline constexpr int IDC_STATIC = -1;  // a static never addressed

@@ -24,6 +24,7 @@ bool CServerDialog::OnInitDialog() {
     if (const auto setting = calsync::LoadServerSetting(m_strProfile, m_strFile)) {
         SetDlgItemText(IDC_SERVER_ADDRESS, setting->address);
         SetDlgItemText(IDC_SERVER_USER, setting->user);
+        CheckDlgButton(IDC_SERVER_CONTACTS, setting->contacts);
     }
     ShowCalendar();
     return true;
@@ -37,29 +38,7 @@ void CServerDialog::ShowCalendar() {
     if (auto* field = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SERVER_CALENDAR))) field->setCursorPosition(0);
 }
 
-void CServerDialog::OnOK() {
-    const std::string address = Trimmed(GetDlgItemText(IDC_SERVER_ADDRESS));
-    const std::string user = Trimmed(GetDlgItemText(IDC_SERVER_USER));
-    const std::string password = GetDlgItemText(IDC_SERVER_PASSWORD);
-    const auto setting = calsync::LoadServerSetting(m_strProfile, m_strFile);
-
-    std::vector<std::string> arguments{"--server"};
-    std::string input;
-    if (address.empty()) {
-        if (!setting) return CFieldDialog::OnOK();  // no server before, and none now
-        arguments.push_back("off");
-    } else {
-        // The same account and no new password: nothing to do.
-        if (setting && setting->address == address && setting->user == user && password.empty())
-            return CFieldDialog::OnOK();
-        arguments.push_back(address);
-        if (!user.empty()) {
-            arguments.insert(arguments.end(), {"--user", user});
-            input = password + "\n";
-        }
-    }
-    arguments.push_back(m_strFile);
-
+bool CServerDialog::Run(const std::vector<std::string>& arguments, const std::string& input) {
     CWindowSync::Outcome outcome;
     {
         CWaitCursor wait;
@@ -70,11 +49,49 @@ void CServerDialog::OnOK() {
     }
     if (outcome.status != 0) {
         AfxMessageBox(outcome.Sentence(), MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
-    if (!user.empty() && !address.empty()) m_sync.m_password = password;  // for this run, without a secret store
-    if (address.empty()) m_sync.m_password.reset();
     m_strResult = outcome.Line();
-    ShowCalendar();
+    return true;
+}
+
+void CServerDialog::OnOK() {
+    const std::string address = Trimmed(GetDlgItemText(IDC_SERVER_ADDRESS));
+    const std::string user = Trimmed(GetDlgItemText(IDC_SERVER_USER));
+    const std::string password = GetDlgItemText(IDC_SERVER_PASSWORD);
+    const bool contacts = IsDlgButtonChecked(IDC_SERVER_CONTACTS);
+    const auto setting = calsync::LoadServerSetting(m_strProfile, m_strFile);
+
+    if (address.empty()) {
+        if (setting) {
+            if (!Run({"--server", "off", m_strFile}, {})) return;
+            m_sync.m_password.reset();
+        }
+        return CFieldDialog::OnOK();  // no server before, or none now
+    }
+    // The same account and no new password: the server step has nothing to do.
+    if (!(setting && setting->address == address && setting->user == user && password.empty())) {
+        std::vector<std::string> arguments{"--server", address};
+        std::string input;
+        if (!user.empty()) {
+            arguments.insert(arguments.end(), {"--user", user});
+            input = password + "\n";
+        }
+        arguments.push_back(m_strFile);
+        if (!Run(arguments, input)) return;
+        if (!user.empty()) m_sync.m_password = password;  // for this run, without a secret store
+        ShowCalendar();
+    }
+    // The address books, once the server is set: their discovery needs the account.
+    const auto now = calsync::LoadServerSetting(m_strProfile, m_strFile);
+    if (now && now->contacts != contacts) {
+        const std::string result = m_strResult;
+        // Only "on" asks the server, with the password typed or kept for this run.
+        const std::string input =
+            contacts && !now->user.empty() ? (password.empty() ? m_sync.m_password.value_or("") : password) + "\n" : "";
+        if (!Run({"--contacts", contacts ? "on" : "off", m_strFile}, input)) return;
+        // The server's line tells the calendar, which the status bar shows when it was set now.
+        if (!result.empty()) m_strResult = result;
+    }
     CFieldDialog::OnOK();
 }

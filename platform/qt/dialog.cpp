@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
@@ -228,6 +229,16 @@ bool CDialog::IsDlgItemModified(int nID) const {
 void CDialog::SetDlgItemCurSel(int nID, int nIndex) {
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(nID)))
         combo->setCurrentIndex(nIndex >= 0 && nIndex < combo->count() ? nIndex : -1);
+}
+
+void CDialog::CheckDlgButton(int nID, bool bChecked) {
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(nID)))
+        box->setChecked(bChecked);
+}
+
+bool CDialog::IsDlgButtonChecked(int nID) const {
+    const auto* box = qobject_cast<const QCheckBox*>(GetDlgItem(nID));
+    return box && box->isChecked();
 }
 
 int CDialog::GetDlgItemCurSel(int nID) const {

@@ -50,6 +50,9 @@ public:
     // Drop-down lists: an index outside 0 to count - 1 selects nothing; -1 when none is selected.
     void SetDlgItemCurSel(int nID, int nIndex);
     int GetDlgItemCurSel(int nID) const;
+    // Check boxes.
+    void CheckDlgButton(int nID, bool bChecked);
+    bool IsDlgButtonChecked(int nID) const;
 
     // Runs DoDataExchange. False when the exchange failed (this framework's never do).
     bool UpdateData(bool bSaveAndValidate = true);

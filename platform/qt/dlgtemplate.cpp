@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -70,6 +71,11 @@ QWidget* CreateComboBox(const DialogItem& item, QWidget* pParent) {
 }
 
 QWidget* CreateButton(const DialogItem& item, const QString& text, QWidget* pParent) {
+    if ((item.style & 0x0F) == BS_AUTOCHECKBOX) {
+        auto* box = new QCheckBox(text, pParent);
+        SetTabStop(box, item.style);
+        return box;
+    }
     auto* button = new QPushButton(text, pParent);
     if ((item.style & 0x0F) == BS_DEFPUSHBUTTON)
         button->setDefault(true);

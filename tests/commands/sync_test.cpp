@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -13,6 +14,7 @@
 #include "document/eventsdoc.h"
 #include "model/eventlist.h"
 #include "platform/core/file.h"
+#include "platform/qt/dlgtemplate.h"
 #include "resources/resource.h"
 #include "sync/serversetting.h"
 #include "tests/commands/programwindow.h"
@@ -32,6 +34,10 @@ echo "$*" >> "$d/args"
 IFS= read -r line || true
 printf '%s\n' "$line" >> "$d/input"
 echo $(( $(cat "$d/runs" 2>/dev/null || echo 0) + 1 )) > "$d/runs"
+if [ "$1" = --contacts ]; then
+    echo "Birthdays and anniversaries of $3 follow no address book."
+    exit 0
+fi
 if [ "$1" = --server ]; then
     case $2 in
     off) echo "Events of $3 are kept in step with no calendar server." ;;
@@ -243,6 +249,52 @@ TEST_F(WindowSync, TheServerDialogWorksAsTheTerminalForm) {
     const std::string args = Text("args");
     EXPECT_EQ(args.find("wrong-4711"), std::string::npos);
     EXPECT_NE(Text("input").find("wrong-4711"), std::string::npos);
+}
+
+// The address-book box does what --contacts on|off does, once the server is set, with the
+// password on the input; left as it was, it runs nothing.
+TEST_F(WindowSync, TheAddressBookBoxRunsTheContactsChoice) {
+    const std::string path = PrepareFile("family.evt", kFamily);
+    ModalDriver driver;
+    const auto toggle = [](bool checkedBefore, const char* password) {
+        return [=](QWidget* dialog) {
+            auto* box = qobject_cast<QCheckBox*>(AfxFindDlgItem(dialog, IDC_SERVER_CONTACTS));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->isChecked(), checkedBefore);
+            EXPECT_EQ(box->text(), "&Birthdays and anniversaries from the address books");
+            dialog::Click(dialog, IDC_SERVER_CONTACTS);
+            dialog::Retype(dialog, IDC_SERVER_PASSWORD, password);
+            dialog::PressEnter(dialog);
+        };
+    };
+    driver.Then(toggle(false, "s3cret-4711")).Then(toggle(true, "")).Then([](QWidget* dialog) {
+        dialog::PressEnter(dialog);  // nothing changed
+    });
+    RunProgram([&] {
+        UseStandIn(path, "slow");
+        ASSERT_TRUE(WaitForSyncs());
+        ChooseMenuItem(ID_FILE_CALENDAR_SERVER);
+        ASSERT_TRUE(WaitForSyncs());
+        calsync::ServerSetting following = *calsync::LoadServerSetting(Profile(), path);
+        following.contacts = true;
+        ASSERT_TRUE(calsync::SaveServerSetting(Profile(), path, following));
+        ChooseMenuItem(ID_FILE_CALENDAR_SERVER);
+        ASSERT_TRUE(WaitForSyncs());
+        ChooseMenuItem(ID_FILE_CALENDAR_SERVER);
+        ASSERT_TRUE(WaitForSyncs());
+    });
+    ASSERT_EQ(driver.seen().size(), 3u);
+    const std::string args = Text("args");
+    std::vector<std::string> steps;  // what the dialogs ran, the syncs left out
+    for (std::size_t at = 0; at < args.size(); at = args.find('\n', at) + 1)
+        if (std::string line = args.substr(at, args.find('\n', at) - at); !line.starts_with("--sync "))
+            steps.push_back(line);
+    // The server step too, since a password was typed; the last dialog changed nothing.
+    EXPECT_EQ(steps, (std::vector<std::string>{"--server https://dav.example/ --user ann " + path,
+                                               "--contacts on " + path, "--contacts off " + path}));
+    EXPECT_EQ(args.find("s3cret-4711"), std::string::npos);
+    EXPECT_NE(Text("input").find("s3cret-4711\ns3cret-4711"), std::string::npos)
+        << "the typed password goes to --server and to --contacts on";
 }
 
 TEST_F(WindowSync, RequestsWhileOneRunsMakeOneMore) {

@@ -1,9 +1,9 @@
 #include "tests/support/dialoginput.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ void PressEnter(QWidget* dialog) {
 }
 
 void Click(QWidget* dialog, int nCtrlId) {
-    auto* button = qobject_cast<QPushButton*>(AfxFindDlgItem(dialog, nCtrlId));
+    auto* button = qobject_cast<QAbstractButton*>(AfxFindDlgItem(dialog, nCtrlId));
     ASSERT_NE(button, nullptr) << "no button " << nCtrlId;
     QTest::mouseClick(button, Qt::LeftButton);
 }
