@@ -48,6 +48,8 @@ public:
     void Request(Kind kind);
     // Automatic syncs every interval from now on.
     void StartTimer(std::chrono::milliseconds interval);
+    // Whether the automatic syncs have begun: the first paint's sync has been asked for.
+    bool HasStarted() const { return m_pTimer != nullptr; }
     bool IsRunning() const { return m_pProcess != nullptr; }
     // The program run as the child: this program, or a stand-in for tests; none runs while it
     // is empty.

@@ -68,7 +68,10 @@ esac
 class WindowSync : public ProgramWindowTest {
 protected:
     // The stand-in made the sync's program, and a server set for the file.
+    // The first paint's sync is asked for before the server is set, so the runs a test counts
+    // are its own.
     void UseStandIn(const std::string& file, const char* mode) {
+        ASSERT_TRUE(WaitFor([&] { return App()->Sync().HasStarted(); }));
         WriteFileText(dir.file("mode"), mode);
         WriteFileText(dir.file("sync.sh"), kStandIn);
         std::filesystem::permissions(dir.file("sync.sh"), std::filesystem::perms::owner_all);
@@ -123,7 +126,7 @@ TEST_F(WindowSync, AnUnmodifiedWindowShowsWhatTheSyncBrought) {
         EXPECT_FALSE(Doc()->IsModified());
     });
     EXPECT_TRUE(driver.seen().empty());
-    // Also the sync after the first paint, when it came after the server was set.
+    // Every run was a sync of the file.
     const std::string args = Text("args");
     ASSERT_FALSE(args.empty());
     for (std::size_t at = 0; at < args.size(); at = args.find('\n', at) + 1)
