@@ -102,7 +102,7 @@ constexpr DialogItem kCalendarServerItems[] = {
     {IDC_STATIC, kClassStatic, "Calendar:", kLabel, 7, 63, 60, 8},
     {IDC_SERVER_CALENDAR, kClassEdit, "", kChild | ES_AUTOHSCROLL | ES_READONLY, 70, 63, 180, 10},
     {IDC_SERVER_CONTACTS, kClassButton, "&Birthdays and anniversaries from the address books",
-     kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 70, 79, 180, 10},
+     kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 79, 243, 10},
     {IDC_STATIC, kClassStatic, "An empty address keeps the events in step with no server.", kLabel, 7, 97, 243,
      8},
     {IDOK, kClassButton, "OK", kDefButton, 145, 119, 50, 14},
