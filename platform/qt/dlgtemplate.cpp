@@ -94,9 +94,8 @@ QWidget* CreateStatic(const DialogItem& item, const QString& text, QWidget* pPar
         if (type == SS_ICON) {
             // The pixmap for the screen's scale: a label draws a pixmap as it is given.
             const ImageResource* icon = AfxFindImage(item.imageId, ImageResource::icon);
-            const QIcon picture = icon ? AfxLoadIcon(*icon) : QIcon();
-            if (const QList<QSize> sizes = picture.availableSizes(); !sizes.isEmpty())
-                label->setPixmap(picture.pixmap(sizes.front(), label->devicePixelRatioF()));
+            if (const AfxIconStrip strip = icon ? AfxLoadIconStrip(*icon, 0) : AfxIconStrip{}; !strip.icons.empty())
+                label->setPixmap(strip.icons.front().pixmap(strip.size, label->devicePixelRatioF()));
         } else {
             label->setTextFormat(Qt::PlainText);
             label->setText(text);

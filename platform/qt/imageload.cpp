@@ -59,10 +59,16 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_normal.size(), m_large.size()}; }
 
-    // size is in device pixels here, as QIcon asks.
+    // size is in device pixels here.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return Picture(size, mode); }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override {
+    // Up to Qt 6.7 QIcon asks with the size in device pixels already; from 6.8 on with the
+    // size in logical pixels and the scale beside it.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, [[maybe_unused]] qreal scale) override {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        return Picture((QSizeF(size) * scale).toSize(), mode);
+#else
         return Picture(size, mode);
+#endif
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
