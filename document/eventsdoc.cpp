@@ -1,6 +1,7 @@
 #include "document/eventsdoc.h"
 
 #include "document/editmerge.h"
+#include "interchange/merge.h"
 #include "document/eventsettings.h"
 #include "document/eventsviewlink.h"
 #include "model/eventfile.h"
@@ -76,7 +77,7 @@ bool CEventsDoc::MergeSyncedFile() {
     m_pEventList->AddEvents(views);
     RefreshEventsView();
     // Should this save fail, the next one merges the edits again onto the same version.
-    m_syncBase->events = EventsOf(disk);
+    m_syncBase->events = EventRecordsOf<CEventList::NewEvent>(disk);
     return true;
 }
 

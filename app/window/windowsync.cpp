@@ -4,8 +4,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "app/terminal/arguments.h"
 #include "app/terminal/listing.h"
 #include "document/editmerge.h"
+#include "interchange/merge.h"
 #include "document/eventsdoc.h"
 #include "document/fielddialog.h"
 #include "platform/core/path.h"
@@ -56,9 +58,8 @@ std::unique_ptr<QProcess> StartChild(const std::string& program, const std::vect
 
 CWindowSync::Outcome OutcomeOf(QProcess& process) {
     CWindowSync::Outcome outcome;
-    if (process.error() == QProcess::UnknownError || process.exitStatus() == QProcess::NormalExit)
-        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (process.error() == QProcess::FailedToStart) outcome.status = -1;
+    const bool failed = process.error() == QProcess::FailedToStart || process.exitStatus() == QProcess::CrashExit;
+    outcome.status = failed ? -1 : process.exitCode();
     outcome.out = Bounded(process.readAllStandardOutput());
     outcome.err = Bounded(process.readAllStandardError());
     if (outcome.status == -1 && outcome.err.empty())
@@ -141,7 +142,7 @@ bool CWindowSync::Launch(Kind kind) {
     m_before = FileIdentity::Of(path);
     CEventList list;
     if (LoadEvents(path, list)) m_before.reset();  // unreadable here: a change on disk is then asked about
-    m_base = EventsOf(list);
+    m_base = EventRecordsOf<CEventList::NewEvent>(list);
     m_running = kind;
     m_pProcess = StartChild(m_strProgram, {"--sync", path}, PasswordLine(m_password));
     QProcess* process = m_pProcess.get();

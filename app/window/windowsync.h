@@ -61,8 +61,6 @@ public:
 
     // Set by the server dialog or asked for once per run; kept in memory alone.
     std::optional<std::string> m_password;
-    // Exit status of a --sync that needs a password and was given none.
-    static constexpr int kExitPasswordNeeded = 3;
     // Longest a child may take before it is ended.
     static constexpr std::chrono::seconds kChildLimit{120};
 
