@@ -76,6 +76,14 @@ slow)
 esac
 )";
 
+// For a modal: text typed into one field, then Enter.
+std::function<void(QWidget*)> Typing(int field, const char* text) {
+    return [=](QWidget* dialog) {
+        dialog::Retype(dialog, field, text);
+        dialog::PressEnter(dialog);
+    };
+}
+
 class WindowSync : public ProgramWindowTest {
 protected:
     // The stand-in made the sync's program, and a server set for the file.
@@ -151,10 +159,7 @@ TEST_F(WindowSync, EditsMadeDuringASyncAndWhatItBroughtBothSurviveTheSave) {
     WriteEvents(dir, "server.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], {Birthday, 19880612, "Phone"}});
     ModalDriver driver;
     driver.Then([](QWidget* box) { PressKey(box, Qt::Key_Return); })  // delete Mum
-        .Then([](QWidget* entry) {
-            dialog::Retype(entry, IDC_MESSAGE, "Dinner");
-            dialog::PressEnter(entry);
-        });
+        .Then(Typing(IDC_MESSAGE, "Dinner"));
     RunProgram([&] {
         UseStandIn(path, "receive");
         ChooseMenuItem(ID_FILE_SYNCHRONIZE);
@@ -185,13 +190,11 @@ TEST_F(WindowSync, TwoSyncsOverUnsavedEditsBothKeepWhatTheyBrought) {
     const std::string path = PrepareFile("family.evt", kFamily);
     const StoredEvent phone{Birthday, 19880612, "Phone"};
     WriteEvents(dir, "server1.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], phone});
-    WriteEvents(dir, "server2.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], phone, {Birthday, 19910301, "Tablet"}});
+    WriteEvents(dir, "server2.evt",
+                std::vector<StoredEvent>{kFamily[0], kFamily[1], phone, {Birthday, 19910301, "Tablet"}});
     WriteFileText(dir.file("go"), "");
     ModalDriver driver;
-    driver.Then([](QWidget* entry) {
-        dialog::Retype(entry, IDC_MESSAGE, "Dinner");
-        dialog::PressEnter(entry);
-    });
+    driver.Then(Typing(IDC_MESSAGE, "Dinner"));
     RunProgram([&] {
         UseStandIn(path, "each");
         Press(Qt::Key_Insert);
@@ -212,10 +215,7 @@ TEST_F(WindowSync, AWindowThatReloadedBeforeTheSyncEndedSavesNoTwins) {
     const std::string path = PrepareFile("family.evt", kFamily);
     WriteEvents(dir, "server1.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], {Birthday, 19880612, "Phone"}});
     ModalDriver driver;
-    driver.Then([](QWidget* entry) {
-        dialog::Retype(entry, IDC_MESSAGE, "Dinner");
-        dialog::PressEnter(entry);
-    });
+    driver.Then(Typing(IDC_MESSAGE, "Dinner"));
     RunProgram([&] {
         UseStandIn(path, "each");
         ChooseMenuItem(ID_FILE_SYNCHRONIZE);
@@ -288,10 +288,7 @@ TEST_F(WindowSync, AFailureIsAMessageWhenAskedForAndAStatusOtherwise) {
 TEST_F(WindowSync, APasswordIsAskedOnceAndGoesOnTheInputAlone) {
     const std::string path = PrepareFile("family.evt", kFamily);
     ModalDriver driver;
-    driver.Then([](QWidget* asked) {
-        dialog::Retype(asked, IDC_PASSWORD, "s3cret-4711");
-        dialog::PressEnter(asked);
-    });
+    driver.Then(Typing(IDC_PASSWORD, "s3cret-4711"));
     RunProgram([&] {
         UseStandIn(path, "password");
         ChooseMenuItem(ID_FILE_SYNCHRONIZE);
