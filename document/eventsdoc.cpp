@@ -1,9 +1,9 @@
 #include "document/eventsdoc.h"
 
 #include "document/editmerge.h"
-#include "interchange/merge.h"
 #include "document/eventsettings.h"
 #include "document/eventsviewlink.h"
+#include "interchange/merge.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
