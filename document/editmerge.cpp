@@ -8,13 +8,6 @@ namespace {
 using Key = std::tuple<std::int32_t, DateCode, std::string>;
 }  // namespace
 
-std::vector<CEventList::NewEvent> EventsOf(const CEventList& list) {
-    std::vector<CEventList::NewEvent> events;
-    events.reserve(list.GetCount());
-    for (const EventEntry& e : list) events.push_back({e.m_nType, e.m_nDateCode, std::string(e.m_strMessage)});
-    return events;
-}
-
 std::vector<CEventList::NewEvent> MergeEdits(const CEventList& disk, const std::vector<CEventList::NewEvent>& base,
                                              const CEventList& current) {
     // Per event: how many more the document holds than base did (negative: removed here).

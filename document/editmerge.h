@@ -11,6 +11,3 @@
 // when the change on disk began.
 std::vector<CEventList::NewEvent> MergeEdits(const CEventList& disk, const std::vector<CEventList::NewEvent>& base,
                                              const CEventList& current);
-
-// The list's events as records of their own, in list order.
-std::vector<CEventList::NewEvent> EventsOf(const CEventList& list);

@@ -3,6 +3,7 @@
 #include "document/editmerge.h"
 #include "document/eventsettings.h"
 #include "document/eventsviewlink.h"
+#include "interchange/merge.h"
 #include "model/eventfile.h"
 #include "model/eventlist.h"
 #include "platform/core/archive.h"
@@ -33,25 +34,28 @@ bool CEventsDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 bool CEventsDoc::OnOpenDocument(const std::string& pathName) {
     const bool ok = CDocument::OnOpenDocument(pathName);
     if (ok)
-        m_syncBase.reset();  // the events shown are the file's
+        InStepWithDisk();
     return ok;
 }
 
 bool CEventsDoc::OnSaveDocument(const std::string& pathName) {
     if (!CDocument::OnSaveDocument(pathName))
         return false;
-    m_syncBase.reset();
+    InStepWithDisk();
     if (s_afterSave)
-        s_afterSave();
+        s_afterSave(pathName);
     return true;
 }
 
-void CEventsDoc::KeepSyncBase(std::vector<CEventList::NewEvent> base, FileIdentity written) {
-    m_syncBase = SyncBase{std::move(base), written};
+void CEventsDoc::InStepWithDisk() {
+    m_diskEvents = EventRecordsOf<CEventList::NewEvent>(*m_pEventList);
+    m_syncWrote.reset();
 }
 
+void CEventsDoc::SyncWrote(FileIdentity written) { m_syncWrote = written; }
+
 bool CEventsDoc::ConfirmReplaceChangedFile(const std::string& target) {
-    if (m_syncBase && AfxComparePath(target, GetPathName()) && FileIdentity::Of(target) == m_syncBase->written &&
+    if (m_syncWrote && AfxComparePath(target, GetPathName()) && FileIdentity::Of(target) == m_syncWrote &&
         MergeSyncedFile())
         return true;
     return CDocument::ConfirmReplaceChangedFile(target);
@@ -68,7 +72,7 @@ bool CEventsDoc::MergeSyncedFile() {
     } catch (...) {
         return false;
     }
-    const std::vector<CEventList::NewEvent> merged = MergeEdits(disk, m_syncBase->events, *m_pEventList);
+    const std::vector<CEventList::NewEvent> merged = MergeEdits(disk, m_diskEvents, *m_pEventList);
     std::vector<CEventList::EventView> views;
     views.reserve(merged.size());
     for (const CEventList::NewEvent& e : merged) views.push_back({e.type, e.dateCode, e.message});
@@ -76,7 +80,7 @@ bool CEventsDoc::MergeSyncedFile() {
     m_pEventList->AddEvents(views);
     RefreshEventsView();
     // Should this save fail, the next one merges the edits again onto the same version.
-    m_syncBase->events = EventsOf(disk);
+    m_diskEvents = EventRecordsOf<CEventList::NewEvent>(disk);
     return true;
 }
 

@@ -27,14 +27,14 @@ public:
     void ReadDocumentFile(CFile& file) override;
 
     bool OnOpenDocument(const std::string& pathName) override;
-    // After a save that succeeded, s_afterSave runs.
+    // After a save that succeeded, s_afterSave runs with the name saved under.
     bool OnSaveDocument(const std::string& pathName) override;
 
-    // A sync in another process has written the file (now the version written) from base, the
-    // events the file held when it began. Until the document reads the file again, a save over
-    // that very version keeps the edits made here since base and the events the sync brought,
+    // A sync in another process has written the file, which is now the version written. Until
+    // the document reads the file again, a save over that very version keeps the edits made
+    // here since the version the document last read or wrote, and the events the sync brought,
     // instead of asking whether to replace another program's version.
-    void KeepSyncBase(std::vector<CEventList::NewEvent> base, FileIdentity written);
+    void SyncWrote(FileIdentity written);
 
     // The five event commands.
     void OnAddEvent();
@@ -53,20 +53,21 @@ public:
 
     std::unique_ptr<CEventList> m_pEventList;  // never null
     // Run after each save that succeeded, by whichever document is open: the application sets it.
-    static inline std::function<void()> s_afterSave;
+    // The name is the one saved under: a Save As takes it only once this returns.
+    static inline std::function<void(const std::string& savedPath)> s_afterSave;
 
 protected:
     bool ConfirmReplaceChangedFile(const std::string& target) override;
 
 private:
-    struct SyncBase {
-        std::vector<CEventList::NewEvent> events;
-        FileIdentity written;
-    };
     // The sync's version read and merged with the edits; false when it cannot be read.
     bool MergeSyncedFile();
+    // The events are those of the file on disk, as just read or written.
+    void InStepWithDisk();
 
     void Loaded(EventFileResult result, bool loading);
     static const CmdEntry commandEntries[];
-    std::optional<SyncBase> m_syncBase;
+    // The events of the version last read or written: what the edits are told from.
+    std::vector<CEventList::NewEvent> m_diskEvents;
+    std::optional<FileIdentity> m_syncWrote;
 };

@@ -246,10 +246,8 @@ void SaveSyncState(const std::string& path, const SyncState& state) {
 }
 
 bool RemoveSyncState(const std::string& path) {
-    const auto gone = [](const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; };
-    const bool stateGone = gone(path);  // both, even when the first fails
-    const bool lockGone = gone(path + ".lock");
-    return stateGone && lockGone;
+    // The lock file stays: one made anew beside a lock still held would be a second lock.
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 SyncStateLock::SyncStateLock(const std::string& path) {

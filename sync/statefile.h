@@ -53,7 +53,8 @@ SyncState LoadSyncState(const std::string& path);
 // Through the safe save, mode 0600, its folders made private (0700) where missing. The cause
 // of a failure is thrown as the file's CFileException.
 void SaveSyncState(const std::string& path, const SyncState& state);
-// Gone, as when the server is set off, with its lock file; true when nothing is there afterwards.
+// Gone, as when the server is set off; true when nothing is there afterwards. Its lock file
+// stays, so that whoever holds the lock still holds it.
 bool RemoveSyncState(const std::string& path);
 
 // Held for a whole pass over the state at path (on "<path>.lock", made private where missing),

@@ -34,6 +34,10 @@ int Fail(const TerminalContext& context, const std::string& message, std::ostrea
     return kExitFileError;
 }
 
+int Busy(const std::string& file, const TerminalContext& context, std::ostream& err) {
+    return Fail(context, "Another sync of " + file + " is running.", err);
+}
+
 // One line from fd, without its line end; none when nothing could be read or it is too long.
 std::optional<std::string> ReadLine(int fd) {
     std::string line;
@@ -113,6 +117,10 @@ int ShowServer(const std::string& file, const TerminalContext& context, std::ost
 }
 
 int ServerOff(const std::string& file, const TerminalContext& context, std::ostream& out, std::ostream& err) {
+    // A pass under way would save the pairing after the state is gone.
+    const std::string statePath = calsync::SyncStatePath(file, context.exeName);
+    const calsync::SyncStateLock lock(statePath);
+    if (!lock.Held()) return Busy(file, context, err);
     if (const std::optional<ServerSetting> s = calsync::LoadServerSetting(context.profilePath, file)) {
         std::string why;
         if (!s->user.empty() && !calsync::AccountUsedElsewhere(context.profilePath, file, s->address, s->user)) {
@@ -125,7 +133,7 @@ int ServerOff(const std::string& file, const TerminalContext& context, std::ostr
     }
     if (!calsync::RemoveServerSetting(context.profilePath, file))
         return Fail(context, "The settings file " + context.profilePath + " cannot be written.", err);
-    calsync::RemoveSyncState(calsync::SyncStatePath(file, context.exeName));
+    calsync::RemoveSyncState(statePath);
     out << "Events of " << file << " are kept in step with no calendar server.\n";
     return FinishOutput(out, err, context);
 }
@@ -135,6 +143,11 @@ int SetServer(const ServerCommand& command, const std::string& file, const Termi
     ServerSetting setting{*command.server, command.user.value_or(""), {}, {}};
     if (const std::string refused = calsync::CalDavClient::RefusedAddress(setting.address); !refused.empty())
         return Fail(context, refused, err);
+    // Held until the setting and the state agree: a pass under way would save the old
+    // calendar's pairing, and the next pass would then remove here what the new one lacks.
+    const std::string statePath = calsync::SyncStatePath(file, context.exeName);
+    const calsync::SyncStateLock lock(statePath);
+    if (!lock.Held()) return Busy(file, context, err);
     std::string password;
     if (!setting.user.empty()) {
         const std::optional<std::string> given = AskPassword(command.inFd, PasswordPrompt(setting), err);
@@ -167,8 +180,7 @@ int SetServer(const ServerCommand& command, const std::string& file, const Termi
     if (!calsync::SaveServerSetting(context.profilePath, file, setting))
         return Fail(context, "The settings file " + context.profilePath + " cannot be written.", err);
     // The state pairs the file with one calendar: another starts afresh, by pairing.
-    if (before && before->calendarUrl != setting.calendarUrl)
-        calsync::RemoveSyncState(calsync::SyncStatePath(file, context.exeName));
+    if (before && before->calendarUrl != setting.calendarUrl) calsync::RemoveSyncState(statePath);
     // Nor is the password of an account no longer used kept.
     if (before && !before->user.empty() && (before->address != setting.address || before->user != setting.user) &&
         !calsync::AccountUsedElsewhere(context.profilePath, file, before->address, before->user) &&
@@ -199,7 +211,7 @@ int RunSyncCommand(const ServerCommand& command, const TerminalContext& context,
 
     const std::string statePath = calsync::SyncStatePath(*file, context.exeName);
     const calsync::SyncStateLock lock(statePath);
-    if (!lock.Held()) return Fail(context, "Another sync of " + *file + " is running.", err);
+    if (!lock.Held()) return Busy(*file, context, err);
     const std::optional<FileIdentity> read = FileIdentity::Of(*file);
     CEventList list;
     if (auto message = LoadEvents(*file, list)) return Fail(context, *message, err);

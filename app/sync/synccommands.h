@@ -21,7 +21,6 @@
 // status 1, and the event file is left as it was. A --sync that needs a password and is given
 // none exits kExitPasswordNeeded, so that a caller (the window) can ask for one. A
 // QCoreApplication must exist.
-inline constexpr int kExitPasswordNeeded = 3;
 
 struct ServerCommand {
     // --server's URL, "off", or none to print the setting; --contacts' "on", "off" or none;

@@ -13,6 +13,8 @@
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;
 inline constexpr int kExitUsage = 2;
+// A --sync that needs a password and was given none, so that a caller (the window) can ask.
+inline constexpr int kExitPasswordNeeded = 3;
 
 struct ProgramArguments;
 struct TerminalContext;

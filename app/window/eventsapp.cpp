@@ -77,7 +77,7 @@ bool CEventsApp::InitInstance() {
             Sync().StartTimer(kSyncInterval);
         }
     });
-    CEventsDoc::s_afterSave = [this] { Sync().Request(CWindowSync::Kind::automatic); };
+    CEventsDoc::s_afterSave = [this](const std::string& saved) { Sync().Request(CWindowSync::Kind::automatic, saved); };
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);

@@ -1,11 +1,12 @@
 #include "app/window/windowsync.h"
 
+#include <utility>
+
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 
-#include "app/terminal/listing.h"
-#include "document/editmerge.h"
+#include "app/terminal/arguments.h"
 #include "document/eventsdoc.h"
 #include "document/fielddialog.h"
 #include "platform/core/path.h"
@@ -56,9 +57,8 @@ std::unique_ptr<QProcess> StartChild(const std::string& program, const std::vect
 
 CWindowSync::Outcome OutcomeOf(QProcess& process) {
     CWindowSync::Outcome outcome;
-    if (process.error() == QProcess::UnknownError || process.exitStatus() == QProcess::NormalExit)
-        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (process.error() == QProcess::FailedToStart) outcome.status = -1;
+    const bool failed = process.error() == QProcess::FailedToStart || process.exitStatus() == QProcess::CrashExit;
+    outcome.status = failed ? -1 : process.exitCode();
     outcome.out = Bounded(process.readAllStandardOutput());
     outcome.err = Bounded(process.readAllStandardError());
     if (outcome.status == -1 && outcome.err.empty())
@@ -102,12 +102,12 @@ CEventsDoc* CWindowSync::Document() const {
     return docTemplate ? dynamic_cast<CEventsDoc*>(docTemplate->GetDocument()) : nullptr;
 }
 
-void CWindowSync::Request(Kind kind) {
-    if (IsRunning()) {
+void CWindowSync::Request(Kind kind, const std::string& path) {
+    if (IsRunning() || m_pWaitLoop) {
         if (!m_pending || kind == Kind::asked) m_pending = kind;
         return;
     }
-    Launch(kind);
+    Launch(kind, path);
 }
 
 void CWindowSync::StartTimer(std::chrono::milliseconds interval) {
@@ -118,10 +118,10 @@ void CWindowSync::StartTimer(std::chrono::milliseconds interval) {
     m_pTimer->start(interval);
 }
 
-bool CWindowSync::Launch(Kind kind) {
+bool CWindowSync::Launch(Kind kind, const std::string& savedPath) {
     CEventsDoc* doc = Document();
     if (!doc) return false;
-    const std::string path = doc->GetPathName();
+    const std::string path = savedPath.empty() ? doc->GetPathName() : savedPath;
     if (path.empty() || !calsync::LoadServerSetting(m_strProfile, path)) {
         if (kind == Kind::asked)
             AfxMessageBox((path.empty() ? std::string("The events are kept in step with no calendar server")
@@ -139,9 +139,6 @@ bool CWindowSync::Launch(Kind kind) {
 
     m_strPath = path;
     m_before = FileIdentity::Of(path);
-    CEventList list;
-    if (LoadEvents(path, list)) m_before.reset();  // unreadable here: a change on disk is then asked about
-    m_base = EventsOf(list);
     m_running = kind;
     m_pProcess = StartChild(m_strProgram, {"--sync", path}, PasswordLine(m_password));
     QProcess* process = m_pProcess.get();
@@ -161,9 +158,8 @@ void CWindowSync::Finished(Outcome outcome) {
     m_pProcess.release()->deleteLater();  // this runs inside one of its signals
     CEventsDoc* doc = Document();
     const std::optional<FileIdentity> after = FileIdentity::Of(m_strPath);
-    if (doc && m_before && after && after != m_before && AfxComparePath(doc->GetPathName(), m_strPath))
-        doc->KeepSyncBase(std::move(m_base), *after);
-    m_base.clear();
+    if (doc && after && after != m_before && AfxComparePath(doc->GetPathName(), m_strPath)) doc->SyncWrote(*after);
+    if (m_pWaitLoop) m_pWaitLoop->quit();
 
     const Kind kind = m_running;
     bool askAgain = false;
@@ -184,10 +180,10 @@ void CWindowSync::Finished(Outcome outcome) {
     // Dialogs wait until the child's signal has returned.
     QTimer::singleShot(0, m_pContext.get(), [this, kind, askAgain] {
         if (askAgain && AskPassword() && !m_pending) m_pending = kind;
-        if (m_pending && !IsRunning()) {
+        if (m_pending && !IsRunning() && !m_pWaitLoop) {
             const Kind next = *m_pending;
             m_pending.reset();
-            Launch(next);
+            Launch(next, {});
         }
     });
 }
@@ -218,13 +214,20 @@ bool CWindowSync::AskPassword() {
 
 CWindowSync::Outcome CWindowSync::RunAndWait(const std::vector<std::string>& arguments, const std::string& input) {
     if (m_strProgram.empty()) return Outcome{-1, {}, kNoModule};
-    std::unique_ptr<QProcess> process = StartChild(m_strProgram, arguments, input);
     QEventLoop loop;
+    m_pWaitLoop = &loop;  // from here syncs wait
+    if (IsRunning()) loop.exec();  // Finished ends it
+    std::unique_ptr<QProcess> process = StartChild(m_strProgram, arguments, input);
     QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(process.get(), &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) loop.quit();
     });
     QTimer::singleShot(kChildLimit, &loop, [&] { process->kill(); });
     if (process->state() != QProcess::NotRunning) loop.exec();
+    m_pWaitLoop = nullptr;
+    // What was asked for meanwhile.
+    QTimer::singleShot(0, m_pContext.get(), [this] {
+        if (m_pending) Request(*std::exchange(m_pending, std::nullopt));
+    });
     return OutcomeOf(*process);
 }

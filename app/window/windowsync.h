@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "model/eventlist.h"
 #include "platform/core/file.h"
 
 class CEventsDoc;
+class QEventLoop;
 class QObject;
 class QProcess;
 class QTimer;
@@ -20,7 +20,7 @@ class QTimer;
 // reload of a change on disk) and merges into its next save when it is not. The password, when
 // the secret store has none, goes to the child's standard input, never on its command line.
 //
-// One sync at a time: a request while one runs is run after it, once. An automatic sync (after
+// One child at a time: a request while a sync or a RunAndWait runs is run after it, once. An automatic sync (after
 // a save, after the first paint, every 15 minutes) tells its end in the status bar; one the
 // user asked for shows a failure's cause in a message box.
 class CWindowSync {
@@ -44,8 +44,9 @@ public:
 
     // A sync of the document's file, now or after the one running. An automatic one is left
     // out when the file has no server, has no name yet or has unsaved changes (its save asks
-    // for one); one asked for says why it cannot run.
-    void Request(Kind kind);
+    // for one); one asked for says why it cannot run. path, when given, is the file's name
+    // (a save's, which the document takes only once the save has returned).
+    void Request(Kind kind, const std::string& path = {});
     // Automatic syncs every interval from now on.
     void StartTimer(std::chrono::milliseconds interval);
     // Whether the automatic syncs have begun: the first paint's sync has been asked for.
@@ -56,19 +57,18 @@ public:
     void SetProgram(std::string program) { m_strProgram = std::move(program); }
 
     // The terminal form with these arguments and input, waited for with the window still
-    // painting (a modal dialog is open meanwhile): for File > Calendar Server...
+    // painting (a modal dialog is open meanwhile): for File > Calendar Server... A sync under
+    // way ends first, as both would change the file's sync state.
     Outcome RunAndWait(const std::vector<std::string>& arguments, const std::string& input);
 
     // Set by the server dialog or asked for once per run; kept in memory alone.
     std::optional<std::string> m_password;
-    // Exit status of a --sync that needs a password and was given none.
-    static constexpr int kExitPasswordNeeded = 3;
     // Longest a child may take before it is ended.
     static constexpr std::chrono::seconds kChildLimit{120};
 
 private:
     CEventsDoc* Document() const;
-    bool Launch(Kind kind);
+    bool Launch(Kind kind, const std::string& path);
     void Finished(Outcome outcome);
     // A failure: its cause in the status bar, and in a message box when the user asked.
     void Report(Kind kind, const std::string& cause) const;
@@ -82,9 +82,9 @@ private:
     std::unique_ptr<QTimer> m_pTimer;
     Kind m_running = Kind::automatic;
     std::optional<Kind> m_pending;
-    // Of the run under way: the file, its version and its events as the child found them.
+    QEventLoop* m_pWaitLoop = nullptr;  // RunAndWait's, while it runs
+    // Of the run under way: the file and its version as the child found it.
     std::string m_strPath;
     std::optional<FileIdentity> m_before;
-    std::vector<CEventList::NewEvent> m_base;
     bool m_bAskedPassword = false;
 };

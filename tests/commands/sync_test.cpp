@@ -26,10 +26,13 @@ namespace {
 const std::vector<StoredEvent> kFamily = {{Birthday, 19600603, "Mum"}, {Anniversary, 19900610, "Wedding"}};
 
 // MODE (a file beside it) says what it does; each run appends its arguments and its first line
-// of input, and counts itself.
+// of input, and counts itself. A run that starts while another runs is written to "overlaps".
 constexpr const char* kStandIn = R"(#!/bin/bash
 PATH=/usr/bin:/bin  # the test's own PATH is empty
 d=$(dirname "$0")
+[ -e "$d/busy" ] && echo "$*" >> "$d/overlaps"
+touch "$d/busy"
+trap 'rm -f "$d/busy"' EXIT
 echo "$*" >> "$d/args"
 IFS= read -r line || true
 printf '%s\n' "$line" >> "$d/input"
@@ -39,6 +42,7 @@ if [ "$1" = --contacts ]; then
     exit 0
 fi
 if [ "$1" = --server ]; then
+    grep -qx slow "$d/mode" && sleep 0.3
     case $2 in
     off) echo "Events of $3 are kept in step with no calendar server." ;;
     *refuse*) echo "yorvel32: The server at $2 refused the user name or password." >&2; exit 1 ;;
@@ -59,11 +63,26 @@ refuse)
 password)
     if [ -z "$line" ]; then echo "yorvel32: the password is asked for, as no secret store is running." >&2; exit 3; fi
     echo "Nothing to do." ;;
+each)
+    # server<N>.evt, when there is one, is what run N brings; it ends once "go" is there.
+    n=$(cat "$d/runs")
+    if [ ! -e "$d/server$n.evt" ]; then echo "Nothing to do."; exit 0; fi
+    cp "$d/server$n.evt" "$d/next.evt" && mv "$d/next.evt" "$2"
+    for _ in $(seq 500); do [ -e "$d/go" ] && break; sleep 0.01; done
+    echo "Sent 0, received 1, removed 0 here and 0 there, 0 left alone." ;;
 slow)
     sleep 0.3
     echo "Nothing to do." ;;
 esac
 )";
+
+// For a modal: text typed into one field, then Enter.
+std::function<void(QWidget*)> Typing(int field, const char* text) {
+    return [=](QWidget* dialog) {
+        dialog::Retype(dialog, field, text);
+        dialog::PressEnter(dialog);
+    };
+}
 
 class WindowSync : public ProgramWindowTest {
 protected:
@@ -140,10 +159,7 @@ TEST_F(WindowSync, EditsMadeDuringASyncAndWhatItBroughtBothSurviveTheSave) {
     WriteEvents(dir, "server.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], {Birthday, 19880612, "Phone"}});
     ModalDriver driver;
     driver.Then([](QWidget* box) { PressKey(box, Qt::Key_Return); })  // delete Mum
-        .Then([](QWidget* entry) {
-            dialog::Retype(entry, IDC_MESSAGE, "Dinner");
-            dialog::PressEnter(entry);
-        });
+        .Then(Typing(IDC_MESSAGE, "Dinner"));
     RunProgram([&] {
         UseStandIn(path, "receive");
         ChooseMenuItem(ID_FILE_SYNCHRONIZE);
@@ -168,6 +184,90 @@ TEST_F(WindowSync, EditsMadeDuringASyncAndWhatItBroughtBothSurviveTheSave) {
     EXPECT_EQ(Text("runs"), "2\n") << "the save asked for a sync of its own";
 }
 
+// Each sync over unsaved edits leaves the version the document last read as the merge's base,
+// so the save keeps what every one of them brought.
+TEST_F(WindowSync, TwoSyncsOverUnsavedEditsBothKeepWhatTheyBrought) {
+    const std::string path = PrepareFile("family.evt", kFamily);
+    const StoredEvent phone{Birthday, 19880612, "Phone"};
+    WriteEvents(dir, "server1.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], phone});
+    WriteEvents(dir, "server2.evt",
+                std::vector<StoredEvent>{kFamily[0], kFamily[1], phone, {Birthday, 19910301, "Tablet"}});
+    WriteFileText(dir.file("go"), "");
+    ModalDriver driver;
+    driver.Then(Typing(IDC_MESSAGE, "Dinner"));
+    RunProgram([&] {
+        UseStandIn(path, "each");
+        Press(Qt::Key_Insert);
+        for (int n = 0; n < 2; ++n) {
+            ChooseMenuItem(ID_FILE_SYNCHRONIZE);
+            ASSERT_TRUE(WaitForSyncs());
+        }
+        EXPECT_EQ(OnDisk(path), (std::vector<std::string>{"Mum", "Phone", "Tablet", "Wedding"}));
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(OnDisk(path), (std::vector<std::string>{"Dinner", "Mum", "Phone", "Tablet", "Wedding"}));
+        ASSERT_TRUE(WaitForSyncs());
+    });
+    EXPECT_EQ(driver.seen().size(), 1u) << "no question about another program's version";
+}
+
+// A window that read the sync's version before the sync ended has nothing of it to merge.
+TEST_F(WindowSync, AWindowThatReloadedBeforeTheSyncEndedSavesNoTwins) {
+    const std::string path = PrepareFile("family.evt", kFamily);
+    WriteEvents(dir, "server1.evt", std::vector<StoredEvent>{kFamily[0], kFamily[1], {Birthday, 19880612, "Phone"}});
+    ModalDriver driver;
+    driver.Then(Typing(IDC_MESSAGE, "Dinner"));
+    RunProgram([&] {
+        UseStandIn(path, "each");
+        ChooseMenuItem(ID_FILE_SYNCHRONIZE);
+        ASSERT_TRUE(WaitFor([&] { return Rows().contains("Phone"); }));
+        ASSERT_TRUE(App()->Sync().IsRunning());
+        WriteFileText(dir.file("go"), "");
+        ASSERT_TRUE(WaitForSyncs());
+        Press(Qt::Key_Insert);
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(OnDisk(path), (std::vector<std::string>{"Dinner", "Mum", "Phone", "Wedding"}));
+        ASSERT_TRUE(WaitForSyncs());
+    });
+    EXPECT_EQ(driver.seen().size(), 1u);
+}
+
+TEST_F(WindowSync, TheSyncAfterASaveAsIsOfTheNewFile) {
+    const std::string path = PrepareFile("family.evt", kFamily);
+    const std::string copy = dir.file("copy.evt");
+    ModalDriver driver;
+    driver.ChooseFile(QString::fromStdString(copy));
+    RunProgram([&] {
+        UseStandIn(path, "slow");
+        ASSERT_TRUE(calsync::SaveServerSetting(Profile(), copy,
+                                               {"https://dav.example/", "ann", "https://dav.example/c2/", "Copy"}));
+        ChooseMenuItem(ID_FILE_SAVE_AS);
+        ASSERT_EQ(Doc()->GetPathName(), copy);
+        ASSERT_TRUE(WaitForSyncs());
+    });
+    EXPECT_EQ(Text("args"), "--sync " + copy + "\n");
+}
+
+// The dialog's --server waits for the sync under way, and no sync starts while it runs.
+TEST_F(WindowSync, TheServerDialogRunsNothingBesideASync) {
+    const std::string path = PrepareFile("family.evt", kFamily);
+    ModalDriver driver;
+    driver.Then([](QWidget* dialog) {
+        dialog::Retype(dialog, IDC_SERVER_ADDRESS, "https://other.example/");
+        dialog::Retype(dialog, IDC_SERVER_PASSWORD, "s3cret-4711");
+        dialog::PressEnter(dialog);
+    });
+    RunProgram([&] {
+        UseStandIn(path, "slow");
+        ChooseMenuItem(ID_FILE_SYNCHRONIZE);
+        App()->Sync().Request(CWindowSync::Kind::automatic);  // waits for the one running
+        ChooseMenuItem(ID_FILE_CALENDAR_SERVER);
+        ASSERT_TRUE(WaitForSyncs());
+    });
+    EXPECT_EQ(driver.seen().size(), 1u);
+    EXPECT_EQ(Text("overlaps"), "");
+    EXPECT_NE(Text("args").find("--server https://other.example/"), std::string::npos);
+}
+
 TEST_F(WindowSync, AFailureIsAMessageWhenAskedForAndAStatusOtherwise) {
     const std::string path = PrepareFile("family.evt", kFamily);
     ModalDriver driver;
@@ -188,10 +288,7 @@ TEST_F(WindowSync, AFailureIsAMessageWhenAskedForAndAStatusOtherwise) {
 TEST_F(WindowSync, APasswordIsAskedOnceAndGoesOnTheInputAlone) {
     const std::string path = PrepareFile("family.evt", kFamily);
     ModalDriver driver;
-    driver.Then([](QWidget* asked) {
-        dialog::Retype(asked, IDC_PASSWORD, "s3cret-4711");
-        dialog::PressEnter(asked);
-    });
+    driver.Then(Typing(IDC_PASSWORD, "s3cret-4711"));
     RunProgram([&] {
         UseStandIn(path, "password");
         ChooseMenuItem(ID_FILE_SYNCHRONIZE);

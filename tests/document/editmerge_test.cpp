@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/editmerge.h"
+#include "interchange/merge.h"
 #include "model/eventlist.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(MergeEdits, KeepsTheEditsHereAndTheChangesOnDisk) {
         Fill(base, c.base);
         Fill(disk, c.disk);
         Fill(current, c.current);
-        EXPECT_EQ(Sorted(MergeEdits(disk, EventsOf(base), current)), c.merged);
+        EXPECT_EQ(Sorted(MergeEdits(disk, EventRecordsOf<CEventList::NewEvent>(base), current)), c.merged);
     }
 }
 
@@ -54,7 +55,7 @@ TEST(MergeEdits, AnEventIsItsTypeDateAndMessage) {
     base.AddEvent(Birthday, 19700315, "Ann");
     disk.AddEvent(Birthday, 19700315, "Ann");
     current.AddEvent(Anniversary, 19700315, "Ann");  // the type changed here
-    const std::vector<CEventList::NewEvent> merged = MergeEdits(disk, EventsOf(base), current);
+    const std::vector<CEventList::NewEvent> merged = MergeEdits(disk, EventRecordsOf<CEventList::NewEvent>(base), current);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].type, Anniversary);
 }

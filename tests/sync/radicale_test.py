@@ -305,6 +305,19 @@ class RadicaleSync(unittest.TestCase):
             self.assertIn("Another sync of " + str(f) + " is running.", second.stderr.decode())
             self.assertEqual(f.read_bytes(), before)
 
+        with self.subTest("the server set again or off while a pass runs: refused, the state kept"):
+            import fcntl
+            state = next((self.home / ".local/state/yorvel32").glob("family.evt-*.sync"))
+            settings = self.home / ".config/yorvel32.INI"
+            kept = (settings.read_bytes(), state.read_bytes())
+            with open(str(state) + ".lock", "a") as held:
+                fcntl.flock(held, fcntl.LOCK_EX)
+                for args in (["off"], [self.base + "/", "--user", USER]):
+                    r = self.run_yorvel("--server", *args, str(f), password=PASSWORD)
+                    self.assertEqual(r.returncode, 1, args)
+                    self.assertIn("Another sync of " + str(f) + " is running.", r.stderr.decode())
+                    self.assertEqual((settings.read_bytes(), state.read_bytes()), kept)
+
         with self.subTest("without a secret store the password is read each time, and why is told"):
             bare = {k: v for k, v in self.env.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
             asked = self.run_yorvel("--sync", str(f), password=PASSWORD, env=bare)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include "sync/statefile.h"
@@ -133,6 +135,19 @@ TEST(StateFile, KeptPrivatelyInTheStateFolderOnePerEventFile) {
     EXPECT_EQ(calsync::LoadSyncState(path), SyncState{});
     EXPECT_TRUE(calsync::RemoveSyncState(path));
     EXPECT_TRUE(calsync::RemoveSyncState(path));
+}
+
+// A state removed while its lock is held leaves the lock as it was: a lock file made anew
+// would let a second pass run beside the first.
+TEST(SyncStateLock, OutlastsTheRemovalOfItsState) {
+    ScopedUserHome home;
+    const std::string path = calsync::SyncStatePath(home.home() + "/family.evt");
+    calsync::SaveSyncState(path, {});
+    const calsync::SyncStateLock held(path);
+    ASSERT_TRUE(held.Held());
+    EXPECT_TRUE(calsync::RemoveSyncState(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(calsync::SyncStateLock(path).Held());
 }
 
 }  // namespace
