@@ -555,7 +555,8 @@ class RadicaleSync(unittest.TestCase):
     def test_4_contacts_follow_the_address_book(self):
         import requests
         auth = (USER, PASSWORD)
-        book = f"{self.base}/{USER}/phone-contacts/"
+        # A space in the path: the book's URL stays one word wherever it is kept.
+        book = f"{self.base}/{USER}/phone%20contacts/"
         made = requests.request(
             "MKCOL", book, auth=auth, headers={"Content-Type": "application/xml"},
             data='<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><set><prop>'
@@ -604,12 +605,16 @@ class RadicaleSync(unittest.TestCase):
              ["Ann Lee-Smith", "Typed"], ["Typed"]),
             ("a hostile card: skipped and counted", card("bad.vcf", "bad-1", "Bad\x01Card", "BDAY:1990-01-01\r\n"),
              quiet + "0 added, 0 changed, 0 removed, 1 card skipped.", ["Ann Lee-Smith", "Typed"], ["Typed"]),
-            ("a twin typed by hand: paired with the card, and no longer on the calendar",
-             card("typed.vcf", "typed-1", "Typed", "BDAY:19700101\r\n"),
-             "Sent 0, received 0, removed 0 here and 1 there, 0 left alone.", ["Ann Lee-Smith", "Typed"], []),
-            ("a card's event deleted in the file stays deleted", delete_in_file("Ann Lee-Smith"), "Nothing to do.",
-             ["Typed"], []),
-            ("a card removed", remove("typed.vcf"), quiet + "0 added, 0 changed, 1 removed.", [], []),
+            ("another card added", card("eve.vcf", "eve-1", "Eve", "BDAY:1985-05-05\r\n"),
+             quiet + "1 added, 0 changed, 0 removed.", ["Ann Lee-Smith", "Eve", "Typed"], ["Typed"]),
+            ("a twin typed by hand and on the calendar: neither doubled nor taken off the calendar",
+             card("typed.vcf", "typed-1", "Typed", "BDAY:19700101\r\n"), "Nothing to do.",
+             ["Ann Lee-Smith", "Eve", "Typed"], ["Typed"]),
+            ("a card's event deleted in the file stays deleted", delete_in_file("Eve"), "Nothing to do.",
+             ["Ann Lee-Smith", "Typed"], ["Typed"]),
+            ("a card removed", remove("ann.vcf"), quiet + "0 added, 0 changed, 1 removed.", ["Typed"], ["Typed"]),
+            ("the twin's card removed: the calendar's event stays", remove("typed.vcf"), "Nothing to do.",
+             ["Typed"], ["Typed"]),
         ]
         for what, change, line, here, there in cases:
             with self.subTest(what):
@@ -626,7 +631,7 @@ class RadicaleSync(unittest.TestCase):
 
         with self.subTest("--import of the address book: once, with the line of a file import"):
             vcf = self.home / "phone.vcf"
-            vcf.write_bytes(b"".join(requests.get(book + n, auth=auth).content for n in ("ann.vcf", "bad.vcf", "cy.vcf")))
+            vcf.write_bytes(b"".join(requests.get(book + n, auth=auth).content for n in ("bad.vcf", "cy.vcf", "eve.vcf")))
             from_file = self.run_yorvel("--import", str(vcf), str(self.home / "from-file.evt"))
             from_server = self.run_yorvel("--import", book, "--user", USER, str(self.home / "from-server.evt"),
                                           password=PASSWORD)
@@ -645,8 +650,8 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(r.stdout.decode(), f"Birthdays and anniversaries of {f} follow no address book.\n")
             remove("di.vcf")()
             self.assertEqual(self.run_yorvel("--sync", str(f)).stdout.decode(), "Nothing to do.\n")
-            self.assertEqual(messages(f), ["Di"])
-            self.assertEqual(self.server_summaries(calendar), [])
+            self.assertEqual(messages(f), ["Di", "Typed"])
+            self.assertEqual(self.server_summaries(calendar), ["Typed"])
 
     def test_5_a_stopped_server_leaves_the_file_as_it_was(self):
         f = self.home / "family.evt"
