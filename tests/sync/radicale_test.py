@@ -519,6 +519,87 @@ class RadicaleSync(unittest.TestCase):
         self.assertEqual(r.stdout.decode(), "Sent 0, received 2, removed 0 here and 0 there, 0 left alone.\n", r.stderr)
         self.assertEqual(messages(g), ["Ann", "Bo"])
 
+    def fake_account(self, books=1, cut_short=False):
+        """A calendar at /cal/ that offers sync-collection (or cuts every answer short), and an
+        address-book home /books/ of that many books, none offering it. Notes each request."""
+        seen = []
+        dav = 'xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav" xmlns:r="urn:ietf:params:xml:ns:carddav"'
+
+        def multistatus(inner):
+            return f'<?xml version="1.0"?><d:multistatus {dav}>{inner}</d:multistatus>'.encode()
+
+        def collection(href, kind):
+            return (f"<d:response><d:href>{href}</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>{kind}"
+                    "</d:resourcetype><r:addressbook-home-set><d:href>/books/</d:href></r:addressbook-home-set>"
+                    "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+        class Account(Scripted):
+            def answer(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode()
+                seen.append((self.command, self.path, "sync-collection" in body))
+                status, reply = {"PUT": 201, "DELETE": 204}.get(self.command, 404), b""
+                if self.command == "PROPFIND" and self.path == "/cal/":
+                    status, reply = 207, multistatus(collection("/cal/", "<c:calendar/>"))
+                elif self.command == "PROPFIND" and self.path == "/books/":
+                    status, reply = 207, multistatus(collection("/books/", "") + "".join(
+                        collection(f"/books/b{n}/", "<r:addressbook/>") for n in range(books)))
+                elif self.command == "PROPFIND" and self.path.startswith("/books/"):
+                    status, reply = 207, multistatus(collection(self.path, "<r:addressbook/>"))
+                elif self.command == "REPORT" and self.path == "/cal/" and cut_short:
+                    status, reply = 207, multistatus(
+                        "<d:response><d:href>/cal/</d:href><d:status>HTTP/1.1 507 Insufficient Storage</d:status>"
+                        f"</d:response><d:sync-token>t{len(seen)}</d:sync-token>")
+                elif self.command == "REPORT" and self.path == "/cal/":
+                    status, reply = 207, multistatus("<d:sync-token>t1</d:sync-token>")
+                elif self.command == "REPORT":
+                    status = 501
+                self.send_response(status)
+                self.send_header("Content-Type", "application/xml")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("A", (Account,), {"connections": []}))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return f"http://127.0.0.1:{server.server_address[1]}/cal/", seen
+
+    def test_3_fake_accounts(self):
+        with self.subTest("a listing cut short without a member is given up at once"):
+            url, seen = self.fake_account(cut_short=True)
+            g = self.home / "cut-forever.evt"
+            write_events(g, [])
+            r = self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("short and gave no new part of it to go on from", r.stderr.decode())
+            self.assertLess(len(seen), 10)
+
+        with self.subTest("an address book without sync-collection leaves the calendar its own"):
+            url, seen = self.fake_account()
+            g = self.home / "two-kinds.evt"
+            write_events(g, [])
+            self.assertEqual(self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD).returncode, 0)
+            r = self.run_yorvel("--contacts", "on", str(g))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            del seen[:]
+            r = self.run_yorvel("--sync", str(g))
+            self.assertEqual(r.stdout.decode(), "Nothing to do.\n", r.stderr)
+            self.assertIn(("PROPFIND", "/books/b0/", False), seen)
+            self.assertIn(("REPORT", "/cal/", True), seen)
+            self.assertNotIn(("PROPFIND", "/cal/", False), seen, "the calendar is not listed in full")
+
+        with self.subTest("an account of more address books than are followed is told so"):
+            url, seen = self.fake_account(books=65)
+            g = self.home / "many-books.evt"
+            write_events(g, [])
+            self.assertEqual(self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD).returncode, 0)
+            r = self.run_yorvel("--contacts", "on", str(g))
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("has more than 64 address books", r.stderr.decode())
+
     def test_4_https_with_the_authority_of_SSL_CERT_FILE(self):
         if not shutil.which("openssl"):
             self.skipTest("no openssl to make a test authority")
