@@ -130,6 +130,13 @@ class Scripted(http.server.BaseHTTPRequestHandler):
 
     do_PROPFIND = do_GET = do_REPORT = do_PUT = do_DELETE = do_MKCALENDAR = answer
 
+    def send(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def setup(self):
         super().setup()
         self.connections.append(self.client_address)
@@ -446,11 +453,14 @@ class RadicaleSync(unittest.TestCase):
                 self.assertIn(sentence, r.stderr.decode())
                 self.assertIn("no calendar server", self.run_yorvel("--server", str(g)).stdout.decode())
 
-    def scripted(self, script):
+    def serve(self, handler, **fields):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                 type("S", (Scripted,), {"script": script, "connections": []}))
+                                                 type("S", (handler,), {"connections": [], **fields}))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         return server
+
+    def scripted(self, script):
+        return self.serve(Scripted, script=script)
 
     def test_3_without_sync_collection_on_one_connection(self):
         server = self.scripted({"PROPFIND": CALENDAR_ANSWER, "REPORT": (501, b""), "PUT": (201, b""),
@@ -496,16 +506,11 @@ class RadicaleSync(unittest.TestCase):
                         "</d:propstat></d:response>" for h in objects if h in body) + "</d:multistatus>").encode()
                 else:
                     status, reply = {"PUT": 201, "DELETE": 204}.get(self.command, 404), b""
-                self.send_response(status)
-                self.send_header("Content-Type", "application/xml")
-                self.send_header("Content-Length", str(len(reply)))
-                self.end_headers()
-                self.wfile.write(reply)
+                self.send(status, reply)
 
             do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("T", (Truncating,), {"connections": []}))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server = self.serve(Truncating)
         g = self.home / "cut.evt"
         write_events(g, [])
         try:
@@ -553,16 +558,11 @@ class RadicaleSync(unittest.TestCase):
                     status, reply = 207, multistatus("<d:sync-token>t1</d:sync-token>")
                 elif self.command == "REPORT":
                     status = 501
-                self.send_response(status)
-                self.send_header("Content-Type", "application/xml")
-                self.send_header("Content-Length", str(len(reply)))
-                self.end_headers()
-                self.wfile.write(reply)
+                self.send(status, reply)
 
             do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("A", (Account,), {"connections": []}))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server = self.serve(Account)
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
         return f"http://127.0.0.1:{server.server_address[1]}/cal/", seen
