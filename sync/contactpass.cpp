@@ -326,13 +326,10 @@ PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const
                                CalendarStore& calendar, AddressBookStore* books,
                                const std::vector<std::string>& bookUrls, DateCode today, const std::string& stamp) {
     ContactsPass contacts = RunContactsPass(fileEvents, state, bookUrls, books, today);
-    if (!contacts.ok) {
-        PassResult failed;
-        failed.ok = false;
-        failed.events = fileEvents;
-        failed.state = state;
-        return failed;
-    }
+    // An address book that cannot be read holds up no calendar: its cards stay as the state
+    // knows them, their events still kept apart, and the pass is told as failed.
+    const bool booksRead = contacts.ok;
+    if (!booksRead) contacts = RunContactsPass(fileEvents, state, bookUrls, nullptr, today);
     std::vector<EventRecord> own, fromCards;
     for (std::size_t i = 0; i < contacts.events.size(); ++i)
         (contacts.fromCard[i] ? fromCards : own).push_back(std::move(contacts.events[i]));
@@ -343,6 +340,7 @@ PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const
     pass.state.books = std::move(contacts.books);
     pass.contacts = contacts.counts;
     pass.fileChanged = pass.fileChanged || contacts.fileChanged;
+    pass.ok = pass.ok && booksRead;
     return pass;
 }
 

@@ -64,7 +64,8 @@ ContactsPass RunContactsPass(const std::vector<EventRecord>& fileEvents, const S
                              const std::vector<std::string>& bookUrls, AddressBookStore* store, DateCode today);
 
 // The contacts' pass, then the calendar's over the events that no card gave; store null as
-// for RunContactsPass. The result's events hold both.
+// for RunContactsPass. The result's events hold both. An address book that cannot be read
+// fails the pass, but only after the calendar's part is done.
 PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const SyncState& state,
                                CalendarStore& calendar, AddressBookStore* books,
                                const std::vector<std::string>& bookUrls, DateCode today, const std::string& stamp);

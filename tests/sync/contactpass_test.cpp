@@ -229,3 +229,25 @@ TEST(ContactPass, AnEventOnTheCalendarStaysTheCalendars) {
     EXPECT_EQ(pass.events.size(), 1u);
     EXPECT_EQ(calendar.Events(kToday).size(), 1u);
 }
+
+// An address book that cannot be read fails the pass, but the calendar's part is still done.
+TEST(ContactPass, ABookThatFailsHoldsUpNoCalendar) {
+    MemoryStore calendar;
+    MemoryBooks phone;
+    const std::string stamp = "20260601T000000Z";
+    phone.Put("ann.vcf", Card("ann-1", "Ann", "BDAY:1980-03-15\r\n"));
+    calsync::PassResult pass = calsync::RunPassWithContacts({}, {}, calendar, &phone, {kBook}, kToday, stamp);
+    ASSERT_TRUE(pass.ok);
+    const std::vector<calsync::AddressBookState> books = pass.state.books;
+
+    phone.failing = true;
+    pass.events.push_back({2, 20300101, "Dentist"});
+    pass = calsync::RunPassWithContacts(pass.events, pass.state, calendar, &phone, {kBook}, kToday, stamp);
+    EXPECT_FALSE(pass.ok);
+    EXPECT_EQ(pass.counts.sent, 1u);
+    ASSERT_EQ(calendar.Events(kToday).size(), 1u);
+    EXPECT_EQ(calendar.Events(kToday)[0].message, "Dentist");
+    EXPECT_EQ(pass.events.size(), 2u);
+    EXPECT_EQ(pass.state.books, books);
+    EXPECT_EQ(pass.state.items.size(), 1u);
+}
