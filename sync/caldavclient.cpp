@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "sync/davlisting.h"
@@ -28,11 +29,14 @@ using Outcome = ActionResult::Outcome;
 // An answer that is no multistatus (a PUT's, an error page) needs no more than this.
 constexpr qint64 kMaxSmallBody = 1 << 20;
 constexpr int kMaxRedirects = 5;
-// Hrefs asked for in one multiget, so that each answer stays well inside its bound.
-constexpr std::size_t kMultigetBatch = 200;
 // Sync-collection answers cut short by the server, asked on from, before the listing is given
-// up: each brings at least one change, and a server that truncates gives hundreds.
-constexpr int kMaxTruncatedRounds = 1000;
+// up: each must bring at least one change, and a server that truncates gives hundreds.
+constexpr int kMaxTruncatedRounds = 100;
+// Address-book homes followed, and address books: each home costs a request, and the books'
+// URLs are kept in one setting.
+constexpr std::size_t kMaxBookHomes = 4;
+constexpr std::size_t kMaxAddressBooks = 64;
+constexpr std::size_t kMaxBookUrl = 1000;
 
 const QByteArray kXmlType = "application/xml; charset=utf-8";
 const QByteArray kCalendarType = "text/calendar; charset=utf-8";
@@ -89,6 +93,10 @@ QUrl WithSlash(QUrl url) {
     if (!url.path().endsWith(QLatin1Char('/'))) url.setPath(url.path() + QLatin1Char('/'));
     return url;
 }
+
+// The one form in which a collection's URL is kept and compared: a path with a space stays one
+// word ("%20") in the settings' list.
+std::string Encoded(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 
 std::string LastPathPart(const QUrl& url) {
     QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -160,7 +168,9 @@ struct CalDavClient::Impl {
     QNetworkAccessManager network;
     QUrl calendar;  // the collection asked: the calendar, or an address book while one is read
     DavCollection kind = DavCollection::calendar;
-    bool syncCollectionRefused = false;
+    // The collections that refused sync-collection, listed by PROPFIND from then on: one
+    // address book's server module may lack what the calendar's has.
+    std::set<std::string> syncCollectionRefused;
     std::string error;
     bool fatal = false;  // the last failure was of the server, not of the address asked
     std::size_t requests = 0;
@@ -200,7 +210,7 @@ Answer CalDavClient::Impl::Send(QByteArray method, QUrl url, const QByteArray& b
     for (int hop = 0;; ++hop) {
         Answer answer;
         answer.url = url;
-        answer.refusal = RefusedAddress(url.toString(QUrl::FullyEncoded).toStdString());
+        answer.refusal = RefusedAddress(Encoded(url));
         if (!answer.refusal.empty()) return answer;
         if (IsHttps(url) && !PrepareTls()) {
             answer.refusal = caError;
@@ -273,7 +283,7 @@ std::optional<Multistatus> CalDavClient::Impl::Multi(const Answer& answer) {
     std::string why;
     std::optional<Multistatus> read =
         ReadMultistatus(std::string_view(answer.body.constData(), static_cast<std::size_t>(answer.body.size())),
-                        answer.url.toString(QUrl::FullyEncoded).toStdString(), &why);
+                        Encoded(answer.url), &why);
     fatal = false;
     if (!read) error = "The server at " + ServerOf(answer.url) + " sent an answer that cannot be read: " + why;
     return read;
@@ -308,7 +318,7 @@ void CalDavClient::UseCalendar(const std::string& calendarUrl) {
 std::string CalDavClient::Collection() const { return m->CollectionPath(); }
 
 std::optional<std::vector<AddressBookFound>> CalDavClient::FindAddressBooks() {
-    const std::string refused = RefusedAddress(m->server.toString(QUrl::FullyEncoded).toStdString());
+    const std::string refused = RefusedAddress(Encoded(m->server));
     if (!refused.empty()) {
         m->error = refused;
         return std::nullopt;
@@ -317,22 +327,28 @@ std::optional<std::vector<AddressBookFound>> CalDavClient::FindAddressBooks() {
     if (!found.discovered) return std::nullopt;
     if (found.here && found.here->isAddressBook) {
         const QUrl url = WithSlash(m->server);
-        return std::vector<AddressBookFound>{
-            {url.toString().toStdString(), found.here->displayName.value_or(LastPathPart(url))}};
+        return std::vector<AddressBookFound>{{Encoded(url), found.here->displayName.value_or(LastPathPart(url))}};
     }
     if (found.homes.empty()) return std::nullopt;
     std::vector<AddressBookFound> books;
-    std::vector<std::string> seen;
-    for (const std::string& homePath : found.homes) {
+    std::set<std::string> seen;
+    for (std::size_t h = 0; h < std::min(found.homes.size(), kMaxBookHomes); ++h) {
+        const std::string& homePath = found.homes[h];
         const QUrl home = WithSlash(m->server.resolved(QUrl(QString::fromStdString(homePath))));
         const std::optional<Multistatus> listed = m->Propfind(home, 1, kDiscoveryProps);
         if (!listed) return std::nullopt;
         for (const DavResponse& r : listed->responses) {
             if (!r.isAddressBook) continue;
             const QUrl url = WithSlash(home.resolved(QUrl(QString::fromStdString(r.href))));
-            std::string text = url.toString().toStdString();
-            if (std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
-            seen.push_back(text);
+            std::string text = Encoded(url);
+            if (!seen.insert(text).second) continue;
+            if (books.size() == kMaxAddressBooks || text.size() > kMaxBookUrl) {
+                m->error = "The account at " + ServerOf(m->server) + " has more than " +
+                           std::to_string(kMaxAddressBooks) +
+                           " address books, or one of too long an address; give the one to follow as the server "
+                           "address.";
+                return std::nullopt;
+            }
             books.push_back({std::move(text), r.displayName.value_or(LastPathPart(url))});
         }
     }
@@ -413,7 +429,7 @@ CalDavClient::Impl::Discovery CalDavClient::Impl::Discover(DavCollection kind) {
 }
 
 std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string& name, const std::string& slug) {
-    const std::string refused = RefusedAddress(m->server.toString(QUrl::FullyEncoded).toStdString());
+    const std::string refused = RefusedAddress(Encoded(m->server));
     if (!refused.empty()) {
         m->error = refused;
         return std::nullopt;
@@ -431,7 +447,7 @@ std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string&
         }
         const QUrl url = WithSlash(m->server);
         m->calendar = url;
-        return CalendarFound{url.toString().toStdString(), found.here->displayName.value_or(LastPathPart(url)), false};
+        return CalendarFound{Encoded(url), found.here->displayName.value_or(LastPathPart(url)), false};
     }
     const std::vector<std::string>& homes = found.homes;
     if (homes.empty()) return std::nullopt;
@@ -441,7 +457,7 @@ std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string&
     for (const DavResponse& r : calendars->responses) {
         if (r.isCalendar && takesEvents(r) && r.displayName == name) {
             m->calendar = WithSlash(home.resolved(QUrl(QString::fromStdString(r.href))));
-            return CalendarFound{m->calendar.toString().toStdString(), name, false};
+            return CalendarFound{Encoded(m->calendar), name, false};
         }
     }
     const QByteArray make =
@@ -456,7 +472,7 @@ std::optional<CalendarFound> CalDavClient::FindOrMakeCalendar(const std::string&
         const Answer made = m->Send("MKCALENDAR", url, make, kXmlType, {}, kMaxSmallBody);
         if (made.status == 201) {
             m->calendar = url;
-            return CalendarFound{url.toString().toStdString(), name, true};
+            return CalendarFound{Encoded(url), name, true};
         }
         // Something of that name is there already.
         if (made.status != 405 && made.status != 409) {
@@ -482,17 +498,13 @@ bool CalDavClient::CheckReadAndWrite() {
 }
 
 std::optional<Listing> CalDavClient::List(const SyncState& known) {
-    std::vector<ServerObject> objects;
-    objects.reserve(known.items.size() + known.leftAlone.size());
-    for (const SyncedItem& i : known.items) objects.push_back({i.href, i.etag});
-    for (const LeftAloneItem& l : known.leftAlone) objects.push_back({l.href, l.etag});
-    return m->ListCollection(objects, known.syncToken);
+    return m->ListCollection(KnownObjects(known), known.syncToken);
 }
 
 std::optional<Listing> CalDavClient::Impl::ListCollection(const std::vector<ServerObject>& known,
                                                           const std::string& knownToken) {
     const std::string collection = CollectionPath();
-    if (!syncCollectionRefused) {
+    if (!syncCollectionRefused.count(collection)) {
         std::string token = knownToken;
         std::vector<ServerObject> objects = known;
         bool tokenRefused = false;
@@ -510,9 +522,12 @@ std::optional<Listing> CalDavClient::Impl::ListCollection(const std::vector<Serv
                                                 : ListingAfterChanges(objects, *changes, collection);
                 if (!Truncated(*changes, collection)) return listing;
                 // Cut short: the rest is what changed since the token that came with this part.
-                if (listing.syncToken.empty() || listing.syncToken == token) {
+                // Each part must bring a member, and all of them no more than one answer may
+                // hold, or a server could keep the pass asking, or growing, without end.
+                if (listing.syncToken.empty() || listing.syncToken == token || !HasMembers(*changes, collection) ||
+                    listing.objects.size() > MultistatusLimits{}.maxResponses) {
                     error = "The server at " + ServerOf(answer.url) + " cut its listing of " + collection +
-                            " short and gave no token to go on from.";
+                            " short and gave no new part of it to go on from.";
                     return std::nullopt;
                 }
                 objects = std::move(listing.objects);
@@ -533,10 +548,10 @@ std::optional<Listing> CalDavClient::Impl::ListCollection(const std::vector<Serv
                 Fail(answer);
                 return std::nullopt;
             }
-            syncCollectionRefused = true;  // not offered: the etags of every member instead
+            syncCollectionRefused.insert(collection);  // not offered: the etags of every member instead
             break;
         }
-        if (!syncCollectionRefused) {
+        if (!syncCollectionRefused.count(collection)) {
             error = "The server at " + ServerOf(calendar) + " cut its listing of " + collection + " short too often.";
             return std::nullopt;
         }
@@ -558,9 +573,9 @@ std::optional<std::map<std::string, std::string>> CalDavClient::Impl::Multiget(c
                                     "<d:prop><d:getetag/><c:calendar-data/></d:prop>";
     const QByteArray close = cards ? "</r:addressbook-multiget>" : "</c:calendar-multiget>";
     std::map<std::string, std::string> bodies;
-    for (std::size_t start = 0; start < hrefs.size(); start += kMultigetBatch) {
+    for (std::size_t start = 0; start < hrefs.size(); start += kObjectsPerRead) {
         QByteArray report = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + open;
-        for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i)
+        for (std::size_t i = start; i < std::min(hrefs.size(), start + kObjectsPerRead); ++i)
             report += "<d:href>" + Escaped(hrefs[i]) + "</d:href>";
         report += close;
         const Answer answer = Send("REPORT", calendar, report, kXmlType, {{"Depth", "1"}}, kMaxSmallBody * 64);
@@ -572,7 +587,7 @@ std::optional<std::map<std::string, std::string>> CalDavClient::Impl::Multiget(c
         // the whole answer: the batch's objects are then fetched one by one, and only that one is
         // left for its reader to refuse.
         if (answer.status != 207 || answer.tooLarge || answer.timedOut) return std::nullopt;
-        for (std::size_t i = start; i < std::min(hrefs.size(), start + kMultigetBatch); ++i) {
+        for (std::size_t i = start; i < std::min(hrefs.size(), start + kObjectsPerRead); ++i) {
             const Answer one = Send("GET", UrlOf(hrefs[i]), {}, {}, {}, kMaxSmallBody);
             if (one.status == 200) {
                 bodies[hrefs[i]] = one.body.toStdString();

@@ -28,8 +28,6 @@ bool SameEvents(const std::vector<CardEvent>& old, const std::vector<EventRecord
 }
 
 constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-// Cards asked for at a time: the client's one multiget.
-constexpr std::size_t kCardsPerRead = 200;
 
 // A card of the pass, with where each of its events is in the file (kNowhere: not there).
 struct WorkCard {
@@ -39,10 +37,21 @@ struct WorkCard {
 
 class Pass {
 public:
-    explicit Pass(const std::vector<EventRecord>& fileEvents)
+    // calendarItems: the file's events paired with the calendar's objects. A card never takes
+    // one over: the pass of the calendar would see it gone from the file and delete the object.
+    Pass(const std::vector<EventRecord>& fileEvents, const std::vector<SyncedItem>& calendarItems)
         : m_file(fileEvents), m_removed(fileEvents.size()), m_claimed(fileEvents.size()) {
+        for (const SyncedItem& item : calendarItems) ++m_calendars[KeyOf(item.event)];
+        std::unordered_map<Key, std::size_t> calendarLeft = m_calendars;
         m_unclaimed.reserve(fileEvents.size());
-        for (std::size_t i = 0; i < fileEvents.size(); ++i) m_unclaimed[KeyOf(fileEvents[i])].at.push_back(i);
+        for (std::size_t i = 0; i < fileEvents.size(); ++i) {
+            Key key = KeyOf(fileEvents[i]);
+            if (const auto it = calendarLeft.find(key); it != calendarLeft.end() && it->second > 0) {
+                --it->second;
+                continue;
+            }
+            m_unclaimed[std::move(key)].at.push_back(i);
+        }
     }
 
     // The card's events that the file still holds claim them; the others the user deleted.
@@ -51,8 +60,9 @@ public:
         for (std::size_t e = 0; e < card.events.size(); ++e) {
             CardEvent& event = work.item.events[e];
             if (!event.inFile) continue;
-            work.at[e] = Take(KeyOf(event.event));
-            event.inFile = work.at[e] != kNowhere;
+            const Key key = KeyOf(event.event);
+            work.at[e] = Take(key);
+            event.inFile = work.at[e] != kNowhere || OnCalendar(key);
         }
         return work;
     }
@@ -128,10 +138,13 @@ private:
 
     // An event of the card into the file, unless the file holds it unclaimed (typed by hand,
     // imported before): that one is then the card's. 1 when the file gains an event.
+    // A twin paired with the calendar's object stands for it: present, but not the card's to
+    // remove.
     std::size_t Add(WorkCard& card, const EventRecord& e) {
         card.item.events.push_back({e, true});
-        std::size_t at = Take(KeyOf(e));
-        const bool added = at == kNowhere;
+        const Key key = KeyOf(e);
+        std::size_t at = Take(key);
+        const bool added = at == kNowhere && !OnCalendar(key);
         if (added) {
             at = m_file.size() + m_added.size();
             m_added.push_back(e);
@@ -140,6 +153,8 @@ private:
         card.at.push_back(at);
         return added ? 1 : 0;
     }
+
+    bool OnCalendar(const Key& key) const { return m_calendars.count(key) != 0; }
 
     // 1 when the file loses an event.
     std::size_t Remove(std::size_t at) {
@@ -161,6 +176,7 @@ private:
         std::size_t next = 0;
     };
     std::unordered_map<Key, Twins> m_unclaimed;
+    std::unordered_map<Key, std::size_t> m_calendars;  // the calendar's events, by key
     std::vector<bool> m_claimed;
     std::vector<EventRecord> m_added;
     std::vector<bool> m_addedGone;  // added, then removed again in the same pass
@@ -188,38 +204,31 @@ bool FollowBook(Pass& pass, AddressBookState& book, std::vector<WorkCard>& cards
     std::vector<WorkCard> fresh;  // cards not known at their href
     std::vector<std::pair<WorkCard, std::vector<EventRecord>>> arrived;
     bool allRead = true;
-    // A batch at a time, so that the cards' texts held at once stay bounded however many changed.
-    for (std::size_t start = 0; start < toRead.size(); start += kCardsPerRead) {
-        const std::vector<std::string> batch(toRead.begin() + static_cast<std::ptrdiff_t>(start),
-                                             toRead.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(toRead.size(), start + kCardsPerRead)));
-        const std::optional<std::map<std::string, std::string>> bodies = store.ReadCards(book.url, batch);
-        if (!bodies) return false;
-        for (const std::string& href : batch) {
-            const auto body = bodies->find(href);
-            if (body == bodies->end()) {  // gone since the listing
-                allRead = false;
-                continue;
-            }
-            const std::string etag(etagOf.at(href));
-            const std::optional<std::vector<EventRecord>> events = CardEvents(body->second, today);
-            if (const auto known = byHref.find(href); known != byHref.end()) {
-                WorkCard& card = cards[known->second];
-                card.item.etag = etag;
-                card.item.uid = UidIn(body->second, "VCARD");
-                if (!events) pass.Skipped();
-                else if (!SameEvents(card.item.events, *events)) pass.Replace(card, *events);
-                continue;
-            }
-            WorkCard card{{href, etag, UidIn(body->second, "VCARD"), {}}, {}};
-            if (!events) {
-                pass.Skipped();
-                fresh.push_back(std::move(card));
-            } else {
-                arrived.emplace_back(std::move(card), std::move(*events));
-            }
+    const bool read = ForEachCard(store, book.url, toRead, [&](const std::string& href, const std::string* body) {
+        if (!body) {
+            allRead = false;
+            return true;
         }
-    }
+        const std::string etag(etagOf.at(href));
+        const std::optional<std::vector<EventRecord>> events = CardEvents(*body, today);
+        if (const auto known = byHref.find(href); known != byHref.end()) {
+            WorkCard& card = cards[known->second];
+            card.item.etag = etag;
+            card.item.uid = UidIn(*body, "VCARD");
+            if (!events) pass.Skipped();
+            else if (!SameEvents(card.item.events, *events)) pass.Replace(card, *events);
+            return true;
+        }
+        WorkCard card{{href, etag, UidIn(*body, "VCARD"), {}}, {}};
+        if (!events) {
+            pass.Skipped();
+            fresh.push_back(std::move(card));
+        } else {
+            arrived.emplace_back(std::move(card), std::move(*events));
+        }
+        return true;
+    });
+    if (!read) return false;
     // A card at a new href with the UID of one gone is that card, moved.
     std::unordered_map<std::string, std::size_t> goneByUid;
     for (std::size_t n = 0; n < cards.size(); ++n) {
@@ -254,17 +263,33 @@ bool FollowBook(Pass& pass, AddressBookState& book, std::vector<WorkCard>& cards
 
 }  // namespace
 
+bool ForEachCard(AddressBookStore& store, const std::string& bookUrl, const std::vector<std::string>& hrefs,
+                 const std::function<bool(const std::string& href, const std::string* card)>& take) {
+    for (std::size_t start = 0; start < hrefs.size(); start += kObjectsPerRead) {
+        const std::vector<std::string> batch(
+            hrefs.begin() + static_cast<std::ptrdiff_t>(start),
+            hrefs.begin() + static_cast<std::ptrdiff_t>(std::min(hrefs.size(), start + kObjectsPerRead)));
+        const std::optional<std::map<std::string, std::string>> bodies = store.ReadCards(bookUrl, batch);
+        if (!bodies) return false;
+        for (const std::string& href : batch) {
+            const auto body = bodies->find(href);
+            if (!take(href, body == bodies->end() ? nullptr : &body->second)) return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::vector<EventRecord>> CardEvents(std::string_view card, DateCode today) {
     interchange::ImportResult read = interchange::ReadContactsOrCalendar(card, today);
     if (read.kind != interchange::ImportResult::Kind::contacts || read.unreadable != 0) return std::nullopt;
     return std::move(read.events);
 }
 
-ContactsPass RunContactsPass(const std::vector<EventRecord>& fileEvents, const std::vector<AddressBookState>& books,
+ContactsPass RunContactsPass(const std::vector<EventRecord>& fileEvents, const SyncState& state,
                              const std::vector<std::string>& bookUrls, AddressBookStore* store, DateCode today) {
-    Pass pass(fileEvents);
+    Pass pass(fileEvents, state.items);
     std::vector<std::pair<AddressBookState, std::vector<WorkCard>>> work;
-    for (const AddressBookState& book : books) {
+    for (const AddressBookState& book : state.books) {
         std::vector<WorkCard> cards;
         for (const CardItem& card : book.cards) cards.push_back(pass.Claim(card));
         work.emplace_back(AddressBookState{book.url, book.syncToken, {}}, std::move(cards));
@@ -300,14 +325,11 @@ ContactsPass RunContactsPass(const std::vector<EventRecord>& fileEvents, const s
 PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const SyncState& state,
                                CalendarStore& calendar, AddressBookStore* books,
                                const std::vector<std::string>& bookUrls, DateCode today, const std::string& stamp) {
-    ContactsPass contacts = RunContactsPass(fileEvents, state.books, bookUrls, books, today);
-    if (!contacts.ok) {
-        PassResult failed;
-        failed.ok = false;
-        failed.events = fileEvents;
-        failed.state = state;
-        return failed;
-    }
+    ContactsPass contacts = RunContactsPass(fileEvents, state, bookUrls, books, today);
+    // An address book that cannot be read holds up no calendar: its cards stay as the state
+    // knows them, their events still kept apart, and the pass is told as failed.
+    const bool booksRead = contacts.ok;
+    if (!booksRead) contacts = RunContactsPass(fileEvents, state, bookUrls, nullptr, today);
     std::vector<EventRecord> own, fromCards;
     for (std::size_t i = 0; i < contacts.events.size(); ++i)
         (contacts.fromCard[i] ? fromCards : own).push_back(std::move(contacts.events[i]));
@@ -318,6 +340,7 @@ PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const
     pass.state.books = std::move(contacts.books);
     pass.contacts = contacts.counts;
     pass.fileChanged = pass.fileChanged || contacts.fileChanged;
+    pass.ok = pass.ok && booksRead;
     return pass;
 }
 

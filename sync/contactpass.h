@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,8 @@
 // on the server say. The state knows, for each card, the events it gave the file; a pass then:
 //
 //   card                         its events in the file
-//   new                          added (an identical event there already is taken as its own)
+//   new                          added (an identical event there already is taken as its own;
+//                                one paired with the calendar's object stays the calendar's)
 //   changed: other events        the old ones out, the new ones in
 //   changed: the same events     left as they are (a phone number changed)
 //   gone                         removed
@@ -35,6 +37,12 @@ public:
                                                                         const std::vector<std::string>& hrefs) = 0;
 };
 
+// Reads the cards at hrefs a batch at a time, so that the texts held at once stay bounded
+// however many there are, and gives each to take: its text, or null for one gone since the
+// listing. false when a read failed, or when take returned false to stop.
+bool ForEachCard(AddressBookStore& store, const std::string& bookUrl, const std::vector<std::string>& hrefs,
+                 const std::function<bool(const std::string& href, const std::string* card)>& take);
+
 // A card's events by the vCard import's rules; none for a card that import counts unreadable
 // (broken, cut short, a flood of dates) or for text that is no card.
 std::optional<std::vector<EventRecord>> CardEvents(std::string_view card, DateCode today);
@@ -50,12 +58,14 @@ struct ContactsPass {
 
 // store null: nothing is asked, and the events are told apart by the cards the state knows.
 // Otherwise the address books at bookUrls are read, and a book of the state no longer among
-// them is as if its cards were gone.
-ContactsPass RunContactsPass(const std::vector<EventRecord>& fileEvents, const std::vector<AddressBookState>& books,
+// them is as if its cards were gone. state.books are the cards known; state.items the events
+// the calendar holds, which no card takes over.
+ContactsPass RunContactsPass(const std::vector<EventRecord>& fileEvents, const SyncState& state,
                              const std::vector<std::string>& bookUrls, AddressBookStore* store, DateCode today);
 
 // The contacts' pass, then the calendar's over the events that no card gave; store null as
-// for RunContactsPass. The result's events hold both.
+// for RunContactsPass. The result's events hold both. An address book that cannot be read
+// fails the pass, but only after the calendar's part is done.
 PassResult RunPassWithContacts(const std::vector<EventRecord>& fileEvents, const SyncState& state,
                                CalendarStore& calendar, AddressBookStore* books,
                                const std::vector<std::string>& bookUrls, DateCode today, const std::string& stamp);

@@ -1,5 +1,7 @@
 #include "sync/davlisting.h"
 
+#include <algorithm>
+
 namespace calsync {
 
 namespace {
@@ -19,14 +21,6 @@ std::vector<ServerObject> MembersOf(const Multistatus& answer, const std::string
         if (IsMember(r, collection) && Reported(r)) members.push_back({r.href, r.etag.value_or("")});
     }
     return members;
-}
-
-Listing ListingAfterChanges(const SyncState& known, const Multistatus& changes, const std::string& collection) {
-    std::vector<ServerObject> objects;
-    objects.reserve(known.items.size() + known.leftAlone.size());
-    for (const SyncedItem& i : known.items) objects.push_back({i.href, i.etag});
-    for (const LeftAloneItem& l : known.leftAlone) objects.push_back({l.href, l.etag});
-    return ListingAfterChanges(objects, changes, collection);
 }
 
 Listing ListingAfterChanges(const std::vector<ServerObject>& known, const Multistatus& changes,
@@ -50,6 +44,11 @@ bool Truncated(const Multistatus& answer, const std::string& collection) {
         if (r.status == 507 && (r.href == collection || r.href == bare)) return true;
     }
     return false;
+}
+
+bool HasMembers(const Multistatus& answer, const std::string& collection) {
+    return std::any_of(answer.responses.begin(), answer.responses.end(),
+                       [&](const DavResponse& r) { return IsMember(r, collection); });
 }
 
 std::map<std::string, std::string> BodiesOf(const Multistatus& answer) {

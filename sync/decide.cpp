@@ -105,12 +105,12 @@ SyncAction RemoveHere(const std::vector<EventRecord>& fileEvents, std::size_t in
 
 }  // namespace
 
-std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<ServerObject>& listing) {
+std::vector<ServerObject> KnownObjects(const SyncState& state) {
     std::vector<ServerObject> known;
-    known.reserve(state.leftAlone.size() + state.items.size());
-    for (const LeftAloneItem& l : state.leftAlone) known.push_back({l.href, l.etag});
+    known.reserve(state.items.size() + state.leftAlone.size());
     for (const SyncedItem& i : state.items) known.push_back({i.href, i.etag});
-    return HrefsToRead(known, listing);
+    for (const LeftAloneItem& l : state.leftAlone) known.push_back({l.href, l.etag});
+    return known;
 }
 
 std::vector<std::string> HrefsToRead(const std::vector<ServerObject>& objects, const std::vector<ServerObject>& listing) {

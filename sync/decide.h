@@ -44,9 +44,9 @@ struct ServerView {
     std::map<std::string, std::optional<ServerEvent>> read;
 };
 
-// The objects of the listing that are new or changed since the state.
-std::vector<std::string> HrefsToRead(const SyncState& state, const std::vector<ServerObject>& listing);
-// The same against the objects known at the last pass.
+// The calendar's objects as the state knows them: those paired and those left alone.
+std::vector<ServerObject> KnownObjects(const SyncState& state);
+// The objects of the listing that are new or changed since those known at the last pass.
 std::vector<std::string> HrefsToRead(const std::vector<ServerObject>& known, const std::vector<ServerObject>& listing);
 
 enum class ActionKind {

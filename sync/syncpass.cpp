@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sync/contactpass.h"
 #include "sync/identity.h"
 
 namespace calsync {
@@ -38,8 +37,6 @@ void ApplyToFile(const std::vector<SyncAction>& actions, std::vector<EventRecord
 
 PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& state, CalendarStore& store,
                    DateCode today, const std::string& stamp) {
-    // The events the state knows as the cards' go to no calendar, whoever runs the pass.
-    if (!state.books.empty()) return RunPassWithContacts(fileEvents, state, store, nullptr, {}, today, stamp);
     PassResult pass;
     pass.events = fileEvents;
     pass.state = state;
@@ -53,7 +50,7 @@ PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& 
             return pass;
         }
         view.listing = std::move(listing->objects);
-        const std::vector<std::string> toRead = HrefsToRead(pass.state, view.listing);
+        const std::vector<std::string> toRead = HrefsToRead(KnownObjects(pass.state), view.listing);
         if (!toRead.empty()) {
             std::optional<std::map<std::string, std::string>> bodies = store.Read(toRead);
             if (!bodies) {

@@ -22,6 +22,9 @@ struct Listing {
     std::string syncToken;
 };
 
+// Objects asked for in one read (one multiget), so that each answer stays well inside its bound.
+inline constexpr std::size_t kObjectsPerRead = 200;
+
 // A calendar as the pass needs it; the CalDAV client (caldavclient.h) is one, a storage in
 // memory another.
 class CalendarStore {
@@ -55,9 +58,9 @@ struct PassResult {
     ContactCounts contacts;  // the address books' part, apart
 };
 
-// stamp is the DTSTAMP of the objects sent; today decides which alarms have passed. The events
-// that the state knows as an address book's (contactpass.h) are kept out of the calendar; only
-// RunPassWithContacts reads the address books too.
+// stamp is the DTSTAMP of the objects sent; today decides which alarms have passed. state.books
+// must be empty: a state that knows address books goes through RunPassWithContacts
+// (contactpass.h), which keeps the cards' events out of the calendar.
 PassResult RunPass(const std::vector<EventRecord>& fileEvents, const SyncState& state, CalendarStore& store,
                    DateCode today, const std::string& stamp);
 

@@ -4,6 +4,7 @@
 #include "app/sync/password.h"
 #include "app/sync/synccommands.h"
 #include "app/terminal/importing.h"
+#include "app/terminal/listing.h"
 #include "interchange/merge.h"
 #include "sync/caldavclient.h"
 #include "sync/contactschoice.h"
@@ -24,14 +25,13 @@ void TellBooks(const std::string& file, const ServerSetting& s, std::ostream& ou
         return;
     }
     out << "Birthdays and anniversaries of " << file << " follow the address books:\n";
-    for (const std::string& url : s.addressBooks) out << "  " << url << '\n';
+    for (const std::string& url : s.addressBooks) out << "  " << Printable(url) << '\n';
 }
 
 // Everything the address books hold, card after card, as one address book; none, with why in
 // *error, when a book cannot be read or they hold more than an import reads.
 std::optional<std::string> ReadAllCards(calsync::CalDavClient& client,
                                         const std::vector<calsync::AddressBookFound>& books, std::string& error) {
-    constexpr std::size_t kCardsPerRead = 200;  // the client's one multiget
     const auto failed = [&error](std::string why) -> std::optional<std::string> {
         error = std::move(why);
         return std::nullopt;
@@ -40,19 +40,19 @@ std::optional<std::string> ReadAllCards(calsync::CalDavClient& client,
     for (const calsync::AddressBookFound& book : books) {
         const std::optional<calsync::Listing> listing = client.ListBook(book.url, {});
         if (!listing) return failed(client.Error());
-        for (std::size_t start = 0; start < listing->objects.size(); start += kCardsPerRead) {
-            std::vector<std::string> hrefs;
-            for (std::size_t i = start; i < std::min(listing->objects.size(), start + kCardsPerRead); ++i)
-                hrefs.push_back(listing->objects[i].href);
-            const std::optional<std::map<std::string, std::string>> read = client.ReadCards(book.url, hrefs);
-            if (!read) return failed(client.Error());
-            for (const auto& [href, card] : *read) {
-                if (cards.size() + card.size() > kMaxImportBytes)
-                    return failed("The address books hold more than an import reads.");
-                cards += card;
-                cards += "\r\n";
-            }
-        }
+        std::vector<std::string> hrefs;
+        for (const calsync::ServerObject& o : listing->objects) hrefs.push_back(o.href);
+        bool tooMuch = false;
+        const bool read = calsync::ForEachCard(client, book.url, hrefs, [&](const std::string&, const std::string* card) {
+            if (!card) return true;
+            tooMuch = cards.size() + card->size() > kMaxImportBytes;
+            if (tooMuch) return false;
+            cards += *card;
+            cards += "\r\n";
+            return true;
+        });
+        if (tooMuch) return failed("The address books hold more than an import reads.");
+        if (!read) return failed(client.Error());
     }
     return cards;
 }

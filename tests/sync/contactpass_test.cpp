@@ -60,7 +60,7 @@ struct Follower {
     MemoryBooks phone;
 
     calsync::ContactsPass Pass(bool follow = true) {
-        calsync::ContactsPass pass = calsync::RunContactsPass(file, books, {kBook}, follow ? &phone : nullptr, kToday);
+        calsync::ContactsPass pass = calsync::RunContactsPass(file, {{}, {}, "", books}, {kBook}, follow ? &phone : nullptr, kToday);
         if (pass.ok) {
             file = pass.events;
             books = pass.books;
@@ -188,7 +188,8 @@ TEST(ContactPass, NoContactEventReachesTheCalendar) {
     EXPECT_EQ(calendar.Events(kToday).size(), 1u);
 
     // A pass of the calendar alone, as one without the address books runs, keeps them apart too.
-    calsync::PassResult alone = calsync::RunPass(pass.events, pass.state, calendar, kToday, "20260601T000000Z");
+    calsync::PassResult alone =
+        calsync::RunPassWithContacts(pass.events, pass.state, calendar, nullptr, {}, kToday, "20260601T000000Z");
     EXPECT_EQ(calsync::ResultLine(alone.counts, alone.contacts), "Nothing to do.");
     EXPECT_EQ(alone.state, pass.state);
 
@@ -201,3 +202,52 @@ TEST(ContactPass, NoContactEventReachesTheCalendar) {
 }
 
 }  // namespace
+
+// A birthday typed and sent to the calendar before the address books were followed stays the
+// calendar's: the card that gives it too neither doubles it nor takes it off the server.
+TEST(ContactPass, AnEventOnTheCalendarStaysTheCalendars) {
+    MemoryStore calendar;
+    MemoryBooks phone;
+    const std::string stamp = "20260601T000000Z";
+    calsync::PassResult pass =
+        calsync::RunPassWithContacts({{0, 19700101, "Typed"}}, {}, calendar, nullptr, {}, kToday, stamp);
+    ASSERT_TRUE(pass.ok);
+    ASSERT_EQ(calendar.Events(kToday).size(), 1u);
+
+    phone.Put("typed.vcf", Card("typed-1", "Typed", "BDAY:19700101\r\n"));
+    for (int round = 0; round < 2; ++round) {
+        pass = calsync::RunPassWithContacts(pass.events, pass.state, calendar, &phone, {kBook}, kToday, stamp);
+        ASSERT_TRUE(pass.ok);
+        EXPECT_EQ(pass.counts.removedThere, 0u);
+        EXPECT_EQ(calendar.Events(kToday).size(), 1u) << round;
+        EXPECT_EQ(pass.events.size(), 1u) << round;
+        EXPECT_EQ(calsync::ResultLine(pass.counts, pass.contacts), "Nothing to do.") << round;
+    }
+    // The card gone, the calendar's event stays where it is.
+    phone.Remove("typed.vcf");
+    pass = calsync::RunPassWithContacts(pass.events, pass.state, calendar, &phone, {kBook}, kToday, stamp);
+    EXPECT_EQ(pass.events.size(), 1u);
+    EXPECT_EQ(calendar.Events(kToday).size(), 1u);
+}
+
+// An address book that cannot be read fails the pass, but the calendar's part is still done.
+TEST(ContactPass, ABookThatFailsHoldsUpNoCalendar) {
+    MemoryStore calendar;
+    MemoryBooks phone;
+    const std::string stamp = "20260601T000000Z";
+    phone.Put("ann.vcf", Card("ann-1", "Ann", "BDAY:1980-03-15\r\n"));
+    calsync::PassResult pass = calsync::RunPassWithContacts({}, {}, calendar, &phone, {kBook}, kToday, stamp);
+    ASSERT_TRUE(pass.ok);
+    const std::vector<calsync::AddressBookState> books = pass.state.books;
+
+    phone.failing = true;
+    pass.events.push_back({2, 20300101, "Dentist"});
+    pass = calsync::RunPassWithContacts(pass.events, pass.state, calendar, &phone, {kBook}, kToday, stamp);
+    EXPECT_FALSE(pass.ok);
+    EXPECT_EQ(pass.counts.sent, 1u);
+    ASSERT_EQ(calendar.Events(kToday).size(), 1u);
+    EXPECT_EQ(calendar.Events(kToday)[0].message, "Dentist");
+    EXPECT_EQ(pass.events.size(), 2u);
+    EXPECT_EQ(pass.state.books, books);
+    EXPECT_EQ(pass.state.items.size(), 1u);
+}

@@ -41,7 +41,7 @@ TEST(DavListing, ChangesAppliedToWhatTheStateKnows) {
                    {"zoe@phone", {0, 19800101, "Zoe"}, "/alice/birthdays/z%C3%B6e.ics", kZoeEtag}};
     known.leftAlone = {{"/alice/birthdays/todo.ics", "\"7\""}};
     const calsync::Listing after =
-        calsync::ListingAfterChanges(known, Read("radicale-sync-changes.xml", "http://127.0.0.1:5232" + cal), cal);
+        calsync::ListingAfterChanges(calsync::KnownObjects(known), Read("radicale-sync-changes.xml", "http://127.0.0.1:5232" + cal), cal);
     using P = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(Pairs(after.objects), (P{{"/alice/birthdays/ann%20one.ics", kAnnEtag},
                                       {"/alice/birthdays/new.ics", kZoeEtag},

@@ -55,7 +55,7 @@ TEST(Decide, OnlyNewAndChangedObjectsAreRead) {
     const std::vector<calsync::ServerObject> listing = {{"/cal/a.ics", "\"1\""}, {"/cal/b.ics", "\"2\""},
                                                      {"/cal/todo.ics", "\"1\""}, {"/cal/old.ics", "\"5\""},
                                                      {"/cal/new.ics", "\"1\""}, {"/cal/new.ics", "\"1\""}};
-    EXPECT_EQ(calsync::HrefsToRead(state, listing),
+    EXPECT_EQ(calsync::HrefsToRead(calsync::KnownObjects(state), listing),
               (std::vector<std::string>{"/cal/b.ics", "/cal/old.ics", "/cal/new.ics"}));
 }
 

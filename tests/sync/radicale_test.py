@@ -130,6 +130,13 @@ class Scripted(http.server.BaseHTTPRequestHandler):
 
     do_PROPFIND = do_GET = do_REPORT = do_PUT = do_DELETE = do_MKCALENDAR = answer
 
+    def send(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def setup(self):
         super().setup()
         self.connections.append(self.client_address)
@@ -459,11 +466,14 @@ class RadicaleSync(unittest.TestCase):
                 self.assertIn(sentence, r.stderr.decode())
                 self.assertIn("no calendar server", self.run_yorvel("--server", str(g)).stdout.decode())
 
-    def scripted(self, script):
+    def serve(self, handler, **fields):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                 type("S", (Scripted,), {"script": script, "connections": []}))
+                                                 type("S", (handler,), {"connections": [], **fields}))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         return server
+
+    def scripted(self, script):
+        return self.serve(Scripted, script=script)
 
     def test_3_without_sync_collection_on_one_connection(self):
         server = self.scripted({"PROPFIND": CALENDAR_ANSWER, "REPORT": (501, b""), "PUT": (201, b""),
@@ -509,16 +519,11 @@ class RadicaleSync(unittest.TestCase):
                         "</d:propstat></d:response>" for h in objects if h in body) + "</d:multistatus>").encode()
                 else:
                     status, reply = {"PUT": 201, "DELETE": 204}.get(self.command, 404), b""
-                self.send_response(status)
-                self.send_header("Content-Type", "application/xml")
-                self.send_header("Content-Length", str(len(reply)))
-                self.end_headers()
-                self.wfile.write(reply)
+                self.send(status, reply)
 
             do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), type("T", (Truncating,), {"connections": []}))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server = self.serve(Truncating)
         g = self.home / "cut.evt"
         write_events(g, [])
         try:
@@ -531,6 +536,82 @@ class RadicaleSync(unittest.TestCase):
             server.server_close()
         self.assertEqual(r.stdout.decode(), "Sent 0, received 2, removed 0 here and 0 there, 0 left alone.\n", r.stderr)
         self.assertEqual(messages(g), ["Ann", "Bo"])
+
+    def fake_account(self, books=1, cut_short=False):
+        """A calendar at /cal/ that offers sync-collection (or cuts every answer short), and an
+        address-book home /books/ of that many books, none offering it. Notes each request."""
+        seen = []
+        dav = 'xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav" xmlns:r="urn:ietf:params:xml:ns:carddav"'
+
+        def multistatus(inner):
+            return f'<?xml version="1.0"?><d:multistatus {dav}>{inner}</d:multistatus>'.encode()
+
+        def collection(href, kind):
+            return (f"<d:response><d:href>{href}</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>{kind}"
+                    "</d:resourcetype><r:addressbook-home-set><d:href>/books/</d:href></r:addressbook-home-set>"
+                    "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+        class Account(Scripted):
+            def answer(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode()
+                seen.append((self.command, self.path, "sync-collection" in body))
+                status, reply = {"PUT": 201, "DELETE": 204}.get(self.command, 404), b""
+                if self.command == "PROPFIND" and self.path == "/cal/":
+                    status, reply = 207, multistatus(collection("/cal/", "<c:calendar/>"))
+                elif self.command == "PROPFIND" and self.path == "/books/":
+                    status, reply = 207, multistatus(collection("/books/", "") + "".join(
+                        collection(f"/books/b{n}/", "<r:addressbook/>") for n in range(books)))
+                elif self.command == "PROPFIND" and self.path.startswith("/books/"):
+                    status, reply = 207, multistatus(collection(self.path, "<r:addressbook/>"))
+                elif self.command == "REPORT" and self.path == "/cal/" and cut_short:
+                    status, reply = 207, multistatus(
+                        "<d:response><d:href>/cal/</d:href><d:status>HTTP/1.1 507 Insufficient Storage</d:status>"
+                        f"</d:response><d:sync-token>t{len(seen)}</d:sync-token>")
+                elif self.command == "REPORT" and self.path == "/cal/":
+                    status, reply = 207, multistatus("<d:sync-token>t1</d:sync-token>")
+                elif self.command == "REPORT":
+                    status = 501
+                self.send(status, reply)
+
+            do_PROPFIND = do_REPORT = do_PUT = do_DELETE = answer
+
+        server = self.serve(Account)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return f"http://127.0.0.1:{server.server_address[1]}/cal/", seen
+
+    def test_3_fake_accounts(self):
+        with self.subTest("a listing cut short without a member is given up at once"):
+            url, seen = self.fake_account(cut_short=True)
+            g = self.home / "cut-forever.evt"
+            write_events(g, [])
+            r = self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("short and gave no new part of it to go on from", r.stderr.decode())
+            self.assertLess(len(seen), 10)
+
+        with self.subTest("an address book without sync-collection leaves the calendar its own"):
+            url, seen = self.fake_account()
+            g = self.home / "two-kinds.evt"
+            write_events(g, [])
+            self.assertEqual(self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD).returncode, 0)
+            r = self.run_yorvel("--contacts", "on", str(g))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            del seen[:]
+            r = self.run_yorvel("--sync", str(g))
+            self.assertEqual(r.stdout.decode(), "Nothing to do.\n", r.stderr)
+            self.assertIn(("PROPFIND", "/books/b0/", False), seen)
+            self.assertIn(("REPORT", "/cal/", True), seen)
+            self.assertNotIn(("PROPFIND", "/cal/", False), seen, "the calendar is not listed in full")
+
+        with self.subTest("an account of more address books than are followed is told so"):
+            url, seen = self.fake_account(books=65)
+            g = self.home / "many-books.evt"
+            write_events(g, [])
+            self.assertEqual(self.run_yorvel("--server", url, "--user", USER, str(g), password=PASSWORD).returncode, 0)
+            r = self.run_yorvel("--contacts", "on", str(g))
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("has more than 64 address books", r.stderr.decode())
 
     def test_4_https_with_the_authority_of_SSL_CERT_FILE(self):
         if not shutil.which("openssl"):
@@ -568,7 +649,8 @@ class RadicaleSync(unittest.TestCase):
     def test_4_contacts_follow_the_address_book(self):
         import requests
         auth = (USER, PASSWORD)
-        book = f"{self.base}/{USER}/phone-contacts/"
+        # A space in the path: the book's URL stays one word wherever it is kept.
+        book = f"{self.base}/{USER}/phone%20contacts/"
         made = requests.request(
             "MKCOL", book, auth=auth, headers={"Content-Type": "application/xml"},
             data='<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><set><prop>'
@@ -617,12 +699,16 @@ class RadicaleSync(unittest.TestCase):
              ["Ann Lee-Smith", "Typed"], ["Typed"]),
             ("a hostile card: skipped and counted", card("bad.vcf", "bad-1", "Bad\x01Card", "BDAY:1990-01-01\r\n"),
              quiet + "0 added, 0 changed, 0 removed, 1 card skipped.", ["Ann Lee-Smith", "Typed"], ["Typed"]),
-            ("a twin typed by hand: paired with the card, and no longer on the calendar",
-             card("typed.vcf", "typed-1", "Typed", "BDAY:19700101\r\n"),
-             "Sent 0, received 0, removed 0 here and 1 there, 0 left alone.", ["Ann Lee-Smith", "Typed"], []),
-            ("a card's event deleted in the file stays deleted", delete_in_file("Ann Lee-Smith"), "Nothing to do.",
-             ["Typed"], []),
-            ("a card removed", remove("typed.vcf"), quiet + "0 added, 0 changed, 1 removed.", [], []),
+            ("another card added", card("eve.vcf", "eve-1", "Eve", "BDAY:1985-05-05\r\n"),
+             quiet + "1 added, 0 changed, 0 removed.", ["Ann Lee-Smith", "Eve", "Typed"], ["Typed"]),
+            ("a twin typed by hand and on the calendar: neither doubled nor taken off the calendar",
+             card("typed.vcf", "typed-1", "Typed", "BDAY:19700101\r\n"), "Nothing to do.",
+             ["Ann Lee-Smith", "Eve", "Typed"], ["Typed"]),
+            ("a card's event deleted in the file stays deleted", delete_in_file("Eve"), "Nothing to do.",
+             ["Ann Lee-Smith", "Typed"], ["Typed"]),
+            ("a card removed", remove("ann.vcf"), quiet + "0 added, 0 changed, 1 removed.", ["Typed"], ["Typed"]),
+            ("the twin's card removed: the calendar's event stays", remove("typed.vcf"), "Nothing to do.",
+             ["Typed"], ["Typed"]),
         ]
         for what, change, line, here, there in cases:
             with self.subTest(what):
@@ -639,7 +725,7 @@ class RadicaleSync(unittest.TestCase):
 
         with self.subTest("--import of the address book: once, with the line of a file import"):
             vcf = self.home / "phone.vcf"
-            vcf.write_bytes(b"".join(requests.get(book + n, auth=auth).content for n in ("ann.vcf", "bad.vcf", "cy.vcf")))
+            vcf.write_bytes(b"".join(requests.get(book + n, auth=auth).content for n in ("bad.vcf", "cy.vcf", "eve.vcf")))
             from_file = self.run_yorvel("--import", str(vcf), str(self.home / "from-file.evt"))
             from_server = self.run_yorvel("--import", book, "--user", USER, str(self.home / "from-server.evt"),
                                           password=PASSWORD)
@@ -658,8 +744,8 @@ class RadicaleSync(unittest.TestCase):
             self.assertEqual(r.stdout.decode(), f"Birthdays and anniversaries of {f} follow no address book.\n")
             remove("di.vcf")()
             self.assertEqual(self.run_yorvel("--sync", str(f)).stdout.decode(), "Nothing to do.\n")
-            self.assertEqual(messages(f), ["Di"])
-            self.assertEqual(self.server_summaries(calendar), [])
+            self.assertEqual(messages(f), ["Di", "Typed"])
+            self.assertEqual(self.server_summaries(calendar), ["Typed"])
 
     def test_5_a_stopped_server_leaves_the_file_as_it_was(self):
         f = self.home / "family.evt"
