@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times yorvel32's sync against a real Radicale, all in one run, and prints a small table:
 
-    bench/server_bench.py [YORVEL32] [--events N] [--runs N]
+    bench/server_bench.py [YORVEL32] [--events N] [--cards N] [--runs N] [--sections NAME,...]
 
 YORVEL32 defaults to build-release/app/yorvel32 (configure it with -DCMAKE_BUILD_TYPE=Release).
 The run starts its own Radicale on a free loopback port with a temporary storage folder, and a
@@ -16,7 +16,13 @@ Sections, each a function of its own taking the bench and a server (see SECTIONS
 - calendar_nothing_to_do: `--sync` with nothing to do, the median of several runs, the
   server's requests, and where its time goes;
 - calendar_vdirsyncer: vdirsyncer, the peer, syncing the same objects from a folder of .ics
-  files to a fresh calendar on the same server, first and with nothing to do.
+  files to a fresh calendar on the same server, first and with nothing to do;
+- contacts_first_follow: a file of its own, `--server`, `--contacts on`, then the first `--sync`
+  that takes the birthday of each of an address book's N cards into the file;
+- contacts_nothing_changed: `--sync` of that file with nothing changed, the median of several
+  runs, the requests to the address book and its peak memory.
+--sections chooses the sections whose names begin with one of the names given (`contacts`
+alone runs the address book's); a section needs the first of its kind before it.
 
 Needs radicale, gnome-keyring-daemon and dbus-run-session (Debian packages radicale,
 gnome-keyring, dbus-daemon); without dbus-monitor (dbus-bin), vdirsyncer or python3-waitress
@@ -32,6 +38,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -83,8 +90,9 @@ class Server:
         self.base = f"http://127.0.0.1:{self.port}"
         self.kept_alive = kept_alive
         config = root / f"{name}.conf"
+        self.storage = root / f"{name}-storage"
         # The log at info tells each request and the server's own time for it.
-        radicaleserver.write_config(config, self.port, users, root / f"{name}-storage", log_level="info")
+        radicaleserver.write_config(config, self.port, users, self.storage, log_level="info")
         self.log = root / f"{name}.log"
         command = [radicale_python(), "-c", KEPT_ALIVE, str(config), str(self.port)] if kept_alive else None
         self.process = radicaleserver.start(config, self.port, self.log, command)
@@ -117,8 +125,8 @@ class Client:
     """The script's own HTTP client: one http.client connection, opened again only when the
     server closes it, with the count of connections it took."""
 
-    def __init__(self, port):
-        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    def __init__(self, port, timeout=30):
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
         self.auth = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
         self.connections = 0
         self.versions = set()
@@ -158,9 +166,10 @@ class Target:
 
 
 class Bench:
-    def __init__(self, exe, events, runs):
+    def __init__(self, exe, events, cards, runs):
         self.exe = exe
         self.count = events
+        self.cards = cards
         self.runs = runs
         self.rows = []  # (section, what, figure, goal)
         self.tmp = tempfile.TemporaryDirectory(prefix="yorvel-server-bench-")
@@ -206,9 +215,21 @@ class Bench:
         return done
 
     def timed(self, args, env=None):
-        start = time.perf_counter()
-        done = subprocess.run(args, env=env or self.env, capture_output=True, timeout=600)
-        seconds = time.perf_counter() - start
+        """Wall seconds and the finished process, with its peak memory (max_rss, KiB) from the
+        kernel's account of it; killed after 600 s."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            start = time.perf_counter()
+            process = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            watchdog = threading.Timer(600, process.kill)
+            watchdog.start()
+            _, status, usage = os.wait4(process.pid, 0)
+            seconds = time.perf_counter() - start
+            watchdog.cancel()
+            process.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            err.seek(0)
+            done = subprocess.CompletedProcess(args, process.returncode, out.read(), err.read())
+        done.max_rss = usage.ru_maxrss
         if done.returncode != 0:
             raise RuntimeError(f"{' '.join(map(str, args))}: {done.stderr.decode()}{done.stdout.decode()}")
         return seconds, done
@@ -262,15 +283,22 @@ def calendar_puts(b, t):
         b.row(t.name, "ratio: first sync / PUTs", f"{t.figures['first'] / seconds:.2f}", "goal <= 1.25")
 
 
-def calendar_nothing_to_do(b, t):
-    times, counts, connections = [], [], []
+def passes_with_nothing_to_do(b, t, file):
+    """Each of the runs' wall seconds, requests, connections and peak memory."""
+    times, counts, connections, peaks = [], [], [], []
     for _ in range(b.runs):
         t.server.mark()
-        seconds, done = b.timed([b.exe, "--sync", str(t.file)])
+        seconds, done = b.timed([b.exe, "--sync", str(file)])
         assert done.stdout == b"Nothing to do.\n", done.stdout
         times.append(seconds)
         counts.append(t.server.since_mark())
         connections.append(t.server.connections_since_mark())
+        peaks.append(done.max_rss)
+    return times, counts, connections, peaks
+
+
+def calendar_nothing_to_do(b, t):
+    times, counts, connections, _ = passes_with_nothing_to_do(b, t, t.file)
     requests = counts[-1]
     b.row(t.name, f"yorvel32 --sync, nothing to do (median of {b.runs})", f"{median_ms(times):.1f} ms",
           f"goal <= 50 ms; min {min(times) * 1000:.1f} ms")
@@ -365,7 +393,71 @@ def calendar_vdirsyncer(b, t):
           f"{len(requests)} requests, server {server_time(requests) * 1000:.1f} ms")
 
 
-SECTIONS = [calendar_first_sync, calendar_puts, calendar_nothing_to_do, calendar_vdirsyncer]
+def write_cards(folder, count):
+    """An address book as the server keeps it: its properties and a file for each card."""
+    folder.mkdir(parents=True)
+    (folder / ".Radicale.props").write_text('{"D:displayname": "Phone", "tag": "VADDRESSBOOK"}')
+    for n in range(count):
+        (folder / f"card-{n:05}.vcf").write_text(
+            f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-{n}@bench\r\nFN:Contact {n}\r\nN:{n};Contact;;;\r\n"
+            f"TEL;TYPE=CELL:+44 7700 {n:06}\r\nBDAY:{1950 + n % 60}-{1 + n % 12:02}-{1 + n % 28:02}\r\n"
+            "END:VCARD\r\n", newline="")
+
+
+def contacts_section(t):
+    return t.name.replace("CalDAV", "CardDAV")
+
+
+def contacts_first_follow(b, t):
+    section = contacts_section(t)
+    # Written into the storage folder directly, as a server that holds them already.
+    book = f"/{USER}/phone/"
+    write_cards(t.server.storage / "collection-root" / USER / "phone", b.cards)
+    # Radicale hashes and caches every item at its first listing of a collection, which takes
+    # longer for 10,000 cards than a request may: done once before, as on a server in use.
+    start = time.perf_counter()
+    warm_up = Client(t.server.port, timeout=600)
+    status = warm_up.send("PROPFIND", book, headers={"Depth": "1"})
+    warm_up.connection.close()
+    assert status == 207, f"PROPFIND {book}: {status}"
+    b.row(section, f"Radicale's first listing of {b.cards} cards, uncached", f"{time.perf_counter() - start:.2f} s",
+          "warm-up, before the follow")
+    t.contacts = (b.home / f"contacts-{t.server.port}.evt", book)
+    file = t.contacts[0]
+    subprocess.run([sys.executable, str(HERE / "make_events.py"), str(file), "0"], check=True)
+    b.yorvel("--server", t.server.base + "/", "--user", USER, str(file), password=PASSWORD)
+    assert book in b.yorvel("--contacts", "on", str(file)).stdout.decode()
+    t.server.mark()
+    seconds, done = b.timed([b.exe, "--sync", str(file)])
+    requests = t.server.since_mark()
+    assert f"; contacts: {b.cards} added, 0 changed, 0 removed." in done.stdout.decode(), done.stdout
+    events = len(b.yorvel("--list", "--all", "--tsv", str(file)).stdout.decode().splitlines()) - 1
+    assert events == b.cards, events
+    b.row(section, f"yorvel32 --sync, first follow, {b.cards} cards", f"{seconds:.2f} s",
+          f"{len(requests)} requests, {t.server.connections_since_mark()} connections, "
+          f"server {server_time(requests):.2f} s")
+    b.row(section, "  its max RSS", f"{done.max_rss / 1024:.1f} MiB")
+
+
+def contacts_nothing_changed(b, t):
+    section = contacts_section(t)
+    file, book = t.contacts
+    times, counts, connections, peaks = passes_with_nothing_to_do(b, t, file)
+    on_book = [[r for r in requests if r[1].startswith(book)] for requests in counts]
+    b.row(section, f"yorvel32 --sync, contacts, nothing changed (median of {b.runs})",
+          f"{median_ms(times):.1f} ms", f"goal <= 50 ms; min {min(times) * 1000:.1f} ms")
+    own = [server_time(r) for r in counts]
+    b.row(section, "  less the server's own time", f"{median_ms([s - o for s, o in zip(times, own)]):.1f} ms",
+          f"median; the server's own {median_ms(own):.1f} ms, by its log")
+    b.row(section, "  its requests to the address book", str(max(len(r) for r in on_book)),
+          "goal <= 2; " + ", ".join(f"{m} {s * 1000:.1f} ms at the server" for m, _, s in on_book[-1]) +
+          f"; {max(len(r) - len(o) for r, o in zip(counts, on_book))} to the calendar, "
+          f"{max(connections)} connection(s) in all")
+    b.row(section, "  its max RSS", f"{max(peaks) / 1024:.1f} MiB", f"median {statistics.median(peaks) / 1024:.1f} MiB")
+
+
+SECTIONS = [calendar_first_sync, calendar_puts, calendar_nothing_to_do, calendar_vdirsyncer,
+            contacts_first_follow, contacts_nothing_changed]
 
 
 def print_table(rows, load):
@@ -391,7 +483,16 @@ def main():
             return value
         return default
     events = option("--events", 1000)
+    cards = option("--cards", 10000)
     runs = option("--runs", 21)
+    sections = SECTIONS
+    if "--sections" in args:
+        at = args.index("--sections")
+        names = args[at + 1].split(",")
+        del args[at:at + 2]
+        sections = [s for s in SECTIONS if s.__name__.startswith(tuple(names))]
+        if not sections:
+            sys.exit("no section begins with " + ", ".join(names) + ": " + ", ".join(s.__name__ for s in SECTIONS))
     exe = os.path.abspath(args[0] if args else HERE.parent / "build-release/app/yorvel32")
     missing = [t for t in ("radicale", "gnome-keyring-daemon", "dbus-run-session") if not shutil.which(t)]
     if missing:
@@ -401,10 +502,10 @@ def main():
         env = dict(os.environ, YORVEL_BENCH_PRIVATE_BUS="1")
         sys.exit(subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv], env=env).returncode)
     load = [os.getloadavg()]
-    bench = Bench(exe, events, runs)
+    bench = Bench(exe, events, cards, runs)
     try:
         for target in bench.targets:
-            for section in SECTIONS:
+            for section in sections:
                 section(bench, target)
     finally:
         bench.close()
