@@ -3,8 +3,8 @@
 # reader seeded with a copy of tests/data, the vCard and the iCalendar reader each with a copy
 # of their files in tests/data/interchange and fuzz/seeds, and with their dictionary, the sync
 # state reader with tests/sync/data/state and its dictionary, the server's multistatus reader with
-# tests/sync/data/dav. Exits non-zero on a crash, a leak or a hang; the input that caused it is
-# kept under the build folder's artifacts/.
+# tests/sync/data/dav and fuzz/seeds/multistatus. Exits non-zero on a crash, a leak or a hang; the
+# input that caused it is kept under the build folder's artifacts/.
 #
 #   fuzz/run.sh [SECONDS]        YORVEL_FUZZ_BUILD overrides the build folder.
 set -euo pipefail
@@ -26,7 +26,7 @@ cp "$root"/tests/data/*.evt "$work/eventfile"/
 cp "$root"/tests/data/interchange/*.vcf "$root"/fuzz/seeds/vcard/* "$work/vcard"/
 cp "$root"/tests/data/interchange/*.ics "$root"/fuzz/seeds/icalendar/* "$work/icalendar"/
 cp "$root"/tests/sync/data/state/* "$work/syncstate"/
-cp "$root"/tests/sync/data/dav/* "$work/multistatus"/
+cp "$root"/tests/sync/data/dav/* "$root"/fuzz/seeds/multistatus/* "$work/multistatus"/
 
 run() {
   local target=$1 corpus=$2

@@ -5,9 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <ostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -72,23 +73,32 @@ int Send(const NotifySetup& setup, const NotificationText& text, Told& told, std
     return outcome;
 }
 
-// The window on the file, in a session of its own so that it outlives this process.
-bool OpenInWindow(const std::string& program, const std::string& file, std::string& error) {
+// The program with these arguments and none of our streams: a caller reading our output would
+// wait until the child ended. In a session of its own when it is to outlive this process.
+// An errno value, or 0 with *pid set.
+int SpawnQuiet(const std::string& program, std::vector<std::string> arguments, bool ownSession, pid_t* pid) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
-    // Not our streams: a caller reading our output would wait until the window closed.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string dashes = "--", path = file, name = program;
-    char* argv[] = {name.data(), dashes.data(), path.data(), nullptr};
-    pid_t pid = 0;
-    const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::string name = program;
+    std::vector<char*> argv{name.data()};
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int result = ::posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+// The window on the file, in a session of its own so that it outlives this process.
+bool OpenInWindow(const std::string& program, const std::string& file, std::string& error) {
+    pid_t pid = 0;
+    const int result = SpawnQuiet(program, {"--", file}, true, &pid);
     if (result != 0) error = std::strerror(result);
     return result == 0;
 }
@@ -109,17 +119,8 @@ bool HasCalendarServer(const std::string& profilePath, const std::string& fullPa
 // a program with the sync module is run: any other would not understand --sync.
 void SyncFirst(const std::string& program, const std::string& file, std::chrono::milliseconds limit) {
     if (!HasModule(program, kSyncModuleName)) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string name = program, option = "--sync", path = file;
-    char* argv[] = {name.data(), option.data(), path.data(), nullptr};
     pid_t pid = 0;
-    const int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) return;
+    if (SpawnQuiet(program, {"--sync", file}, false, &pid) != 0) return;
     // A sync of a few events takes tens of milliseconds: a short poll costs nothing noticeable.
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
